@@ -84,6 +84,9 @@ LRESULT CTextBox::OnGetDlgCode(const MSG* m)
 LRESULT CTextBox::OnSetFont(HFONT f, bool redraw)
 {
     font = f;
+    // A plain box measures its lines in this font.
+    metrics.clear();
+    ++metricsGeneration;
     if (redraw) InvalidateRect(hwnd, nullptr, TRUE);
     return 0;
 }
