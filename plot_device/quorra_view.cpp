@@ -15,6 +15,7 @@ IMPLEMENT_DYNCREATE(CQuorraView, CScrollView)
 
 BEGIN_MESSAGE_MAP(CQuorraView, CScrollView)
     ON_WM_TIMER()
+    ON_WM_DESTROY()
     ON_WM_ERASEBKGND()
     ON_WM_SIZE()
     ON_WM_LBUTTONDOWN()
@@ -77,7 +78,7 @@ void CQuorraView::OnDraw(CDC* dc)
     GetClipBox(target, &clip);
     const int w = std::max(1, (int)(clip.right - clip.left)), h = std::max(1, (int)(clip.bottom - clip.top));
     HDC mem = CreateCompatibleDC(target);
-    HBITMAP bmp = mem ? CreateCompatibleBitmap(target, w, h) : nullptr;
+    HBITMAP bmp = mem ? PaintBuffer(target, w, h) : nullptr;
     if (!mem || !bmp) {
         if (mem) DeleteDC(mem);
         Draw(target, false);
@@ -86,14 +87,44 @@ void CQuorraView::OnDraw(CDC* dc)
     HGDIOBJ old = SelectObject(mem, bmp);
     SetMapMode(mem, GetMapMode(target));
     SetWindowOrgEx(mem, clip.left, clip.top, nullptr);
+    // The buffer may be larger than the clip box: drawing stays within it.
+    IntersectClipRect(mem, clip.left, clip.top, clip.right, clip.bottom);
     HBRUSH back = CreateSolidBrush(GetBkColor(target));
     FillRect(mem, &clip, back);
     DeleteObject(back);
     Draw(mem, false);
     BitBlt(target, clip.left, clip.top, w, h, mem, clip.left, clip.top, SRCCOPY);
     SelectObject(mem, old);
-    DeleteObject(bmp);
     DeleteDC(mem);
+}
+
+HBITMAP CQuorraView::PaintBuffer(HDC target, int width, int height)
+{
+    if (m_paintBuffer && (m_paintBufferSize.cx < width || m_paintBufferSize.cy < height)) FreePaintBuffer();
+    if (!m_paintBuffer) {
+        // As large as the window at least: the next paint of the window fits.
+        RECT client{};
+        if (m_hWnd) CWnd::GetClientRect(&client);
+        const int w = std::max(width, (int)client.right), h = std::max(height, (int)client.bottom);
+        m_paintBuffer = CreateCompatibleBitmap(target, w, h);
+        if (!m_paintBuffer) return nullptr;
+        m_paintBufferSize = SIZE{w, h};
+    }
+    if (m_hWnd) CWnd::SetTimer(kPaintBufferTimer, 2000);
+    return m_paintBuffer;
+}
+
+void CQuorraView::FreePaintBuffer()
+{
+    if (m_paintBuffer) DeleteObject(m_paintBuffer);
+    m_paintBuffer = nullptr;
+    m_paintBufferSize = SIZE{0, 0};
+}
+
+void CQuorraView::OnDestroy()
+{
+    FreePaintBuffer();
+    CScrollView::OnDestroy();
 }
 
 void CQuorraView::OnInitialUpdate()
@@ -106,7 +137,15 @@ void CQuorraView::OnInitialUpdate()
     Redraw(nullptr);
 }
 
-void CQuorraView::OnTimer(UINT_PTR id) { OnFigureTimer(id); }
+void CQuorraView::OnTimer(UINT_PTR id)
+{
+    if (id == kPaintBufferTimer) {
+        CWnd::KillTimer(kPaintBufferTimer);
+        FreePaintBuffer();
+        return;
+    }
+    OnFigureTimer(id);
+}
 
 void CQuorraView::SetViewSize(int width, int height)
 {
