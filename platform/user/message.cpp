@@ -5,6 +5,8 @@
 #include "platform/user/input_internal.h"
 #include "platform/gdi/gdi.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cctype>
 #include <thread>
@@ -51,8 +53,9 @@ steady::time_point SteadyTimeOfTick(uint64_t due, uint64_t now)
 // that goes to sleep between two of them takes tens of microseconds to be
 // woken on a busy machine, and a round trip pays that twice. So a thread in
 // such a burst waits a moment for the next send before it sleeps, and a
-// sender whose receiver was waiting for messages (so it answers at once)
-// waits a moment for the answer. The wait spins briefly, then offers the CPU.
+// sender whose receiver was waiting for messages or has just served one (so
+// it answers at once) waits a moment for the answer. The wait spins while
+// the partner runs on another CPU and offers the CPU when it shares ours.
 // How long it waits follows what the waits found: a wait that saw nothing
 // halves the next one, down to a few microseconds, so that a thread whose
 // partner has gone to compute stops spinning beside it; an arrival sets the
@@ -68,22 +71,35 @@ uint64_t NowNs()
     return (uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(steady::now().time_since_epoch()).count();
 }
 
-// Called without the thread's lock: true when something arrived after `seen`.
-bool SpinForArrival(const CMessageQueue& q, uint64_t seen)
+void Pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Called without the thread's lock: true when something arrived after
+// `seen`. `partner` is the thread expected to answer (null: not known). A
+// partner on another CPU answers while we spin, so the wait only pauses: a
+// system call costs as much as the round trip on a virtual machine. One on
+// this CPU cannot run until we let it, so the wait offers the CPU at once.
+bool SpinForArrival(CMessageQueue& q, uint64_t seen, const CMessageQueue* partner)
 {
     const uint64_t start = NowNs();
     const uint64_t budget = t_burstSpinNs;
+    int cpu = sched_getcpu();
+    q.cpu.store(cpu, std::memory_order_relaxed);
+    bool shared = !partner || partner->cpu.load(std::memory_order_relaxed) == cpu;
     for (unsigned i = 1;; ++i) {
         if (q.arrivals.load(std::memory_order_acquire) != seen) {
             const uint64_t took = NowNs() - start;
             t_burstSpinNs = std::max(t_burstSpinNs, std::min(kBurstSpinMaxNs, std::max(kBurstSpinMinNs, 4 * took)));
             return true;
         }
-        if (i <= 64) {
-            // An answer from a thread on another CPU takes a few hundred cycles.
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
+        if (shared)
+            std::this_thread::yield();
+        else if (i % 64 != 0) {
+            Pause();
             continue;
         }
         const uint64_t now = NowNs();
@@ -92,7 +108,12 @@ bool SpinForArrival(const CMessageQueue& q, uint64_t seen)
             t_spinGaveUpNs = now;
             return false;
         }
-        std::this_thread::yield();
+        // Either thread may have moved.
+        if (i % 64 == 0) {
+            cpu = sched_getcpu();
+            q.cpu.store(cpu, std::memory_order_relaxed);
+            shared = !partner || partner->cpu.load(std::memory_order_relaxed) == cpu;
+        }
     }
 }
 
@@ -126,7 +147,10 @@ void ServeOneLocked(CThreadData& self, std::unique_lock<std::mutex>& lock)
     lock.lock();
     auto it = std::find(q.serving.begin(), q.serving.end(), s);
     if (it != q.serving.end()) q.serving.erase(it);
-    if (s->sender.get() != &self) q.servedAtNs = NowNs();
+    if (s->sender.get() != &self) {
+        q.servedAtNs = NowNs();
+        q.lastSender = s->sender;
+    }
     lock.unlock();
     CompleteSend(std::move(s), result);
     lock.lock();
@@ -162,7 +186,8 @@ LRESULT SendAcross(const std::shared_ptr<CThreadData>& target, HWND hwnd, UINT m
         tq.incoming.push_back(s);
         tq.changeBits |= QS_SENDMESSAGE;
         tq.arrivals.fetch_add(1, std::memory_order_release);
-        quick = tq.waiting;
+        // Waiting, or still on its way back from serving the previous one.
+        quick = tq.waiting || (tq.servedAtNs && NowNs() - tq.servedAtNs < kBurstNs);
     }
     // After the unlock: a woken receiver does not find the lock still held.
     target->wake.notify_one();
@@ -179,7 +204,7 @@ LRESULT SendAcross(const std::shared_ptr<CThreadData>& target, HWND hwnd, UINT m
             quick = false;
             const uint64_t seen = q.arrivals.load(std::memory_order_relaxed);
             l.unlock();
-            SpinForArrival(q, seen);
+            SpinForArrival(q, seen, &QueueOf(*target));
             l.lock();
             continue;   // whatever came meanwhile is looked at under the lock
         }
@@ -350,8 +375,9 @@ bool TakeMessage(MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, UINT flags
             // In a burst of sends: the next one is likely on its way.
             q.servedAtNs = 0;
             const uint64_t seen = q.arrivals.load(std::memory_order_relaxed);
+            const std::shared_ptr<CThreadData> partner = q.lastSender.lock();
             l.unlock();
-            SpinForArrival(q, seen);
+            SpinForArrival(q, seen, partner ? &QueueOf(*partner) : nullptr);
             l.lock();
             q.waiting = false;
             continue;   // whatever came meanwhile is looked at under the lock
