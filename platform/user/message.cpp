@@ -59,8 +59,11 @@ steady::time_point SteadyTimeOfTick(uint64_t due, uint64_t now)
 // How long it waits follows what the waits found: a wait that saw nothing
 // halves the next one, down to a few microseconds, so that a thread whose
 // partner has gone to compute stops spinning beside it; an arrival sets the
-// next wait to four times what this one took (at most the full wait).
-constexpr uint64_t kBurstSpinMaxNs = 30000;
+// next wait to four times what this one took (at most the full wait). The
+// full wait covers a print's round trip through a second thread (the
+// console, then the output bar) on a machine whose CPUs are all busy, where
+// a thread that went to sleep waits milliseconds for a CPU again.
+constexpr uint64_t kBurstSpinMaxNs = 150000;
 constexpr uint64_t kBurstSpinMinNs = 3000;
 constexpr uint64_t kBurstNs = 200000;   // a send served this recently: still in the burst
 thread_local uint64_t t_burstSpinNs = kBurstSpinMaxNs;
@@ -132,6 +135,8 @@ void NoteWokenAfterSpin()
 void ServeOneLocked(CThreadData& self, std::unique_lock<std::mutex>& lock)
 {
     CMessageQueue& q = QueueOf(self);
+    // Where the sender's wait looks for us now.
+    q.cpu.store(sched_getcpu(), std::memory_order_relaxed);
     std::shared_ptr<CSentMessage> s = std::move(q.incoming.front());
     q.incoming.pop_front();
     q.serving.push_back(s);
