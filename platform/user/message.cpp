@@ -57,14 +57,17 @@ steady::time_point SteadyTimeOfTick(uint64_t due, uint64_t now)
 // it answers at once) waits a moment for the answer. The wait spins while
 // the partner runs on another CPU and offers the CPU when it shares ours.
 // How long it waits follows what the waits found: a wait that saw nothing
-// halves the next one, down to a few microseconds, so that a thread whose
-// partner has gone to compute stops spinning beside it; an arrival sets the
-// next wait to four times what this one took (at most the full wait). The
-// full wait covers a print's round trip through a second thread (the
-// console, then the output bar) on a machine whose CPUs are all busy, where
-// a thread that went to sleep waits milliseconds for a CPU again.
+// halves the next one, down to the shortest, so that a thread whose partner
+// has gone to compute spins little beside it; an arrival sets the next wait
+// to four times what this one took (at most the full wait). The full wait
+// covers a print's round trip through a second thread (the console, then
+// the output bar) on a machine whose CPUs are all busy, where a thread that
+// went to sleep waits milliseconds for a CPU again. The shortest still
+// covers a round trip there: below it both partners of a burst soon sleep
+// at every send, each waking the other late, and stay so for the rest of
+// the burst (20,000 prints took 0.8 or 4.6 s by how the burst began).
 constexpr uint64_t kBurstSpinMaxNs = 150000;
-constexpr uint64_t kBurstSpinMinNs = 3000;
+constexpr uint64_t kBurstSpinMinNs = 25000;
 constexpr uint64_t kBurstNs = 200000;   // a send served this recently: still in the burst
 thread_local uint64_t t_burstSpinNs = kBurstSpinMaxNs;
 thread_local uint64_t t_spinGaveUpNs = 0;   // when the last wait saw nothing (0: it did see something)
@@ -120,13 +123,16 @@ bool SpinForArrival(CMessageQueue& q, uint64_t seen, const CMessageQueue* partne
     }
 }
 
-// After a sleep: something that came soon after a wait gave up (within a
-// wake-up's time) means the waits are too short for this partner; they
-// double again.
-void NoteWokenAfterSpin()
+// After a sleep, under the thread's lock: something that came soon after a
+// wait gave up means the waits are too short for this partner; they double
+// again. Soon is by the time it came, not the time we woke: on a busy
+// machine the wake-up itself takes milliseconds, and judged by it the waits
+// would stay at their shortest for the rest of the burst.
+void NoteWokenAfterSpin(const CMessageQueue& q)
 {
     if (!t_spinGaveUpNs) return;
-    if (NowNs() - t_spinGaveUpNs < 100000) t_burstSpinNs = std::min(kBurstSpinMaxNs, 2 * t_burstSpinNs);
+    if (q.arrivalNs >= t_spinGaveUpNs && q.arrivalNs - t_spinGaveUpNs < 100000)
+        t_burstSpinNs = std::min(kBurstSpinMaxNs, 2 * t_burstSpinNs);
     t_spinGaveUpNs = 0;
 }
 
@@ -191,6 +197,7 @@ LRESULT SendAcross(const std::shared_ptr<CThreadData>& target, HWND hwnd, UINT m
         tq.incoming.push_back(s);
         tq.changeBits |= QS_SENDMESSAGE;
         tq.arrivals.fetch_add(1, std::memory_order_release);
+        tq.arrivalNs = NowNs();
         // Waiting, or still on its way back from serving the previous one.
         quick = tq.waiting || (tq.servedAtNs && NowNs() - tq.servedAtNs < kBurstNs);
     }
@@ -214,7 +221,7 @@ LRESULT SendAcross(const std::shared_ptr<CThreadData>& target, HWND hwnd, UINT m
             continue;   // whatever came meanwhile is looked at under the lock
         }
         self.wake.wait(l);
-        NoteWokenAfterSpin();
+        NoteWokenAfterSpin(q);
     }
     l.unlock();
     const LRESULT result = s->result;
@@ -237,6 +244,7 @@ BOOL PostToThread(CThreadData& t, const MSG& msg)
     QueueOf(t).posted.push_back(msg);
     QueueOf(t).changeBits |= KindOfPosted(msg.message);
     QueueOf(t).arrivals.fetch_add(1, std::memory_order_release);
+    QueueOf(t).arrivalNs = NowNs();
     t.wake.notify_one();
     return TRUE;
 }
@@ -391,7 +399,7 @@ bool TakeMessage(MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, UINT flags
             self.wake.wait(l);
         else
             self.wake.wait_until(l, SteadyTimeOfTick(nextDue, now));
-        NoteWokenAfterSpin();
+        NoteWokenAfterSpin(q);
         q.waiting = false;
     }
 }
@@ -424,6 +432,7 @@ void CompleteSend(std::shared_ptr<CSentMessage> sent, LRESULT result)
     record->result = result;
     record->done = true;
     QueueOf(sender).arrivals.fetch_add(1, std::memory_order_release);
+    QueueOf(sender).arrivalNs = NowNs();
     sender.wake.notify_one();
 }
 

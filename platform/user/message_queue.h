@@ -45,6 +45,7 @@ struct CMessageQueue final : CThreadState {
     // this thread, so that a thread in a burst of sends can wait for the
     // next one without sleeping; read without the lock.
     std::atomic<uint64_t> arrivals{0};
+    uint64_t arrivalNs = 0;      // when the last of them came
     uint64_t servedAtNs = 0;     // when the last send from another thread was served (0: not in a burst)
     bool waiting = false;        // the thread waits in GetMessage: a send to it is served at once
     std::weak_ptr<CThreadData> lastSender;   // whose send was served last (the burst's partner)
