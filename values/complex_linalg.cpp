@@ -173,9 +173,15 @@ double CComplexMatrix::Cond(const double* p) const
         }
         return largest / smallest;
     }
-    CComplexMatrix inv(*this);
-    if (LapackInverse(inv) != 0) return 0.0;
-    return Norm(p) * inv.Norm(p);
+    // The condition number does not change with the scale: a matrix beyond
+    // the range bounds is measured at a power of two where its inverse
+    // neither overflows nor loses its digits (1e-310 I has condition 1).
+    CComplexMatrix a(*this);
+    ScaleMatrix(a, -RangeExponent(a));
+    CComplexMatrix inv(a);
+    bool singular = false;
+    if (LapackInverseOrSingular(inv, singular) != 0) return singular ? HUGE_VAL : 0.0;
+    return a.Norm(p) * inv.Norm(p);
 }
 
 namespace {

@@ -121,7 +121,12 @@ int LU(const typename P::Matrix& a, typename P::Matrix& l, typename P::Matrix& u
             }
             if (j < m - 1) {
                 P::Recip(r, w.Cell(j, j));
-                for (int i = j + 1; i < m; i++) P::Mul(w.Cell(i, j), w.Cell(i, j), r);
+                // A reciprocal beyond the range (a pivot near either end of it)
+                // would overflow or lose its digits: the column is divided instead.
+                if (P::InProductRange(r))
+                    for (int i = j + 1; i < m; i++) P::Mul(w.Cell(i, j), w.Cell(i, j), r);
+                else
+                    for (int i = j + 1; i < m; i++) P::Div(w.Cell(i, j), w.Cell(i, j), w.Cell(j, j));
             }
         }
         if (j < k - 1)

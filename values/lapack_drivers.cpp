@@ -232,7 +232,11 @@ int LapackSchur(const CComplexMatrix& A, CComplexMatrix& Q, CComplexMatrix& T)
     return rc;
 }
 
-int LapackInverse(CComplexMatrix& A)
+namespace {
+
+// singular null: an exactly singular A is the error "The matrix is singular";
+// else it only sets *singular (status 10 all the same).
+int InvertInPlace(CComplexMatrix& A, bool* singular)
 {
     if (!IsSquare(A)) {
         ReportError() << "Argument must be a square matrix";
@@ -273,7 +277,10 @@ int LapackInverse(CComplexMatrix& A)
     const int info = c->info;
     const std::vector<Complex>& a = c->a;
     if (info > 0) {
-        ReportError() << "The matrix is singular";
+        if (singular)
+            *singular = true;
+        else
+            ReportError() << "The matrix is singular";
         return 10;
     }
     if (info < 0) {
@@ -288,6 +295,16 @@ int LapackInverse(CComplexMatrix& A)
             if (c->a[k].im == 0.0) c->a[k].im = 0.0;
     UnpackColumnMajor(a.data(), n, n, A);
     return 0;
+}
+
+}  // namespace
+
+int LapackInverse(CComplexMatrix& A) { return InvertInPlace(A, nullptr); }
+
+int LapackInverseOrSingular(CComplexMatrix& A, bool& singular)
+{
+    singular = false;
+    return InvertInPlace(A, &singular);
 }
 
 int LapackInverse(const CComplexMatrix& A, CComplexMatrix& result)
