@@ -1,6 +1,7 @@
 // Random matrices, builders (ones, zeros, eye, diag, gdiag, triu, tril),
 // reductions (sum, prod, cumsum, cumprod), sorting, reversal and counts.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -268,6 +269,11 @@ StatusWord BuildFilledMatrix(double rows, double cols, const CValue& fill, CValu
     CValue result;
     if (r && c && fill.Type() == VT_REAL) {
         CValueMatrix& p = result.MakeMatrix(0, 0);
+        // +0 everywhere: the system's zero pages, nothing to write.
+        if (std::bit_cast<uint64_t>(fill.Real()) == 0 && p.ShapePackedZeros(r, c)) {
+            out.Swap(result);
+            return 0;
+        }
         if (p.ShapePacked(r, c)) {
             // A long fill looks at the program's stop between blocks, as the cell fill does.
             constexpr size_t kBlock = (size_t)1 << 16;

@@ -11,8 +11,8 @@
 // until touched. Small blocks come from the heap.
 #include <cstddef>
 
-// A block of at least `bytes`, its contents unset; 64-byte aligned when large,
-// 16 otherwise. Null when the system refuses.
+// A block of at least `bytes`, its contents unset; 64-byte aligned when
+// mapped, 16 otherwise. Null when the system refuses.
 void* AllocNumberBlock(size_t bytes);
 // The same with every byte 0 (a fresh mapping where no kept block serves).
 void* AllocZeroNumberBlock(size_t bytes);

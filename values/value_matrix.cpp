@@ -635,10 +635,11 @@ namespace {
 
 // Packed arrays are number blocks: large ones mapped with huge pages and
 // kept per thread for the next array of about their size.
-double* AllocPacked(size_t count)
+double* AllocPacked(size_t count, bool zero = false)
 {
     if (count == 0 || count > SIZE_MAX / sizeof(double)) return nullptr;
-    return static_cast<double*>(AllocNumberBlock(count * sizeof(double)));
+    const size_t bytes = count * sizeof(double);
+    return static_cast<double*>(zero ? AllocZeroNumberBlock(bytes) : AllocNumberBlock(bytes));
 }
 
 void FreePackedBlock(double* p) { FreeNumberBlock(p); }
@@ -882,19 +883,22 @@ CValue** RefusedRows(const CValueMatrix* m, const double* packed, int rows, int 
 
 bool CValueMatrix::ShapePacked(int rows, int cols) { return ShapePackedAs(rows, cols, kPackedReal); }
 
-bool CValueMatrix::ShapePackedAs(int rows, int cols, PackedKind kind)
+bool CValueMatrix::ShapePackedZeros(int rows, int cols) { return ShapePackedAs(rows, cols, kPackedReal, true); }
+
+bool CValueMatrix::ShapePackedAs(int rows, int cols, PackedKind kind, bool zero)
 {
 #ifdef VELDRA_CELL_FORM
     (void)rows;
     (void)cols;
     (void)kind;
+    (void)zero;
     return false;
 #else
     if (rows < 1 || cols < 1 || !IsEmpty() || m_pRows || m_pPacked) return false;
     // The cells must fit too: any reader may ask for them later.
     if (!ValueMatrixShapeFits(rows, cols, kind == kPackedReal ? 0 : sizeof(Complex))) return false;
     const size_t count = (size_t)rows * (size_t)cols;
-    double* p = AllocPacked(kind == kPackedComplex ? 2 * count : count);
+    double* p = AllocPacked(kind == kPackedComplex ? 2 * count : count, zero);
     if (!p) {
         NoteOutOfMemory();
         return false;
@@ -1277,10 +1281,11 @@ static int JoinTwo(CValueMatrix& out, const CValueMatrix& a, const CValueMatrix&
 {
     CValueMatrix t;
     const bool packed = (a.IsEmpty() || a.IsPacked()) && (b.IsEmpty() || b.IsPacked());
-    if (rows > 0 && cols > 0 && packed && rows <= INT_MAX && cols <= INT_MAX && t.ShapePacked((int)rows, (int)cols)) {
+    // Where the two do not cover the result, the rest is 0.
+    const bool covered = (int64_t)a.m_nRows * a.m_nCols + (int64_t)b.m_nRows * b.m_nCols == rows * cols;
+    if (rows > 0 && cols > 0 && packed && rows <= INT_MAX && cols <= INT_MAX &&
+        (covered ? t.ShapePacked((int)rows, (int)cols) : t.ShapePackedZeros((int)rows, (int)cols))) {
         double* to = t.PackedData();
-        const bool covered = (int64_t)a.m_nRows * a.m_nCols + (int64_t)b.m_nRows * b.m_nCols == rows * cols;
-        if (!covered) std::fill(to, to + (size_t)rows * (size_t)cols, 0.0);
         auto place = [&](const CValueMatrix& m, int top, int left) {
             const double* from = m.PackedData();
             for (int r = 0; r < m.m_nRows; ++r)

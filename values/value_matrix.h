@@ -106,6 +106,9 @@ public:
     // of memory) when the shape is empty, the heap refuses, the memory could
     // not take the cell form later, or the build keeps every matrix in cells.
     bool ShapePacked(int rows, int cols);
+    // The same with every number +0: a large array is fresh zero pages that
+    // cost nothing until touched.
+    bool ShapePackedZeros(int rows, int cols);
     // Makes a packed matrix cells; nothing for a matrix in cells. False (noted
     // as out of memory, the matrix unchanged) when the heap refuses.
     bool Unpack();
@@ -259,7 +262,7 @@ private:
     {
         return __atomic_load_n(&m_pRows, __ATOMIC_ACQUIRE) == nullptr && m_pPacked && m_packedKind == kind;
     }
-    bool ShapePackedAs(int rows, int cols, PackedKind kind);
+    bool ShapePackedAs(int rows, int cols, PackedKind kind, bool zero = false);
     size_t PackedCellBytes() const { return m_packedKind == kPackedComplex ? sizeof(Complex) : sizeof(double); }
     // The row table made and published; null when the heap refuses.
     CValue** TryUnpack() const;
