@@ -937,12 +937,19 @@ bool CValueMatrix::GrowPacked(int r, int c)
         if (!p) return false;
         m_pPacked = p;
     } else {
-        // A fresh block is zeros already: only the old rows are copied.
+        // A fresh block is zeros already: only the old rows are copied, with
+        // a look at the stop between blocks (stopped, the matrix stays).
         double* p = static_cast<double*>(AllocZeroNumberBlock(n * sizeof(double)));
         if (!p) return false;
-        for (int i = 0; i < m_nRows; ++i)
+        CCellStop stop;
+        for (int i = 0; i < m_nRows; ++i) {
+            if (i && stop.After((uint64_t)m_nCols)) {
+                FreePackedBlock(p);
+                return false;
+            }
             std::memcpy(p + (size_t)i * (size_t)cols, m_pPacked + (size_t)i * (size_t)m_nCols,
                         (size_t)m_nCols * sizeof(double));
+        }
         FreePacked();
         m_pPacked = p;
     }
