@@ -187,9 +187,12 @@ struct CKeptPlan {
     int sign;
     FftwPlan plan;
 };
+// A plain array: the plans live as long as the process (nothing ends them
+// while another thread could still be running one).
+constexpr int kKeptPlans = 32;
 std::mutex g_planLock;
-std::vector<CKeptPlan> g_plans;
-constexpr size_t kKeptPlans = 32;
+CKeptPlan g_plans[kKeptPlans];
+int g_planCount = 0;
 
 bool AlignedForFftw(const Complex* p)
 {
@@ -203,17 +206,12 @@ bool RunTransform(int n, int sign, Complex* work)
     {
         std::lock_guard<std::mutex> lock(g_planLock);
         if (g_fftw.executeDft) {
-            for (const CKeptPlan& k : g_plans)
-                if (k.n == n && k.sign == sign) plan = k.plan;
-            if (!plan && g_plans.size() < kKeptPlans) {
+            for (int i = 0; i < g_planCount && !plan; i++)
+                if (g_plans[i].n == n && g_plans[i].sign == sign) plan = g_plans[i].plan;
+            if (!plan && g_planCount < kKeptPlans) {
                 plan = g_fftw.planDft1d(n, work, work, sign, kFftwEstimate);
                 if (!plan) return false;
-                try {
-                    g_plans.push_back({n, sign, plan});
-                } catch (const std::bad_alloc&) {
-                    g_fftw.destroyPlan(plan);
-                    plan = nullptr;
-                }
+                g_plans[g_planCount++] = {n, sign, plan};
             }
         }
         if (!plan) {
