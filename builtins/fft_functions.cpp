@@ -3,12 +3,14 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <mutex>
 #include <new>
 #include <vector>
 
 #include "interpreter/expr_tree.h"
 #include "interpreter/func_records.h"
 #include "values/matrix_conversions.h"
+#include "values/number_blocks.h"
 #include "values/numeric_matrix.h"
 #include "values/output_stream.h"
 #include "values/path_text.h"
@@ -26,6 +28,7 @@ typedef void* (*FftwMalloc)(size_t);
 typedef void (*FftwFree)(void*);
 typedef FftwPlan (*FftwPlanDft1d)(int n, Complex* in, Complex* out, int sign, unsigned flags);
 typedef void (*FftwExecute)(FftwPlan);
+typedef void (*FftwExecuteDft)(FftwPlan, Complex* in, Complex* out);
 typedef void (*FftwDestroyPlan)(FftwPlan);
 typedef int (*FftwAlignmentOf)(double*);
 
@@ -41,6 +44,7 @@ struct FftwBinding {
     FftwExecute execute = nullptr;
     FftwDestroyPlan destroyPlan = nullptr;
     FftwAlignmentOf alignmentOf = nullptr;  // optional: older libraries lack it
+    FftwExecuteDft executeDft = nullptr;    // optional: without it plans are not kept
 };
 FftwBinding g_fftw;
 bool g_loadingDisabled = false;
@@ -55,6 +59,7 @@ bool Resolve(void* lib, FftwBinding& b)
     b.execute = reinterpret_cast<FftwExecute>(dlsym(lib, "fftw_execute"));
     b.destroyPlan = reinterpret_cast<FftwDestroyPlan>(dlsym(lib, "fftw_destroy_plan"));
     b.alignmentOf = reinterpret_cast<FftwAlignmentOf>(dlsym(lib, "fftw_alignment_of"));
+    b.executeDft = reinterpret_cast<FftwExecuteDft>(dlsym(lib, "fftw_execute_dft"));
     return b.malloc && b.free && b.planDft1d && b.execute && b.destroyPlan;
 }
 
@@ -173,51 +178,95 @@ StatusWord Fft2nHandler(CValue** args, int count, CValue* out, bool inverse)
     return 0;
 }
 
-// One FFTW transform of n samples read by `at(j)`; once it has run, `begin()`
-// readies the result (false: no memory) and `put(j, z)` writes sample j, at
-// res + j. The transform writes into `into` when given, else into an array
-// of its own.
+// Plans made once per length and direction, for arrays aligned as FFTW's own
+// (the alignment picks the kernels, so every transform of a length runs the
+// same ones: the same bits as a plan made for the call). The planner is not
+// reentrant: plans are made under the lock; executing one is safe anywhere.
+struct CKeptPlan {
+    int n;
+    int sign;
+    FftwPlan plan;
+};
+// A plain array: the plans live as long as the process (nothing ends them
+// while another thread could still be running one).
+constexpr int kKeptPlans = 32;
+std::mutex g_planLock;
+CKeptPlan g_plans[kKeptPlans];
+int g_planCount = 0;
+
+bool AlignedForFftw(const Complex* p)
+{
+    return g_fftw.alignmentOf && g_fftw.alignmentOf(reinterpret_cast<double*>(const_cast<Complex*>(p))) == 0;
+}
+
+// Transforms the n samples at work in place (aligned); false when no plan could be made.
+bool RunTransform(int n, int sign, Complex* work)
+{
+    FftwPlan plan = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_planLock);
+        if (g_fftw.executeDft) {
+            for (int i = 0; i < g_planCount && !plan; i++)
+                if (g_plans[i].n == n && g_plans[i].sign == sign) plan = g_plans[i].plan;
+            if (!plan && g_planCount < kKeptPlans) {
+                plan = g_fftw.planDft1d(n, work, work, sign, kFftwEstimate);
+                if (!plan) return false;
+                g_plans[g_planCount++] = {n, sign, plan};
+            }
+        }
+        if (!plan) {
+            // Beyond the kept plans (or without new-array execution): one for this call.
+            plan = g_fftw.planDft1d(n, work, work, sign, kFftwEstimate);
+            if (!plan) return false;
+            g_fftw.execute(plan);
+            g_fftw.destroyPlan(plan);
+            return true;
+        }
+    }
+    g_fftw.executeDft(plan, work, work);
+    return true;
+}
+
+// One FFTW transform of n samples read by `at(j)`, in place: once it has
+// run, `begin()` readies the result (false: no memory) and `put(j, z)`
+// writes sample j, at work + j. The transform works in `into` when given,
+// else in an array of its own. Every transform runs in place, so that one
+// length always runs the same kernels.
 template <class Get, class Begin, class Put>
 StatusWord FftwTransform(int n, bool inverse, Get at, Begin begin, Put put, Complex* into = nullptr)
 {
-    Complex* in = static_cast<Complex*>(g_fftw.malloc(sizeof(Complex) * (size_t)n));
-    Complex* res = into ? into : static_cast<Complex*>(g_fftw.malloc(sizeof(Complex) * (size_t)n));
+    Complex* work = into ? into : static_cast<Complex*>(g_fftw.malloc(sizeof(Complex) * (size_t)n));
     auto release = [&] {
-        if (in) g_fftw.free(in);
-        if (res && res != into) g_fftw.free(res);
+        if (work && work != into) g_fftw.free(work);
     };
-    if (!in || !res) {
-        release();
+    if (!work) {
         ReportError() << "Not enough memory";
         return ERR_INTERNAL;
     }
     for (int j = 0; j < n; j++) {
         const CValue& c = at(j);
         if (c.Type() == VT_REAL)
-            in[j] = Complex(c.Real(), 0.0);
+            work[j] = Complex(c.Real(), 0.0);
         else if (c.Type() == VT_COMPLEX)
-            in[j] = c.ComplexRef();
+            work[j] = c.ComplexRef();
         else {
             release();
             ReportError() << "Matrix elements must be a complex numbers";
             return ERR_INTERNAL;
         }
     }
-    FftwPlan plan = g_fftw.planDft1d(n, in, res, inverse ? kFftwBackward : kFftwForward, kFftwEstimate);
-    if (!plan) {
+    if (!RunTransform(n, inverse ? kFftwBackward : kFftwForward, work)) {
         release();
         ReportError() << "Failed to plan the Fourier transform";
         return ERR_INTERNAL;
     }
-    g_fftw.execute(plan);
-    g_fftw.destroyPlan(plan);
     if (!begin()) {
         release();
         ReportError() << "Not enough memory";
         return ERR_INTERNAL;
     }
     for (int j = 0; j < n; j++) {
-        Complex& v = res[j];
+        Complex& v = work[j];
         if (inverse) v = Complex(v.re / n, v.im / n);
         put(j, v);
     }
@@ -235,6 +284,110 @@ Complex* PayloadsToTransformInto(const CComplexRun& run)
     return g_fftw.alignmentOf(reinterpret_cast<double*>(p)) == 0 ? p : nullptr;
 }
 
+// An aligned work array of n samples: a number block, or FFTW's own memory
+// where the block's alignment is not FFTW's.
+class CFftWork {
+public:
+    bool Reset(size_t n)
+    {
+        Release();
+        if (m_block.Reset(n) && AlignedForFftw(m_block.get())) return true;
+        m_block.Reset(0);
+        m_own = static_cast<Complex*>(g_fftw.malloc(sizeof(Complex) * n));
+        return m_own != nullptr;
+    }
+    Complex* get() const { return m_own ? m_own : m_block.get(); }
+    ~CFftWork() { Release(); }
+
+private:
+    void Release()
+    {
+        if (m_own) g_fftw.free(m_own);
+        m_own = nullptr;
+    }
+    CNumberArray<Complex> m_block;
+    Complex* m_own = nullptr;
+};
+
+// Sample j of the n samples of src that one transform reads (the row, or
+// column c), into to[j]; false at a cell that is not a number.
+bool GatherSamples(const CValueMatrix& src, bool row, int c, int n, Complex* to)
+{
+    const size_t step = row ? 1 : (size_t)src.Cols();
+    const size_t first = row ? 0 : (size_t)c;
+    if (const double* p = src.PackedData()) {
+        for (int j = 0; j < n; j++) to[j] = Complex(p[first + j * step], 0.0);
+        return true;
+    }
+    if (const double* p = src.PackedRealParts()) {
+        for (int j = 0; j < n; j++) to[j] = Complex(p[first + j * step], 0.0);
+        return true;
+    }
+    if (const Complex* p = src.PackedComplex()) {
+        for (int j = 0; j < n; j++) to[j] = p[first + j * step];
+        return true;
+    }
+    for (int j = 0; j < n; j++) {
+        const CValue& cell = row ? src.Cell(0, j) : src.Cell(j, c);
+        if (cell.Type() == VT_REAL)
+            to[j] = Complex(cell.Real(), 0.0);
+        else if (cell.Type() == VT_COMPLEX)
+            to[j] = cell.ComplexRef();
+        else
+            return false;
+    }
+    return true;
+}
+
+// The transform of a row, or of every column, into a packed Complex result.
+// -1 when no packed result can be made (the cell road runs), else the status.
+int PackedTransform(const CValueMatrix& src, CValue* out, bool inverse)
+{
+    const int rows = src.Rows(), cols = src.Cols();
+    const bool row = rows == 1;
+    const int n = row ? cols : rows;
+    if (n < 1) return -1;
+    CValueMatrix result;
+    // A refusal here is left to the cell road, which reports its own.
+    const bool noted = TakeOutOfMemory();
+    const bool shaped = result.ShapePackedComplex(rows, cols);
+    TakeOutOfMemory();
+    if (noted) NoteOutOfMemory();
+    if (!shaped) return -1;
+    Complex* to = result.PackedComplex();
+    const int sign = inverse ? kFftwBackward : kFftwForward;
+    // A row is transformed where its result stays; each column in a work
+    // array, then put in its place.
+    CFftWork own;
+    Complex* work = row && AlignedForFftw(to) ? to : nullptr;
+    if (!work) {
+        if (!own.Reset((size_t)n)) {
+            ReportError() << "Not enough memory";
+            return ERR_INTERNAL;
+        }
+        work = own.get();
+    }
+    const size_t step = row ? 1 : (size_t)cols;
+    for (int c = 0; c < (row ? 1 : cols); c++) {
+        if (!GatherSamples(src, row, c, n, work)) {
+            ReportError() << "Matrix elements must be a complex numbers";
+            return ERR_INTERNAL;
+        }
+        if (!RunTransform(n, sign, work)) {
+            ReportError() << "Failed to plan the Fourier transform";
+            return ERR_INTERNAL;
+        }
+        for (int j = 0; j < n; j++) {
+            Complex v = work[j];
+            if (inverse) v = Complex(v.re / n, v.im / n);
+            to[c + j * step] = v;
+        }
+    }
+    out->Clear();
+    out->MakeMatrix(0, 0).Swap(result);
+    return 0;
+}
+
 StatusWord FftHandler(CValue* x, CValue* out, bool inverse)
 {
     if (!LoadFftwLibrary()) return ERR_INTERNAL;
@@ -242,6 +395,8 @@ StatusWord FftHandler(CValue* x, CValue* out, bool inverse)
         ReportError() << "First argument must be a non-empty matrix";
         return ERR_INTERNAL;
     }
+    // The packed road reads the argument before the result replaces anything.
+    if (const int st = PackedTransform(x->Matrix(), out, inverse); st >= 0) return st;
     // The argument is only read: it is copied only when clearing the result
     // could take it away (the same value, or a container that may hold it).
     CValueMatrix copy;

@@ -158,3 +158,5 @@ void UnpackTransposed(const Complex* data, int m, int n, CComplexMatrix& out);
 // the product is too small for the library, or when a stop of this thread's
 // program cut it short (C partly written then; ThreadStopRequested tells).
 bool RealArrayProduct(const double* A, const double* B, double* C, int m, int k, int n);
+// Whether RealArrayProduct takes an m x k by k x n product to the library.
+bool RealProductUsesLibrary(int m, int k, int n);

@@ -15,6 +15,7 @@
 #include <new>
 #include <vector>
 
+#include "values/number_blocks.h"
 #include "values/numeric_path.h"
 #include "values/real_cells.h"
 
@@ -154,25 +155,21 @@ bool SolveRealCells(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& 
     const int n = a.Rows(), m = b.Cols();
     if (n == 0 || a.Cols() != n || b.Rows() != n || m == 0) return false;
     const int cols = n + m, words = (cols + 63) / 64;
-    std::vector<double> re, mult;
-    std::vector<uint64_t> im, signRe;
+    // The work arrays are number blocks: a solve after another of its size
+    // takes the same memory again. The numbers and multipliers are written
+    // before they are read; the sign bits start as zeros.
+    CNumberArray<double> re((size_t)n * cols), mult((size_t)n * kPanel);
+    CNumberArray<uint64_t> im((size_t)n * words, true), signRe((size_t)words, true);
+    if (!re || !mult || !im || !signRe) return false;
     std::vector<double*> wre(n), wf(n);
     std::vector<uint64_t*> wim(n);
-    try {
-        re.resize((size_t)n * cols);
-        mult.resize((size_t)n * kPanel);
-        im.assign((size_t)n * words, 0);
-        signRe.assign(words, 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
     // Packed operands are read as they are; cells one row at a time.
     const double* pa = a.PackedData();
     const double* pb = b.PackedData();
     for (int i = 0; i < n; i++) {
-        wre[i] = re.data() + (size_t)i * cols;
-        wim[i] = im.data() + (size_t)i * words;
-        wf[i] = mult.data() + (size_t)i * kPanel;
+        wre[i] = re.get() + (size_t)i * cols;
+        wim[i] = im.get() + (size_t)i * words;
+        wf[i] = mult.get() + (size_t)i * kPanel;
         double* w = wre[i];
         if (pa) {
             const double* ra = pa + (size_t)i * n;
@@ -247,11 +244,12 @@ bool SolveRealCells(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& 
                 SetBit(sk, j, (Bit(sk, j) & (sProduct ^ 1)) ^ sc);
                 wk[j] = q;
             }
-            uint64_t* sre = signRe.data();
+            uint64_t* sre = signRe.get();
             double least = INFINITY;  // smallest modulus in the pivot row, none of them 0
             for (int j = k; j < cols; j++) {
                 SetBit(sre, j, std::signbit(wk[j]) ? 1 : 0);
-                least = std::fmin(least, std::fabs(wk[j]));
+                const double v = std::fabs(wk[j]);  // finite: no NaN for fmin to pass by
+                least = v < least ? v : least;
             }
             for (int i = k + 1; i < n; i++) {
                 const double f = wre[i][k];

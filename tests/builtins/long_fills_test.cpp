@@ -139,7 +139,7 @@ TEST(LongFills, AStoppedStatementLeavesItsVariableAndReportsOnlyTheStop)
 {
     const char* statements[] = {
         "x = ones(3000, 3000);", "x = rand(3000);", "x = 1..10000000;", "x[3000, 3000] = 1;", "x = [x, x];",
-        "y = x;",
+        "y = x;", "x[1000, 3000] = 1;", "x[1, 3000000] = 1;", "x = zeros(3000, 3000);",
     };
     RegisterBuiltinLibraries();
     for (const char* text : statements) {
