@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -13,6 +15,8 @@
 #include "values/output_stream.h"
 #include "values/path_text.h"
 #include "values/real_cells.h"
+#include "values/stop_probe.h"
+#include "values/stoppable_call.h"
 #include "values/value_matrix.h"
 
 namespace {
@@ -117,6 +121,7 @@ int Radix2Transform(const Complex* x, int n, Complex* y, bool inverse)
     std::vector<Complex> A(n), B(n);
     const double scale = inverse ? 0.5 : 1.0;
     for (int i = 0; i < n; i++) {
+        if ((i & 0xFFFF) == 0xFFFF && ThreadStopRequested()) return 0;
         const Complex& p = x[ReverseBits(i & ~1, m)];
         const Complex& q = x[ReverseBits(i | 1, m)];
         Complex v = p;
@@ -128,6 +133,8 @@ int Radix2Transform(const Complex* x, int n, Complex* y, bool inverse)
     }
     const double turn = inverse ? kTwoPi : -kTwoPi;
     for (int s = 1; s < m; s++) {
+        // A pass is about 2n cell operations: Stop is seen between two long ones.
+        if (n > (int)kCellStopBlock && ThreadStopRequested()) return 0;
         const int h = 1 << s, L = 2 * h;
         for (int k = 0; k < L; k++) {
             double theta = k * turn / L;
@@ -163,7 +170,9 @@ StatusWord Fft2nHandler(CValue** args, int count, CValue* out, bool inverse)
     }
     const int n = X.Cols();
     CComplexMatrix Y(1, n);
-    if (Radix2Transform(X.Row(0), n, Y.Row(0), inverse) != n) {
+    const int done = Radix2Transform(X.Row(0), n, Y.Row(0), inverse);
+    if (done == 0) return ERR_STOPPED;
+    if (done != n) {
         ReportWarning() << "Vector length must be a multiply by 2^n";
         // A warning does not fail the call.
         GetOutputStream()->ForgetCurrent();
@@ -173,66 +182,104 @@ StatusWord Fft2nHandler(CValue** args, int count, CValue* out, bool inverse)
     return 0;
 }
 
-// One FFTW transform of n samples read by `at(j)`; once it has run, `begin()`
-// readies the result (false: no memory) and `put(j, z)` writes sample j, at
-// res + j. The transform writes into `into` when given, else into an array
-// of its own.
-template <class Get, class Begin, class Put>
-StatusWord FftwTransform(int n, bool inverse, Get at, Begin begin, Put put, Complex* into = nullptr)
-{
-    Complex* in = static_cast<Complex*>(g_fftw.malloc(sizeof(Complex) * (size_t)n));
-    Complex* res = into ? into : static_cast<Complex*>(g_fftw.malloc(sizeof(Complex) * (size_t)n));
-    auto release = [&] {
+// FFTW's planner is not to be entered from two threads at once: a transform
+// that Stop abandoned destroys its plan on its helper thread when it ends.
+std::mutex g_planner;
+
+// What one transform owns: the input, the output (its own array, or the
+// result's payload run) and the plan. A transform abandoned by Stop keeps
+// running on a helper thread, which frees all of it when it ends.
+struct FftwCall {
+    Complex* in = nullptr;
+    Complex* res = nullptr;
+    FftwPlan plan = nullptr;
+    std::shared_ptr<CComplexRun> run;  // owns res when the transform writes into the result's payloads
+    FftwCall() = default;
+    FftwCall(const FftwCall&) = delete;
+    FftwCall& operator=(const FftwCall&) = delete;
+    ~FftwCall()
+    {
+        if (plan) {
+            std::lock_guard<std::mutex> g(g_planner);
+            g_fftw.destroyPlan(plan);
+        }
         if (in) g_fftw.free(in);
-        if (res && res != into) g_fftw.free(res);
-    };
-    if (!in || !res) {
-        release();
+        if (res && !run) g_fftw.free(res);
+    }
+};
+
+// A sample of a matrix as a complex number; false for a cell that is no number.
+bool SampleOf(const CValue& c, Complex& z)
+{
+    if (c.Type() == VT_REAL)
+        z = Complex(c.Real(), 0.0);
+    else if (c.Type() == VT_COMPLEX)
+        z = c.ComplexRef();
+    else
+        return false;
+    return true;
+}
+
+// One FFTW transform of n samples read by `at(j, z)` (false: not a number);
+// once it has run, `begin()` readies the result (false: no memory) and
+// `put(j, z)` writes sample j, at res + j. The transform writes into `run`'s
+// payloads when given, else into an array of its own. Stop is seen between
+// blocks of samples and during the transform itself, which runs on a helper
+// thread when it is long (the one library call: about 5 n log2 n operations).
+template <class Get, class Begin, class Put>
+StatusWord FftwTransform(int n, bool inverse, Get at, Begin begin, Put put, std::shared_ptr<CComplexRun> run = nullptr)
+{
+    auto call = std::make_shared<FftwCall>();
+    call->in = static_cast<Complex*>(g_fftw.malloc(sizeof(Complex) * (size_t)n));
+    if (run) {
+        call->run = std::move(run);
+        call->res = call->run->First();
+    } else {
+        call->res = static_cast<Complex*>(g_fftw.malloc(sizeof(Complex) * (size_t)n));
+    }
+    if (!call->in || !call->res) {
         ReportError() << "Not enough memory";
         return ERR_INTERNAL;
     }
+    Complex* in = call->in;
     for (int j = 0; j < n; j++) {
-        const CValue& c = at(j);
-        if (c.Type() == VT_REAL)
-            in[j] = Complex(c.Real(), 0.0);
-        else if (c.Type() == VT_COMPLEX)
-            in[j] = c.ComplexRef();
-        else {
-            release();
+        if ((j & 0xFFFF) == 0xFFFF && ThreadStopRequested()) return ERR_STOPPED;
+        if (!at(j, in[j])) {
             ReportError() << "Matrix elements must be a complex numbers";
             return ERR_INTERNAL;
         }
     }
-    FftwPlan plan = g_fftw.planDft1d(n, in, res, inverse ? kFftwBackward : kFftwForward, kFftwEstimate);
-    if (!plan) {
-        release();
+    {
+        std::lock_guard<std::mutex> g(g_planner);
+        call->plan = g_fftw.planDft1d(n, in, call->res, inverse ? kFftwBackward : kFftwForward, kFftwEstimate);
+    }
+    if (!call->plan) {
         ReportError() << "Failed to plan the Fourier transform";
         return ERR_INTERNAL;
     }
-    g_fftw.execute(plan);
-    g_fftw.destroyPlan(plan);
+    const double cost = 5.0 * n * std::log2((double)n + 1.0);
+    if (RunStoppable(cost, [call] { g_fftw.execute(call->plan); })) return ERR_STOPPED;
     if (!begin()) {
-        release();
         ReportError() << "Not enough memory";
         return ERR_INTERNAL;
     }
+    Complex* res = call->res;
     for (int j = 0; j < n; j++) {
         Complex& v = res[j];
         if (inverse) v = Complex(v.re / n, v.im / n);
         put(j, v);
     }
-    release();
     return 0;
 }
 
 // Payloads of a vector's result in one run that the transform can write into
 // directly; null where the run would lead the library to other kernels than
 // its own arrays do (another alignment), so that results stay the same.
-Complex* PayloadsToTransformInto(const CComplexRun& run)
+bool PayloadsToTransformInto(const CComplexRun& run)
 {
     Complex* p = run.First();
-    if (!p || !g_fftw.alignmentOf) return nullptr;
-    return g_fftw.alignmentOf(reinterpret_cast<double*>(p)) == 0 ? p : nullptr;
+    if (!p || !g_fftw.alignmentOf) return false;
+    return g_fftw.alignmentOf(reinterpret_cast<double*>(p)) == 0;
 }
 
 StatusWord FftHandler(CValue* x, CValue* out, bool inverse)
@@ -249,6 +296,8 @@ StatusWord FftHandler(CValue* x, CValue* out, bool inverse)
     if (aside) copy = x->Matrix();
     const CValueMatrix& src = aside ? copy : x->Matrix();
     const int rows = src.Rows(), cols = src.Cols();
+    // Packed numbers are read as they are, without cells made of them first.
+    const double* packed = src.PackedData();
     out->Clear();
     CComplexCells cells;
     if (rows == 1) {
@@ -257,10 +306,15 @@ StatusWord FftHandler(CValue* x, CValue* out, bool inverse)
         CValueMatrix& dst = out->MakeMatrix(0, 0);
         CValue* row = nullptr;
         int live = 0;
-        CComplexRun run((size_t)cols);
-        Complex* into = PayloadsToTransformInto(run);
+        auto run = std::make_shared<CComplexRun>((size_t)cols);
+        const bool into = PayloadsToTransformInto(*run);
         StatusWord st = FftwTransform(
-            cols, inverse, [&](int j) -> const CValue& { return src.Cell(0, j); },
+            cols, inverse,
+            [&](int j, Complex& z) {
+                if (!packed) return SampleOf(src.Cell(0, j), z);
+                z = Complex(packed[j], 0.0);
+                return true;
+            },
             [&] {
                 if (!ShapeOverFreedCells(dst, 1, cols, live)) return false;
                 row = dst.Row(0);
@@ -274,15 +328,22 @@ StatusWord FftHandler(CValue* x, CValue* out, bool inverse)
                 else
                     cells.MakeUnset(cell, v);
             },
-            into);
-        if (into && st == 0) run.Release();
+            into ? run : nullptr);
+        if (into && st == 0) run->Release();
         if (st == 0) NoteResultWithoutHandles(*out);  // Complex cells only
         return st;
     }
     CValueMatrix& dst = out->MakeMatrix(rows, cols);
     for (int c = 0; c < cols; c++) {
+        if (c > 0 && ThreadStopRequested()) return ERR_STOPPED;
         StatusWord st = FftwTransform(
-            rows, inverse, [&](int j) -> const CValue& { return src.Cell(j, c); }, [] { return true; },
+            rows, inverse,
+            [&](int j, Complex& z) {
+                if (!packed) return SampleOf(src.Cell(j, c), z);
+                z = Complex(packed[(size_t)j * cols + c], 0.0);
+                return true;
+            },
+            [] { return true; },
             [&](int j, Complex& v) {
                 CValue& cell = dst.Cell(j, c);
                 if (!(cell.IsEmpty() && cells.Make(cell, v))) cell.SetComplex(v);

@@ -120,6 +120,7 @@ StatusWord BuiltinInv(CValue* x, CValue* out)
     }
     CValueMatrix m(x->Matrix());
     int rc = m.Invert();
+    if (rc == ERR_STOPPED) return rc;
     out->Clear();
     out->MakeMatrix(0, 0).Swap(m);
     return rc;
@@ -182,11 +183,13 @@ StatusWord BuiltinLu(CValue* x, CValue* out)
     if (NumericCopy(*x, a)) {
         CComplexMatrix parts[3];
         int rc = a.LU(parts[0], parts[1], parts[2]);
+        if (rc == ERR_STOPPED) return rc;
         SetOutputs(out, parts, 3);
         return rc;
     }
     CValueMatrix m(x->Matrix()), parts[3];
     int rc = m.LU(parts[0], parts[1], parts[2]);
+    if (rc == ERR_STOPPED) return rc;
     SetOutputs(out, parts, 3);
     return rc;
 }

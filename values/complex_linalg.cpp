@@ -227,7 +227,7 @@ int CComplexMatrix::Expm(CComplexMatrix& out) const
         return 10;
     }
     CDense e;
-    ExpmKernel<ComplexPolicy>(ToDense<ComplexPolicy>(*this), e);
+    if (int st = ExpmKernel<ComplexPolicy>(ToDense<ComplexPolicy>(*this), e)) return st;
     FromDense<ComplexPolicy>(e, out);
     return 0;
 }
@@ -554,6 +554,5 @@ int ScalarPowMatrix(const Complex& s, CComplexMatrix& M)
     Complex logS;
     ComplexLog(logS, s);
     CComplexMatrix scaled = M.Scaled(logS);
-    scaled.Expm(M);
-    return 0;
+    return scaled.Expm(M);
 }

@@ -300,7 +300,7 @@ int CValueMatrix::Expm(CValueMatrix& out) const
         return 10;
     }
     VDense e;
-    ExpmKernel<ValuePolicy>(ToDense<ValuePolicy>(*this), e);
+    if (int st = ExpmKernel<ValuePolicy>(ToDense<ValuePolicy>(*this), e)) return st;
     FromDense<ValuePolicy>(e, out);
     return 0;
 }
