@@ -444,6 +444,7 @@ CValueMatrix MatrixProduct(const CValueMatrix& a, const CValueMatrix& b)
 {
     if (a.Cols() != b.Rows()) {
         if (SameShape(a, b)) return CellByCell(a, b, ARITH_MUL);
+        if (RowStopped()) return CValueMatrix();  // an operand may be a copy the stop refused
         ReportError() << "Multiplication, matrix dimensions must be an agree";
         return CValueMatrix();
     }
@@ -742,6 +743,8 @@ int CValueMatrix::Multiply(const CValueMatrix& b)
 {
     if (m_nCols != b.Rows()) {
         if (!SameShape(*this, b)) {
+            // An operand may be a copy the stop refused: the stop is the error.
+            if (ThreadStopRequested()) return 25;
             ReportError() << "Multiplication, matrix dimensions must be an agree";
             return kReported;
         }

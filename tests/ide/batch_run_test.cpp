@@ -323,6 +323,28 @@ TEST_F(BatchRun, InterruptStopsLongMatrixFunctions)
     }
 }
 
+// Built-ins that work in steps of their own look at the stop between them:
+// the root finder's sweeps (polyroots of 3000 coefficients ran 150 s after
+// the signal), the elimination of a right division, the rows of a product
+// of nested values, the samples of a transform.
+TEST_F(BatchRun, InterruptStopsLongBuiltinsBetweenTheirSteps)
+{
+    const struct {
+        const char* start;
+        const char* call;
+    } cases[] = {
+        {"x = ones(1, 3000);", "y = polyroots(x);"},
+        {"x = rand(2000);", "y = x / x;"},
+        {"x = [1, 2; 3, 4];\nfor(i = 1:8) x = [[x], [x]; [x], [x]]; end", "y = x * x;"},
+        {"x = rand(1, 16777216);", "y = fft(x);"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        ExpectInterruptStops(Write("l.vdx", std::string(c.start) + "\n\"go\";\n" + c.call + "\n\"after\";\n"), dir,
+                             "go");
+    }
+}
+
 // A product of two 2500 x 2500 matrices runs in bands of rows; a stop is
 // seen between them (the latency is measured in bench/stop_latency).
 TEST_F(BatchRun, InterruptStopsALongProduct)
