@@ -204,6 +204,20 @@ TEST_F(BatchRun, StandardErrorGivesThePlacesOfMessages)
     }
 }
 
+// Lines longer than the editor shows on one line run as written, and places
+// count the file's lines (the editor's pieces of a long line are no lines).
+TEST_F(BatchRun, LongLinesRunAsWrittenAndPlacesCountTheFilesLines)
+{
+    std::string text = "% " + std::string(2046, 'c') + "x = 5;\nx = 1;\n";
+    for (int i = 0; i < 3; ++i) text += "s = \"" + std::string(3000, 's') + "\";\n";
+    text += "length(s);\ny = " + std::string(3000, ' ') + "zz + 1;\n";
+    Write("p.vdx", text);
+    RunResult r = RunVeldra({"--run", "p.vdx"}, dir);
+    EXPECT_EQ(r.out, "3000\nError: Variable is not defined above\n");
+    EXPECT_EQ(r.err, "  at p.vdx:7\n");
+    EXPECT_EQ(r.rc, 1);
+}
+
 // The demo's plots and prints end cleanly: standard error stays empty.
 TEST_F(BatchRun, TheDemoWritesNothingToStandardError)
 {
