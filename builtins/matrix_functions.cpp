@@ -120,9 +120,8 @@ StatusWord BuiltinInv(CValue* x, CValue* out)
     }
     CComplexMatrix a;
     if (NumericCopy(*x, a)) {
-        CComplexMatrix r;
-        int rc = LapackInverse(a, r);
-        if (rc == 0) SetMatrixResult(out, r);
+        int rc = LapackInverse(a);  // the copy itself is inverted
+        if (rc == 0) SetMatrixResult(out, a);
         return rc;
     }
     CValueMatrix m(x->Matrix());

@@ -226,6 +226,7 @@ int CComplexMatrix::Expm(CComplexMatrix& out) const
         ReportError() << "Argument of expm function must be a square matrix";
         return 10;
     }
+    if (ThreadStopRequested()) return kKernelStopped;  // the copies below are long steps too
     CDense e;
     if (int st = ExpmKernel<ComplexPolicy>(ToDense<ComplexPolicy>(*this), e)) return st;
     FromDense<ComplexPolicy>(e, out);

@@ -112,9 +112,13 @@ int LU(const typename P::Matrix& a, typename P::Matrix& l, typename P::Matrix& u
         return 10;
     }
     const int m = a.Rows(), n = a.Cols(), k = m < n ? m : n;
+    // Each of the large matrices made first is a step too.
     typename P::Matrix w(a);
+    if (ThreadStopRequested()) return kStopped;
     P::Identity(l, m, k);
+    if (ThreadStopRequested()) return kStopped;
     P::Zeros(u, k, n);
+    if (ThreadStopRequested()) return kStopped;
     P::Identity(perm, m, m);
     typename P::Cell r;
     for (int j = 0; j < k; j++) {

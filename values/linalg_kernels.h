@@ -809,7 +809,10 @@ int ExpmKernel(const DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename P:
     }
     int squarings = 0;
     if (norm1 > 0.5) squarings = mant == 0.5 ? normExp : normExp + 1;
+    // Each pass over the cells is one step: the stop is seen between them.
+    if (ThreadStopRequested()) return kKernelStopped;
     DenseMatrix<S> B = A;
+    if (ThreadStopRequested()) return kKernelStopped;
     // 2^-s in factors of at most 2^-1000 (each exact, and never zero).
     for (int rest = squarings; rest > 0;) {
         const int step = std::min(rest, 1000);
@@ -817,6 +820,7 @@ int ExpmKernel(const DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename P:
         for (auto& cell : B.data) cell = P::ScaleReal(f, cell);
         rest -= step;
     }
+    if (ThreadStopRequested()) return kKernelStopped;
 
     DenseMatrix<S> T(n, n);
     for (int i = 0; i < n; i++)
