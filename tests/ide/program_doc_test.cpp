@@ -143,6 +143,26 @@ TEST_F(ProgramDoc, StopEndsBusyLoopsAndPausesWithoutTheQuestion)
     }
 }
 
+// Stop reaches a long built-in between its steps: the root finder of 3000
+// coefficients ran on for minutes, past the stop question. The run ends
+// without the question, and y is never made.
+TEST_F(ProgramDoc, StopEndsALongBuiltinWithoutTheQuestion)
+{
+    CVeldraDoc* doc = Open("roots.vdx", "s = 1;\ny = polyroots(ones(1, 3000));\n");
+    ASSERT_NE(doc, nullptr);
+    DoCommand(doc, ID_PROGRAM_CALCULATE);
+    ASSERT_TRUE(doc->IsThreadAlive());
+    ASSERT_TRUE(PumpUntil([&] { return Global(doc, "s") == 1; }, 20000));
+    DoCommand(doc, ID_PROGRAM_STOP);
+    EXPECT_EQ(doc->GetRunState(), RunState::Idle);
+    EXPECT_TRUE(TakeMessageBoxLog().empty());
+    EXPECT_FALSE(doc->IsAbandoned());
+    EXPECT_EQ(doc->Vars()->Find("y") && doc->Vars()->Find("y")->value ? doc->Vars()->Find("y")->value->Type() : 0u,
+              0u);
+    doc->OnCloseDocument();
+    PumpUntilIdle();
+}
+
 TEST_F(ProgramDoc, EditorIsReadOnlyWhileRunning)
 {
     CVeldraDoc* doc = Open("ro.vdx", "while (1)\nend\n");
