@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "values/output_stream.h"
 #include "values/path_text.h"
 #include "values/real_cells.h"
+#include "values/stop_probe.h"
+#include "values/stoppable_call.h"
 #include "values/value_matrix.h"
 
 namespace {
@@ -122,6 +125,7 @@ int Radix2Transform(const Complex* x, int n, Complex* y, bool inverse)
     std::vector<Complex> A(n), B(n);
     const double scale = inverse ? 0.5 : 1.0;
     for (int i = 0; i < n; i++) {
+        if ((i & 0xFFFF) == 0xFFFF && ThreadStopRequested()) return 0;
         const Complex& p = x[ReverseBits(i & ~1, m)];
         const Complex& q = x[ReverseBits(i | 1, m)];
         Complex v = p;
@@ -133,6 +137,8 @@ int Radix2Transform(const Complex* x, int n, Complex* y, bool inverse)
     }
     const double turn = inverse ? kTwoPi : -kTwoPi;
     for (int s = 1; s < m; s++) {
+        // A pass is about 2n cell operations: Stop is seen between two long ones.
+        if (n > (int)kCellStopBlock && ThreadStopRequested()) return 0;
         const int h = 1 << s, L = 2 * h;
         for (int k = 0; k < L; k++) {
             double theta = k * turn / L;
@@ -168,7 +174,9 @@ StatusWord Fft2nHandler(CValue** args, int count, CValue* out, bool inverse)
     }
     const int n = X.Cols();
     CComplexMatrix Y(1, n);
-    if (Radix2Transform(X.Row(0), n, Y.Row(0), inverse) != n) {
+    const int done = Radix2Transform(X.Row(0), n, Y.Row(0), inverse);
+    if (done == 0) return ERR_STOPPED;
+    if (done != n) {
         ReportWarning() << "Vector length must be a multiply by 2^n";
         // A warning does not fail the call.
         GetOutputStream()->ForgetCurrent();
@@ -199,10 +207,16 @@ bool AlignedForFftw(const Complex* p)
     return g_fftw.alignmentOf && g_fftw.alignmentOf(reinterpret_cast<double*>(const_cast<Complex*>(p))) == 0;
 }
 
-// Transforms the n samples at work in place (aligned); false when no plan could be made.
-bool RunTransform(int n, int sign, Complex* work)
+// Transforms the n samples at work in place (aligned): 0, ERR_STOPPED, or -1
+// when no plan could be made. A long transform runs where Stop can abandon it
+// (the one library call, about 5 n log2 n operations); it then finishes on its
+// helper thread in the memory that `keep` holds alive.
+double TransformCost(int n) { return 5.0 * n * std::log2((double)n + 1.0); }
+
+int RunTransform(int n, int sign, Complex* work, std::shared_ptr<void> keep)
 {
     FftwPlan plan = nullptr;
+    bool once = false;  // a plan of this call alone, destroyed after it
     {
         std::lock_guard<std::mutex> lock(g_planLock);
         if (g_fftw.executeDft) {
@@ -210,58 +224,72 @@ bool RunTransform(int n, int sign, Complex* work)
                 if (g_plans[i].n == n && g_plans[i].sign == sign) plan = g_plans[i].plan;
             if (!plan && g_planCount < kKeptPlans) {
                 plan = g_fftw.planDft1d(n, work, work, sign, kFftwEstimate);
-                if (!plan) return false;
+                if (!plan) return -1;
                 g_plans[g_planCount++] = {n, sign, plan};
             }
         }
         if (!plan) {
             // Beyond the kept plans (or without new-array execution): one for this call.
             plan = g_fftw.planDft1d(n, work, work, sign, kFftwEstimate);
-            if (!plan) return false;
-            g_fftw.execute(plan);
-            g_fftw.destroyPlan(plan);
-            return true;
+            if (!plan) return -1;
+            once = true;
         }
     }
-    g_fftw.executeDft(plan, work, work);
-    return true;
+    // A plan of this call goes with the work, run or not.
+    std::shared_ptr<void> oncePlan;
+    if (once)
+        oncePlan = std::shared_ptr<void>(plan, [](void* p) {
+            std::lock_guard<std::mutex> lock(g_planLock);  // the planner is not reentrant
+            g_fftw.destroyPlan(p);
+        });
+    const int st = RunStoppable(TransformCost(n), [plan, oncePlan, work, keep = std::move(keep)] {
+        if (oncePlan)
+            g_fftw.execute(plan);
+        else
+            g_fftw.executeDft(plan, work, work);
+    });
+    return st ? ERR_STOPPED : 0;
 }
+
+// Whether a transform of n samples runs on this thread (Stop cannot abandon it).
+bool TransformRunsHere(int n) { return !StoppableCostWorthAThread(TransformCost(n)); }
 
 // One FFTW transform of n samples read by `at(j)`, in place: once it has
 // run, `begin()` readies the result (false: no memory) and `put(j, z)`
-// writes sample j, at work + j. The transform works in `into` when given,
-// else in an array of its own. Every transform runs in place, so that one
-// length always runs the same kernels.
+// writes sample j, at work + j. The transform works in `into` when given
+// (only where it runs here: TransformRunsHere), else in an array of its own.
+// Every transform runs in place, so that one length always runs the same kernels.
 template <class Get, class Begin, class Put>
 StatusWord FftwTransform(int n, bool inverse, Get at, Begin begin, Put put, Complex* into = nullptr)
 {
-    Complex* work = into ? into : static_cast<Complex*>(g_fftw.malloc(sizeof(Complex) * (size_t)n));
-    auto release = [&] {
-        if (work && work != into) g_fftw.free(work);
-    };
+    std::shared_ptr<Complex> own;
+    if (!into)
+        own.reset(static_cast<Complex*>(g_fftw.malloc(sizeof(Complex) * (size_t)n)), [](Complex* p) {
+            if (p) g_fftw.free(p);
+        });
+    Complex* work = into ? into : own.get();
     if (!work) {
         ReportError() << "Not enough memory";
         return ERR_INTERNAL;
     }
     for (int j = 0; j < n; j++) {
+        if ((j & 0xFFFF) == 0xFFFF && ThreadStopRequested()) return ERR_STOPPED;
         const CValue& c = at(j);
         if (c.Type() == VT_REAL)
             work[j] = Complex(c.Real(), 0.0);
         else if (c.Type() == VT_COMPLEX)
             work[j] = c.ComplexRef();
         else {
-            release();
             ReportError() << "Matrix elements must be a complex numbers";
             return ERR_INTERNAL;
         }
     }
-    if (!RunTransform(n, inverse ? kFftwBackward : kFftwForward, work)) {
-        release();
+    if (const int st = RunTransform(n, inverse ? kFftwBackward : kFftwForward, work, own); st != 0) {
+        if (st > 0) return st;
         ReportError() << "Failed to plan the Fourier transform";
         return ERR_INTERNAL;
     }
     if (!begin()) {
-        release();
         ReportError() << "Not enough memory";
         return ERR_INTERNAL;
     }
@@ -270,7 +298,6 @@ StatusWord FftwTransform(int n, bool inverse, Get at, Begin begin, Put put, Comp
         if (inverse) v = Complex(v.re / n, v.im / n);
         put(j, v);
     }
-    release();
     return 0;
 }
 
@@ -347,7 +374,14 @@ int PackedTransform(const CValueMatrix& src, CValue* out, bool inverse)
     const bool row = rows == 1;
     const int n = row ? cols : rows;
     if (n < 1) return -1;
-    CValueMatrix result;
+    // The result and the work array are shared with a transform that Stop
+    // abandons: it finishes in them on its helper thread.
+    struct CArrays {
+        CValueMatrix result;
+        CFftWork own;
+    };
+    const auto arrays = std::make_shared<CArrays>();
+    CValueMatrix& result = arrays->result;
     // A refusal here is left to the cell road, which reports its own.
     const bool noted = TakeOutOfMemory();
     const bool shaped = result.ShapePackedComplex(rows, cols);
@@ -358,22 +392,23 @@ int PackedTransform(const CValueMatrix& src, CValue* out, bool inverse)
     const int sign = inverse ? kFftwBackward : kFftwForward;
     // A row is transformed where its result stays; each column in a work
     // array, then put in its place.
-    CFftWork own;
     Complex* work = row && AlignedForFftw(to) ? to : nullptr;
     if (!work) {
-        if (!own.Reset((size_t)n)) {
+        if (!arrays->own.Reset((size_t)n)) {
             ReportError() << "Not enough memory";
             return ERR_INTERNAL;
         }
-        work = own.get();
+        work = arrays->own.get();
     }
     const size_t step = row ? 1 : (size_t)cols;
     for (int c = 0; c < (row ? 1 : cols); c++) {
+        if (c > 0 && ThreadStopRequested()) return ERR_STOPPED;
         if (!GatherSamples(src, row, c, n, work)) {
             ReportError() << "Matrix elements must be a complex numbers";
             return ERR_INTERNAL;
         }
-        if (!RunTransform(n, sign, work)) {
+        if (const int st = RunTransform(n, sign, work, arrays); st != 0) {
+            if (st > 0) return st;
             ReportError() << "Failed to plan the Fourier transform";
             return ERR_INTERNAL;
         }
@@ -413,7 +448,7 @@ StatusWord FftHandler(CValue* x, CValue* out, bool inverse)
         CValue* row = nullptr;
         int live = 0;
         CComplexRun run((size_t)cols);
-        Complex* into = PayloadsToTransformInto(run);
+        Complex* into = TransformRunsHere(cols) ? PayloadsToTransformInto(run) : nullptr;
         StatusWord st = FftwTransform(
             cols, inverse, [&](int j) -> const CValue& { return src.Cell(0, j); },
             [&] {

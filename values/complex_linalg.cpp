@@ -232,8 +232,9 @@ int CComplexMatrix::Expm(CComplexMatrix& out) const
         ReportError() << "Argument of expm function must be a square matrix";
         return 10;
     }
+    if (ThreadStopRequested()) return kKernelStopped;  // the copies below are long steps too
     CDense e;
-    ExpmKernel<ComplexPolicy>(ToDense<ComplexPolicy>(*this), e);
+    if (int st = ExpmKernel<ComplexPolicy>(ToDense<ComplexPolicy>(*this), e)) return st;
     FromDense<ComplexPolicy>(e, out);
     return 0;
 }
@@ -560,6 +561,5 @@ int ScalarPowMatrix(const Complex& s, CComplexMatrix& M)
     Complex logS;
     ComplexLog(logS, s);
     CComplexMatrix scaled = M.Scaled(logS);
-    scaled.Expm(M);
-    return 0;
+    return scaled.Expm(M);
 }

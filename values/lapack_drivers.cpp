@@ -242,6 +242,9 @@ int InvertInPlace(CComplexMatrix& A, bool* singular)
         ReportError() << "Argument must be a square matrix";
         return 69;
     }
+    // Packing a large matrix is a long step of its own: a stop asked during
+    // the copy that came before ends the call here.
+    if (ThreadStopRequested()) return 25;
     struct Call {
         std::vector<Complex> a, work;
         std::vector<int> ipiv;

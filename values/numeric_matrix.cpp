@@ -550,7 +550,8 @@ int CComplexMatrix::DivideRight(const CComplexMatrix& b)
         return 0;
     }
     CComplexMatrix w(b);
-    if (int st = w.Invert()) return st;  // this stays unchanged
+    if (int st = w.Invert()) return st;  // this stays unchanged (the inversion looks at the stop)
+    if (ThreadStopRequested()) return kProductStopped;
     return Multiply(w);
 }
 

@@ -135,7 +135,7 @@ public:
     double Cond(const double* p) const;
     int Rank(const double* tol) const;
     int Orth(CComplexMatrix& out) const;  // status of the LAPACK SVD
-    int Expm(CComplexMatrix& out) const;  // out = exp(this); 10 when not square
+    int Expm(CComplexMatrix& out) const;  // out = exp(this); 10 when not square, 25 at a stop (out untouched)
     // A = A^p: cell by cell for a non-square or 1 x 1 A; repeated products for a
     // whole real p (inverted when negative); eigen-decomposition otherwise.
     static int Power(CComplexMatrix& A, const Complex& p);

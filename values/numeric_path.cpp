@@ -178,9 +178,12 @@ int NumericScalarOverMatrix(const Complex& s, const CValueMatrix& b, CValueMatri
 
 int NumericMatrixDivideRight(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& result)
 {
+    // Each copy of a large matrix is a long step: the stop is seen between them.
     CComplexMatrix x, y;
     ValueToComplexMatrix(a, x);
+    if (ThreadStopRequested()) return 25;
     ValueToComplexMatrix(b, y);
+    if (ThreadStopRequested()) return 25;
     if (int st = x.DivideRight(y)) return st;
     ComplexMatrixToValue(x, result);
     return 0;

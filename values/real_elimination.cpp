@@ -18,6 +18,7 @@
 #include "values/number_blocks.h"
 #include "values/numeric_path.h"
 #include "values/real_cells.h"
+#include "values/stop_probe.h"
 
 namespace {
 
@@ -207,6 +208,8 @@ bool SolveRealCells(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& 
     // Every cell sees the same operations in the same order as one step at a
     // time. The imaginary signs are bits and are updated at once on every column.
     for (int k0 = 0; k0 < n; k0 += kPanel) {
+        // A panel is at most about 32 n (n + m) multiply-adds: Stop is seen between two.
+        if (ThreadStopRequested()) return false;
         const int kEnd = std::min(n, k0 + kPanel);
         for (int k = k0; k < kEnd; k++) {
             // The pivot: the first row of largest modulus; the modulus of (x, +-0) is |x|.
@@ -272,7 +275,8 @@ bool SolveRealCells(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& 
     // Back substitution: s = W(i, n + col) - sum of W(i, j) x(j), as the complex road runs it.
     std::vector<double> xr((size_t)n * m);
     std::vector<uint8_t> xs((size_t)n * m);
-    for (int col = 0; col < m; col++)
+    for (int col = 0; col < m; col++) {
+        if (ThreadStopRequested()) return false;
         for (int i = n - 1; i >= 0; i--) {
             double s = wre[i][n + col];
             uint8_t ss = (uint8_t)Bit(wim[i], n + col);
@@ -289,6 +293,7 @@ bool SolveRealCells(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& 
             xr[(size_t)i * m + col] = s;
             xs[(size_t)i * m + col] = ss;
         }
+    }
     CValueMatrix r;
     if (!ShapeWithUnsetCells(r, n, m)) return false;
     CComplexCells cells;

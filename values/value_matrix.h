@@ -193,7 +193,7 @@ public:
     int Svd(CValueMatrix& U, CValueMatrix& W, CValueMatrix& V) const;  // A = U diag(W) V^H
     int EigValues(CValueMatrix& W);                    // this is overwritten
     int EigDecompose(CValueMatrix& V, CValueMatrix& D);  // this is overwritten
-    int Expm(CValueMatrix& out) const;                 // out = exp(this)
+    int Expm(CValueMatrix& out) const;                 // out = exp(this); 25 at a stop (out untouched)
 
     // ---- Cell mapping (values/cell_mapping.cpp) ----
     // Per-cell functions return 0 to go on; any other status ends the walk and is
