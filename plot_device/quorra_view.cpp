@@ -241,12 +241,16 @@ void CQuorraView::OnMouseMove(UINT, POINT pt)
 {
     Busy busy(*this);
     const std::vector<CPlotPlane*> planes = PlaneSnapshot();
+    bool chosen = false;
     for (CPlotPlane* p : planes) {
         POINT l = pt;
         p->DeviceToLogical(&l, 1);
         Point2D world;
-        if (p->UpdateCursor(l, world)) break;
+        if ((chosen = p->UpdateCursor(l, world))) break;
     }
+    // The view's class has no cursor of its own: without this, a sizing or
+    // moving cursor would stay until the mouse left the window.
+    if (!chosen) ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
     for (CPlotPlane* p : planes) p->CGraph::OnMouseMove(pt);
     // The read-out of the plane under the mouse.
     for (CPlotPlane* p : planes) {
