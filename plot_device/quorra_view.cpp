@@ -423,6 +423,10 @@ void CQuorraView::OnBeginPrinting(CDC* dc, CPrintInfo* info)
         auto copy = std::make_unique<CGraph>();
         if (!copy->CopyFrom(*plane)) continue;
         ScaleToPageUnits(*copy);
+        // A page is shown at any scale (a preview, a viewer's zoom), where a
+        // thin line a few units past the clip would still darken the plot's
+        // edge: the cut lines go far out, and only the gap shows, as on screen.
+        copy->clipMargin = std::max(rect.right - rect.left, rect.bottom - rect.top) / 8;
         copy->SetWindow(nullptr);
         copy->ResizeWithDC(hdc, rect);
         m_printPlanes.push_back(PrintRecord{plane, std::move(copy)});
