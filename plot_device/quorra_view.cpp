@@ -369,6 +369,11 @@ void CQuorraView::OnEditCopy()
 
 BOOL CQuorraView::OnPreparePrinting(CPrintInfo* info)
 {
+    // With a plane selected the dialog offers the selection, chosen first:
+    // that plane alone prints unless the user asks for all of them.
+    const bool selected = FirstSelected() != nullptr;
+    info->m_bOfferSelection = selected;
+    info->m_bPrintSelection = selected;
     info->SetMinPage(1);
     info->SetMaxPage(1);
     return DoPreparePrinting(info);
@@ -405,7 +410,7 @@ void CQuorraView::OnBeginPrinting(CDC* dc, CPrintInfo* info)
     // The rectangles first: the copies are laid out under the page mapping,
     // so that their fonts and ticks are measured as they will print.
     std::vector<std::pair<CPlotPlane*, RECT>> rects;
-    if (CPlotPlane* selected = FirstSelected()) {
+    if (CPlotPlane* selected = info->m_bPrintSelection ? FirstSelected() : nullptr) {
         if (!selected->IsEmpty()) rects.emplace_back(selected, RECT{0, 0, w, h});
         m_printRect = RECT{0, 0, w, h};
     } else {
