@@ -59,8 +59,12 @@ RECT PlaceWhereItShows(HWND self, RECT wanted)
     }
     // Larger than the work area: its top left corner stays in reach.
     auto inWork = [&](LONG v, LONG lo, LONG hi) { return std::max(lo, std::min(v, hi)); };
-    RECT best = wanted;
-    int64_t bestCover = -1, bestDistance = 0;
+    struct Place {
+        RECT at;
+        int64_t cover;
+    };
+    std::vector<Place> places;
+    int64_t least = -1;
     for (LONG x0 : xs)
         for (LONG y0 : ys) {
             const LONG x = inWork(x0, work.left + side, work.right - side - w);
@@ -68,14 +72,26 @@ RECT PlaceWhereItShows(HWND self, RECT wanted)
             const RECT at{x, y, x + w, y + h};
             int64_t cover = 0;
             for (const RECT& r : shown.rects) cover += Overlap(framed(at), framed(r));
-            const int64_t dx = x - wanted.left, dy = y - wanted.top, distance = dx * dx + dy * dy;
-            if (bestCover < 0 || cover < bestCover || (cover == bestCover && distance < bestDistance)) {
-                best = at;
-                bestCover = cover;
-                bestDistance = distance;
-            }
+            places.push_back(Place{at, cover});
+            if (least < 0 || cover < least) least = cover;
         }
-    return best;
+    // Places that cover about as little as the least (an eighth more) do as
+    // well: the place asked for when it is one, else the highest (a window
+    // keeps the bottom of the others, where their bars and output lie, in
+    // view), the nearest to the place asked for among those.
+    const int64_t enough = least + least / 8;
+    const Place* best = nullptr;
+    auto distance = [&](const RECT& r) {
+        const int64_t dx = r.left - wanted.left, dy = r.top - wanted.top;
+        return dx * dx + dy * dy;
+    };
+    for (const Place& p : places) {
+        if (p.cover > enough) continue;
+        if (EqualRect(&p.at, &wanted)) return wanted;
+        if (!best || p.at.top < best->at.top || (p.at.top == best->at.top && distance(p.at) < distance(best->at)))
+            best = &p;
+    }
+    return best ? best->at : wanted;
 }
 
 IMPLEMENT_DYNAMIC(CDeviceFrame, CFrameWnd)
