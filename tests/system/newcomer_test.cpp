@@ -458,6 +458,17 @@ private:
             Xdo(op == "double" ? "click --repeat 2 --delay 80 1" : op == "right" ? "click 3" : "click 1", 10);
             return;
         }
+        if (op == "hover") {
+            // hover NAME X Y: the mouse comes to rest there.
+            const unsigned long w = Window(Word(c, 1));
+            if (!w) return;
+            int x, y;
+            Point(w, c, 2, &x, &y);
+            PointerFree();
+            MoveTo(x - 4, y);
+            MoveTo(x, y);
+            return;
+        }
         if (op == "press" || op == "drag") {
             // press NAME X Y, then drag NAME X Y: the left button held down
             // from the first point and moved to the second.

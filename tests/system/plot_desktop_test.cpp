@@ -67,7 +67,9 @@ struct PlotRun {
     // File, Exit: the hidden run ends with the last window.
     void Close()
     {
-        if (plot && Keys(plot, "alt+f x")) EXPECT_EQ(child->WaitExit(kLong), 0);
+        if (plot && Keys(plot, "alt+f x")) {
+            EXPECT_EQ(child->WaitExit(kLong), 0);
+        }
     }
 };
 
@@ -103,7 +105,7 @@ const char* const kTwoPlanes = "t = 0..0.1..6.3;\n"
                                "plot #Two (t, cos(t)), title=\"lower\";\n"
                                "posplot *;\n";
 
-TEST(SystemPlotDesktop, EditModeShowsThePointCursorOverADataPointAndWhileDraggingIt)
+TEST(SystemPlotDesktop, EditModeShowsTheModuleCursorsOverASegmentAPointAndWhileDraggingIt)
 {
     PlotRun run("edit-cursor", "plot #Pts ([0, 1, 2], [0, 1, 0]), title=\"pts\";\n", "Pts");
     ASSERT_NE(run.plot, 0u);
@@ -125,10 +127,22 @@ TEST(SystemPlotDesktop, EditModeShowsThePointCursorOverADataPointAndWhileDraggin
                 break;
             }
     ASSERT_GE(apexX, 0) << "no line drawn";
+    // Well inside the rising segment, away from both its points.
+    const int segmentX = apexX - 40;
+    int segmentY = -1;
+    for (int y = apexY; y < view.Bottom() && segmentY < 0; ++y)
+        if (IsCurve(img.At(segmentX, y))) segmentY = y;
+    ASSERT_GE(segmentY, 0) << "no segment left of the top";
     const CursorSeen point = CursorPicture(SourceDir() / "graphics/resources/cursor_nswe.png", 8, 8);
+    const CursorSeen move = CursorPicture(SourceDir() / "graphics/resources/cursor_move.png", 8, 8);
     ASSERT_FALSE(point.px.empty());
-    MoveTo(apexX + 1, apexY + 1);
+    ASSERT_FALSE(move.px.empty());
     CursorSeen seen;
+    // Over a segment (its two points move together): the move cursor.
+    MoveTo(segmentX, segmentY + 1);
+    EXPECT_TRUE(CursorBecomes([&](const CursorSeen& c) { return ShowsPicture(c, move); }, &seen))
+        << "over the segment: " << seen << ", not the move cursor's picture";
+    MoveTo(apexX + 1, apexY + 1);
     EXPECT_TRUE(CursorBecomes([&](const CursorSeen& c) { return ShowsPicture(c, point); }, &seen))
         << "over the point: " << seen << ", not the point cursor's picture";
     // Dragged, the point keeps it.
