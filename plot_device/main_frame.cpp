@@ -97,6 +97,7 @@ void CMainFrame::ActivateFrame(int cmdShow)
             const int oh = (n.bottom - n.top) - ch;
             n.bottom = n.top + s + oh;
             n.right = n.left + s + ow - oh;
+            n = PlaceWhereItShows(m_hWnd, n);
             if (cmdShow != -1) wp.showCmd = (UINT)cmdShow;
             SetWindowPlacement(m_hWnd, &wp);
         }

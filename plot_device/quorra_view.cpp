@@ -280,12 +280,16 @@ void CQuorraView::OnMouseMove(UINT, POINT pt)
 {
     Busy busy(*this);
     const std::vector<CPlotPlane*> planes = PlaneSnapshot();
+    bool chosen = false;
     for (CPlotPlane* p : planes) {
         POINT l = pt;
         p->DeviceToLogical(&l, 1);
         Point2D world;
-        if (p->UpdateCursor(l, world)) break;
+        if ((chosen = p->UpdateCursor(l, world))) break;
     }
+    // The view's class has no cursor of its own: without this, a sizing or
+    // moving cursor would stay until the mouse left the window.
+    if (!chosen) ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
     for (CPlotPlane* p : planes) p->CGraph::OnMouseMove(pt);
     // The read-out of the plane under the mouse.
     for (CPlotPlane* p : planes) {
@@ -404,6 +408,11 @@ void CQuorraView::OnEditCopy()
 
 BOOL CQuorraView::OnPreparePrinting(CPrintInfo* info)
 {
+    // With a plane selected the dialog offers the selection, chosen first:
+    // that plane alone prints unless the user asks for all of them.
+    const bool selected = FirstSelected() != nullptr;
+    info->m_bOfferSelection = selected;
+    info->m_bPrintSelection = selected;
     info->SetMinPage(1);
     info->SetMaxPage(1);
     return DoPreparePrinting(info);
@@ -440,7 +449,7 @@ void CQuorraView::OnBeginPrinting(CDC* dc, CPrintInfo* info)
     // The rectangles first: the copies are laid out under the page mapping,
     // so that their fonts and ticks are measured as they will print.
     std::vector<std::pair<CPlotPlane*, RECT>> rects;
-    if (CPlotPlane* selected = FirstSelected()) {
+    if (CPlotPlane* selected = info->m_bPrintSelection ? FirstSelected() : nullptr) {
         if (!selected->IsEmpty()) rects.emplace_back(selected, RECT{0, 0, w, h});
         m_printRect = RECT{0, 0, w, h};
     } else {
@@ -458,6 +467,10 @@ void CQuorraView::OnBeginPrinting(CDC* dc, CPrintInfo* info)
         auto copy = std::make_unique<CGraph>();
         if (!copy->CopyFrom(*plane)) continue;
         ScaleToPageUnits(*copy);
+        // A page is shown at any scale (a preview, a viewer's zoom), where a
+        // thin line a few units past the clip would still darken the plot's
+        // edge: the cut lines go far out, and only the gap shows, as on screen.
+        copy->clipMargin = std::max(rect.right - rect.left, rect.bottom - rect.top) / 8;
         copy->SetWindow(nullptr);
         copy->ResizeWithDC(hdc, rect);
         m_printPlanes.push_back(PrintRecord{plane, std::move(copy)});

@@ -14,6 +14,13 @@
 #include "platform/afx/message_map.h"
 #include "platform/afx/object.h"
 
+// Where a device window the user has not placed opens: `wanted` moved (its
+// size kept) inside the work area to where it and the program's other shown
+// windows (the IDE, the other devices) cover each other least, the nearest
+// such place to `wanted` when several do as well. The desktop's frame around
+// each window counts as part of it.
+RECT PlaceWhereItShows(HWND self, RECT wanted);
+
 class CDeviceFrame : public CFrameWnd {
     DECLARE_DYNAMIC(CDeviceFrame)
 public:

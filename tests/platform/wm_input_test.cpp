@@ -354,7 +354,7 @@ TEST_F(WmRouting, DroppedFilesReachTheWindowThatAcceptsThem)
 TEST_F(WmRouting, CursorsFollowTheHitTestAndTheClassCursor)
 {
     static HINSTANCE module = (HINSTANCE)(uintptr_t)0x7100;
-    static HCURSOR move = RegisterCursorResource(module, "CURSOR_MOVE", 8, 8, "move");
+    static HCURSOR move = RegisterCursorResource(module, "CURSOR_MOVE", 8, 8, nullptr, 0);
     static ATOM atom = [] {
         WNDCLASS wc{};
         wc.lpfnWndProc = HandlerProc;

@@ -455,7 +455,7 @@ TEST_F(WmLook, CaretsCursorsAndSettings)
     EXPECT_FALSE(CaretOfThread(GetCurrentThreadId(), &c));
 
     HINSTANCE module = (HINSTANCE)(uintptr_t)0x5000;
-    HCURSOR nswe = RegisterCursorResource(module, "CURSOR_NSWE", 16, 16, "size-all");
+    HCURSOR nswe = RegisterCursorResource(module, "CURSOR_NSWE", 16, 16, nullptr, 0);
     EXPECT_EQ(LoadCursor(module, "cursor_nswe"), nswe);
     EXPECT_EQ(LoadCursor(module, "CURSOR_MOVE"), nullptr);
     EXPECT_EQ(LoadCursor(nullptr, IDC_ARROW), LoadCursor(nullptr, IDC_ARROW));

@@ -13,8 +13,7 @@ namespace {
 
 using namespace system_test;
 
-// The IDE frame at a known place: its editor then lies over the plot
-// window's default place.
+// The IDE frame at a known place.
 std::string IdeAt(int left, int top, int right, int bottom)
 {
     return "Winpos=" + PlacementValue(left, top, right, bottom) + "\n";
@@ -56,6 +55,10 @@ TEST(SystemDesktop, OverlappingWindowsTakeTheClicksWhereTheyAreSeen)
     const unsigned long plot = FindWindow("^P - Quorra$");
     ASSERT_NE(plot, 0u);
     ASSERT_TRUE(WaitFor([&] { return StackedAbove(plot, frame); }, 5000 * kSlowdown)) << StackingSeen(plot, frame);
+    // It opens beside the IDE; the user moves it over the editor.
+    Xdo("windowmove --sync " + std::to_string(plot) + " 400 260", 10);
+    ASSERT_TRUE(WaitFor([&] { return ClientRect(plot).x < 500 && ClientRect(plot).y < 360; }, 5000 * kSlowdown))
+        << ClientRect(plot);
 
     // On top, the plot window shows its own tooltip and opens its own menu.
     Hover(plot, kSelectButtonX, kToolbarY - 1);

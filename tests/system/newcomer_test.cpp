@@ -129,6 +129,7 @@ bool IsColour(const std::string& name, uint32_t p)
     if (name == "coloured") return hi - lo > 80;
     if (name == "light") return lo > 235;                                    // text on the highlight
     if (name == "ink") return hi < 160;                                      // anything drawn darkish
+    if (name == "blue") return c.b > 180 && c.r < 90 && c.g < 90;           // a plotted line
     return false;
 }
 
@@ -457,6 +458,17 @@ private:
             Xdo(op == "double" ? "click --repeat 2 --delay 80 1" : op == "right" ? "click 3" : "click 1", 10);
             return;
         }
+        if (op == "hover") {
+            // hover NAME X Y: the mouse comes to rest there.
+            const unsigned long w = Window(Word(c, 1));
+            if (!w) return;
+            int x, y;
+            Point(w, c, 2, &x, &y);
+            PointerFree();
+            MoveTo(x - 4, y);
+            MoveTo(x, y);
+            return;
+        }
         if (op == "press" || op == "drag") {
             // press NAME X Y, then drag NAME X Y: the left button held down
             // from the first point and moved to the second.
@@ -505,6 +517,7 @@ private:
             return;
         }
         if (op == "toolbar") return Toolbar(c);
+        if (op == "cursor-on") return CursorOn(c);
         if (op == "apart") {
             const Rect a = ClientRect(Window(Word(c, 1))), b = ClientRect(Window(Word(c, 2)));
             std::ostringstream s;
@@ -661,6 +674,33 @@ private:
         m_log << "    the toolbar ends at x " << last << " of " << width << ", " << buttons << " pictures\n";
         if (!ok) Fail("the toolbar is cut off or incomplete: it ends at x " + std::to_string(last) + " of " +
                       std::to_string(width) + " with " + std::to_string(buttons) + " pictures");
+    }
+
+    void CursorOn(const Command& c)
+    {
+        // cursor-on NAME X Y W H COLOUR PICTURE: the mouse rests on pixels of
+        // that colour there, one after another, until the cursor the X
+        // server shows is the picture (graphics/resources/PICTURE.png).
+        const unsigned long w = Window(Word(c, 1));
+        if (!w) return;
+        const CursorSeen want = CursorPicture(SourceDir() / "graphics/resources" / (Word(c, 7) + ".png"), 8, 8);
+        const Image img = GrabScreen(Area(w, c, 2));
+        std::vector<std::pair<int, int>> spots;
+        for (int y = img.area.y; y < img.area.Bottom(); y += 2)
+            for (int x = img.area.x; x < img.area.Right(); x += 2)
+                if (IsColour(Word(c, 6), img.At(x, y))) spots.emplace_back(x, y);
+        const size_t step = std::max<size_t>(1, spots.size() / 100);
+        CursorSeen seen;
+        for (size_t i = 0; i < spots.size(); i += step) {
+            MoveTo(spots[i].first, spots[i].second);
+            if (WaitFor([&] { return ShowsPicture(seen = CurrentCursor(), want); }, 200 * kSlowdown)) {
+                m_log << "    the cursor at " << spots[i].first << "," << spots[i].second << "\n";
+                return;
+            }
+        }
+        std::ostringstream o;
+        o << "no " << Word(c, 6) << " point of " << spots.size() << " shows " << Word(c, 7) << "; last seen: " << seen;
+        Fail(o.str());
     }
 
     void Compare(const Command& c, bool changes)

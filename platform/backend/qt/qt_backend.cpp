@@ -148,9 +148,9 @@ Qt::CursorShape ShapeOf(int id)
 QCursor CursorOf(const CCursorShape& c)
 {
     if (c.hidden) return QCursor(Qt::BlankCursor);
-    if (c.standardId == 0 && !c.shape.empty()) {
-        QPixmap pm(QString::fromStdString(c.shape));
-        if (!pm.isNull()) return QCursor(pm, c.hotSpot.x, c.hotSpot.y);
+    if (c.standardId == 0 && c.png) {
+        QPixmap pm;
+        if (pm.loadFromData(c.png, (uint)c.pngSize, "PNG")) return QCursor(pm, c.hotSpot.x, c.hotSpot.y);
     }
     return QCursor(ShapeOf(c.standardId));
 }
