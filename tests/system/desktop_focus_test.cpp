@@ -242,6 +242,41 @@ TEST(SystemFocus, AltHeldAcrossASwitchAwayAndBackOpensNoMenu)
     EXPECT_NE(ide.WaitExit(kLong), -1);
 }
 
+// Alt+Tab away to another application and back, the manager's own key:
+// icewm hands the focus back while it still holds the keyboard, so the Alt
+// let go there reaches only the manager. What is typed next is text in the
+// editor, no menu's letters.
+TEST(SystemFocus, AltTabBackFromAnotherApplicationTypesText)
+{
+    Home home("alt-tab-other", IdeAt(20, 40, 1220, 840));
+    const fs::path prog = home.Write("k.vdx", "v = 1;\n");
+    Child ide(home, {prog.string()});
+    const unsigned long frame = FindWindow("^Veldra - k\\.vdx");
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(Keys(frame, "ctrl+End"));
+    OtherApplication otherApp("Other application");
+    const unsigned long other = FindWindow("^Other application$");
+    ASSERT_NE(other, 0u);
+    if (ActiveWindow() != other) {
+        ASSERT_TRUE(ClickTitle(other));
+    }
+    for (int round = 1; round <= 2; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(desktop::AltTab(frame)) << "the active window is " << ActiveWindow();
+        // e and w are the Edit and Window menus' letters.
+        Type(" % ew" + std::to_string(round));
+        EXPECT_TRUE(NoMenuShows(ide.Pid())) << "typing opened a menu";
+        Screenshot("focus-alt-tab-other-" + std::to_string(round) + ".png");
+        Key("Escape");
+        if (round == 1) ASSERT_TRUE(desktop::AltTab(other));
+    }
+    Key("ctrl+s");
+    EXPECT_TRUE(WaitForFile(prog, [](const std::string& t) { return t.find(" % ew1 % ew2") != std::string::npos; }, 5000 * kSlowdown))
+        << ReadFile(prog);
+    EXPECT_TRUE(Keys(frame, "alt+f x"));
+    EXPECT_NE(ide.WaitExit(kLong), -1);
+}
+
 // A program that plots and then waits in `input`, run from the IDE's keys:
 // the console has the keys without a click, on the first run (the plot and
 // console windows new, each taking the focus as it maps) and on the next

@@ -72,6 +72,22 @@ inline void Click(int x, int y, int button = 1)
 }
 // Through the window manager, as a click on the task bar would.
 inline void Activate(unsigned long window) { Xdo("windowactivate --sync " + std::to_string(window), 10); }
+// Alt+Tab, the manager's own key to the window used before: it must come
+// to activate `to`. fluxbox, started with an empty keys file, binds no
+// Alt+Tab: there Alt is held while the manager activates `to`.
+inline bool AltTab(unsigned long to)
+{
+    const char* wm = std::getenv("VELDRA_DESKTOP_WM");
+    if (wm && std::string(wm) == "fluxbox") {
+        KeyDown("alt");
+        Xdo("windowactivate --sync " + std::to_string(to), 10);
+        const bool active = WaitFor([&] { return ActiveWindow() == to; }, 5000 * kSlowdown);
+        KeyUp("alt");
+        return active;
+    }
+    Key("alt+Tab");
+    return WaitFor([&] { return ActiveWindow() == to; }, 5000 * kSlowdown);
+}
 inline std::string Title(unsigned long window) { auto t = Xdo("getwindowname " + std::to_string(window), 10); return t.empty() ? t : t.substr(0, t.size() - 1); }
 
 inline bool WaitTitle(unsigned long window, const std::string& pattern, int ms)

@@ -441,6 +441,11 @@ private:
             KeyUp("alt");
             return;
         }
+        if (op == "alt-tab") {
+            const unsigned long w = Window(Word(c, 1));
+            if (w && !AltTab(w)) Fail("Alt+Tab did not come to " + Word(c, 1));
+            return;
+        }
         if (op == "key") return Key(c.rest);
         if (op == "type") return Type(c.rest);
         if (op == "program") {
