@@ -313,6 +313,17 @@ TEST(SystemFocus, AWaitingInputTakesTheKeysFromTheProgramsOwnWindows)
                           << (ActiveWindow() == frame && ButtonInColour(frame, kCalculateX, kToolbarY)
                                   ? " (no run: Calculate shows in colour)"
                                   : "");
+        // Every lock is off on the virtual desktop: the key panes at the
+        // right of the console's status bar stay blank while the input waits.
+        const auto paneInk = [&] {
+            const Rect c = ClientRect(console);
+            const Image panes = GrabScreen(Rect{c.Right() - 130, c.Bottom() - 18, 112, 14});
+            return std::count_if(panes.px.begin(), panes.px.end(), [](uint32_t p) {
+                return ((p >> 16) & 0xFF) < 90 && ((p >> 8) & 0xFF) < 90 && (p & 0xFF) < 90;
+            });
+        };
+        EXPECT_TRUE(WaitFor([&] { return paneInk() == 0; }, 5000 * kSlowdown))
+            << paneInk() << " dark pixels in the key panes";
         Screenshot("focus-input-" + std::to_string(run) + ".png");
         if (!keys) {
             ASSERT_TRUE(ClickTitle(console));
