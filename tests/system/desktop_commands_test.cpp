@@ -124,6 +124,48 @@ TEST(SystemDesktopCommands, FindAndReplaceAreModelessBoxesOverTheEditor)
     Exit(frame, ide);
 }
 
+// Find Next on a word where the box opens over the editor: the box moves
+// off the match, which shows in the selection's colour.
+TEST(SystemDesktopCommands, TheFindBoxMovesOffTheMatchItFound)
+{
+    Home home("find-off");
+    std::string text;
+    for (int i = 1; i <= 40; i++) text += std::string(120, ' ') + "% line " + std::to_string(i) + "\n";
+    const fs::path file = home.Write("off.vdx", text);
+    Child ide(home, {file.string()});
+    const unsigned long frame = StartIde({}, "^Veldra - off\\.vdx");
+    ASSERT_NE(frame, 0u);
+    // Where the box opens; the word goes into the text under its middle.
+    Key("ctrl+f");
+    unsigned long find = WaitNewWindow("^Find$", {}, kLong);
+    ASSERT_NE(find, 0u) << "no Find box";
+    const Rect box = ClientRect(find);
+    Key("Escape");
+    ASSERT_TRUE(WaitGone(find, kLong));
+    desktop::Click(box.x + box.width / 2, box.y + box.height / 2);
+    Type("target");
+    Key("ctrl+Home");
+    Key("ctrl+f");
+    find = WaitNewWindow("^Find$", {}, kLong);
+    ASSERT_NE(find, 0u) << "no Find box";
+    Key("ctrl+a");
+    Type("target");
+    Key("Return");
+    // The editor's part of the frame, right of the functions window.
+    const Geometry g = Anchor(frame);
+    auto matchShown = [&] {
+        const Image img = GrabScreen(Rect{g.x + 240, g.y + 55, 620, 440});
+        return std::count(img.px.begin(), img.px.end(), 0x0078D7u);
+    };
+    EXPECT_TRUE(WaitFor([&] { return matchShown() >= 150; }, 5000)) << matchShown() << " pixels of the match show";
+    EXPECT_TRUE(Shown(find));
+    Screenshot("system-find-off.png");
+    Activate(find);
+    Key("Escape");
+    EXPECT_TRUE(WaitGone(find, kLong));
+    Exit(frame, ide);
+}
+
 // Print Setup shows its dialog in each of the three windows, and Escape
 // closes it.
 TEST(SystemDesktopCommands, PrintSetupShowsItsDialogInTheIdeThePlotAndTheConsole)
