@@ -166,6 +166,45 @@ TEST(SystemDesktopCommands, TheFindBoxMovesOffTheMatchItFound)
     Exit(frame, ide);
 }
 
+// Text lines drawn in a rectangle relative to the window: bands of rows
+// with ink.
+int InkBands(const Shot& s, const Geometry& g, int left, int top, int right, int bottom)
+{
+    int bands = 0;
+    bool in = false;
+    for (int y = top; y < bottom; ++y) {
+        const bool ink = Ink(s, g, left, y, right, y + 1) > 0;
+        bands += ink && !in;
+        in = ink;
+    }
+    return bands;
+}
+
+// Insert, Function: the first function's description (RGB's, longer than
+// the box is wide) wraps at the box's edge, its last word shown.
+TEST(SystemDesktopCommands, InsertFunctionWrapsALongDescription)
+{
+    Home home("insert-function");
+    const fs::path file = home.Write("fn.vdx", "x = 1;\n");
+    Child ide(home, {file.string()});
+    const unsigned long frame = StartIde({}, "^Veldra - fn\\.vdx");
+    ASSERT_NE(frame, 0u);
+    Key("alt+i f");
+    const unsigned long box = WaitNewWindow("^Function$", {}, kLong);
+    ASSERT_NE(box, 0u) << "no Function box";
+    // The description box: right of the list, above the example.
+    const Geometry g = WindowGeometry(box);
+    const int left = g.width * 45 / 100, right = g.width * 95 / 100, top = g.height * 125 / 1000,
+              bottom = g.height * 60 / 100;
+    int bands = 0;
+    EXPECT_TRUE(WaitFor([&] { return (bands = InkBands(Grab(), g, left, top, right, bottom)) >= 3; }, 5000))
+        << bands << " lines of text in the description";
+    Screenshot("system-insert-function.png");
+    Key("Escape");
+    EXPECT_TRUE(WaitGone(box, kLong));
+    Exit(frame, ide);
+}
+
 // Print Setup shows its dialog in each of the three windows, and Escape
 // closes it.
 TEST(SystemDesktopCommands, PrintSetupShowsItsDialogInTheIdeThePlotAndTheConsole)

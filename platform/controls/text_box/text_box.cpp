@@ -84,6 +84,7 @@ LRESULT CTextBox::OnGetDlgCode(const MSG* m)
 LRESULT CTextBox::OnSetFont(HFONT f, bool redraw)
 {
     font = f;
+    wraps.clear();   // other widths: wrapped afresh
     if (redraw) InvalidateRect(hwnd, nullptr, TRUE);
     return 0;
 }
