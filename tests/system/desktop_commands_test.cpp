@@ -401,25 +401,30 @@ TEST(SystemDesktopCommands, ContextMenuCommandsWorkAndTheCursorPaneFollowsTheCar
     Exit(frame, ide);
 }
 
-// Rows of the MDI client where a child's caption bar runs across at least
-// half the width (the active and the inactive caption colours).
-int CaptionBands(const Shot& s, const Geometry& g)
+constexpr uint32_t kActiveCaption = 0x99B4D1u, kInactiveCaption = 0xBFCDDBu;
+
+// The first rows of the MDI client's bands where a child's caption bar runs
+// across at least half the width in one of the colours.
+std::vector<int> CaptionRows(const Shot& s, const Geometry& g, std::initializer_list<uint32_t> colours)
 {
-    int bands = 0;
+    std::vector<int> rows;
     bool in = false;
     for (int y = g.y + 40; y < g.y + 540; ++y) {
         int run = 0, best = 0;
         for (int x = g.x + 4; x < g.x + g.width - 4; ++x) {
             const uint32_t p = s.At(x, y);
-            run = (p == 0x99B4D1u || p == 0xBFCDDBu) ? run + 1 : 0;
+            run = std::find(colours.begin(), colours.end(), p) != colours.end() ? run + 1 : 0;
             best = std::max(best, run);
         }
         const bool caption = best > 200;
-        if (caption && !in) ++bands;
+        if (caption && !in) rows.push_back(y);
         in = caption;
     }
-    return bands;
+    return rows;
 }
+
+// Caption bars in the active or the inactive colour.
+int CaptionBands(const Shot& s, const Geometry& g) { return (int)CaptionRows(s, g, {kActiveCaption, kInactiveCaption}).size(); }
 
 TEST(SystemDesktopCommands, TheWindowMenuListsTheProgramsAndCtrlF6SwitchesCascadeAndTileArrange)
 {
@@ -466,6 +471,20 @@ TEST(SystemDesktopCommands, TheWindowMenuListsTheProgramsAndCtrlF6SwitchesCascad
         return CaptionBands(tiled, g) == 2;
     }, kLong)) << "Tile";
     Screenshot("system-tile.png");
+    // Only the active program's caption is drawn active; Ctrl+F6 moves it.
+    std::vector<int> active = CaptionRows(tiled, g, {kActiveCaption});
+    EXPECT_EQ(active.size(), 1u) << "captions in the active colour";
+    EXPECT_EQ(CaptionRows(tiled, g, {kInactiveCaption}).size(), 1u) << "captions in the inactive colour";
+    if (active.size() == 1) {
+        const int was = active[0];
+        Key("ctrl+F6");
+        EXPECT_TRUE(WaitFor([&] {
+            const Shot now = Grab();
+            active = CaptionRows(now, g, {kActiveCaption});
+            return active.size() == 1 && active[0] != was && CaptionRows(now, g, {kInactiveCaption}).size() == 1;
+        }, kLong)) << "the active caption did not move to the other program";
+        Screenshot("system-tile-switched.png");
+    }
     Exit(frame, ide);
 }
 
