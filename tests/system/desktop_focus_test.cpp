@@ -393,6 +393,39 @@ TEST(SystemFocus, AWaitingInputLeavesTheKeysWithAnotherApplication)
     EXPECT_NE(ide.WaitExit(kLong), -1);
 }
 
+// A click on the toolbar's Stop button, then another application takes the
+// focus: the status bar says "Ready" again, not the button's prompt.
+TEST(SystemFocus, TheStatusBarForgetsTheToolbarWhenAnotherApplicationIsActivated)
+{
+    Home home("fly-by", IdeAt(20, 40, 1220, 840));
+    const fs::path prog = home.Write("s.vdx", "while (1)\n    pause 0.1;\nend\n");
+    Child ide(home, {prog.string()});
+    const unsigned long frame = FindWindow("^Veldra - s\\.vdx");
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(ClickTitle(frame));
+    const Rect c = ClientRect(frame);
+    const Rect message{c.x + 4, c.Bottom() - 18, 300, 14};
+    const Image ready = GrabScreen(message);
+    Key("ctrl+F5");
+    constexpr int kStopX = 508;
+    ASSERT_TRUE(WaitFor([&] { return ButtonInColour(frame, kStopX, kToolbarY); }, kLong)) << "Stop stayed grey";
+    Hover(frame, kStopX, kToolbarY);
+    ASSERT_TRUE(WaitForScreenChange(ready, 5000 * kSlowdown)) << "no prompt for the Stop button";
+    Xdo("click 1", 10);
+    ASSERT_TRUE(WaitFor([&] { return ButtonInColour(frame, kCalculateX, kToolbarY); }, kLong)) << "the run went on";
+    OtherApplication otherApp("Other application");
+    const unsigned long other = FindWindow("^Other application$");
+    ASSERT_NE(other, 0u);
+    if (ActiveWindow() != other) {
+        ASSERT_TRUE(ClickTitle(other));
+    }
+    EXPECT_TRUE(WaitFor([&] { return GrabScreen(message).Differences(ready) == 0; }, 3000 * kSlowdown))
+        << "the status bar kept the button's prompt";
+    Screenshot("focus-fly-by.png");
+    EXPECT_TRUE(Keys(frame, "alt+f x"));
+    EXPECT_NE(ide.WaitExit(kLong), -1);
+}
+
 // The window's client area once it has done drawing: two looks in a row agree.
 Image Settled(unsigned long window)
 {
