@@ -383,6 +383,49 @@ TEST(SystemDesktop, TheToolbarFollowsARunThatEndsWhileAConsoleHasTheFocus)
     EXPECT_NE(ide.WaitExit(kLong), -1);
 }
 
+// The matrix editor that opens at a break (modal): Escape out of an in-place
+// edit of a number whose text is rounded (1/3) leaves the cell unchanged, not
+// marked in the changed cells' colour once the selection moves on.
+TEST(SystemDesktop, EscapeOutOfAMatrixCellEditChangesNothing)
+{
+    Home home("matrix-escape", IdeAt(20, 40, 1220, 840));
+    const fs::path prog = home.Write("m.vdx", "m = [1/3, 2; 3, 4];\nx = 1;\n");
+    Child ide(home, {prog.string()});
+    const unsigned long frame = FindWindow("^Veldra - m\\.vdx");
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(Keys(frame, "ctrl+Home Down F9"));
+    // Start Debug stops at the first line; again, at the breakpoint.
+    Key("F5");
+    Key("F5");
+    // The variables window along the right: m's row, the first.
+    const Rect c = ClientRect(frame);
+    unsigned long editor = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            DoubleClick(frame, c.width - 209, 180);
+            return (editor = FindWindow("^Matrix$", 2)) != 0;
+        },
+        kLong))
+        << "no matrix editor";
+    // Cell 1,1 edited in place, Escape, then a click on cell 2,2.
+    DoubleClick(editor, 142, 104);
+    Key("Escape");
+    Click(editor, 215, 126);
+    const Rect e = ClientRect(editor);
+    const Rect cells{e.x + 100, e.y + 80, 200, 60};
+    auto changed = [&] {
+        const Image img = GrabScreen(cells);
+        return std::count(img.px.begin(), img.px.end(), 0xC0C000u);
+    };
+    EXPECT_FALSE(WaitFor([&] { return changed() > 0; }, 2000 * kSlowdown)) << changed() << " pixels in the changed colour";
+    Screenshot("desktop-matrix-escape.png");
+    Key("Escape");
+    ASSERT_TRUE(desktop::WaitGone(editor, kLong));
+    EXPECT_TRUE(Keys(frame, "shift+F5"));
+    EXPECT_TRUE(Keys(frame, "alt+f x"));
+    EXPECT_NE(ide.WaitExit(kLong), -1);
+}
+
 // How wide the text the manager draws in a window's title bar is: the
 // columns between the bar's buttons where a row differs from the bar itself.
 int TitleTextWidth(unsigned long window)
