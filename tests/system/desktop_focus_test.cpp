@@ -12,6 +12,7 @@ namespace {
 using namespace system_test;
 using desktop::ButtonInColour;
 using desktop::Grab;
+using desktop::OtherApplication;
 using desktop::kCalculateX;
 using desktop::kToolbarY;
 using desktop::Shot;
@@ -41,32 +42,6 @@ void CloseThroughManager(unsigned long window)
 }
 
 bool NoMenuShows(pid_t pid) { return WaitFor([&] { return UnmanagedPopups(pid).empty(); }, 5000 * kSlowdown); }
-
-// Another application's window on the same desktop (xmessage, beside xprop
-// in every desktop set-up), ended with the test.
-class OtherApplication {
-public:
-    explicit OtherApplication(const std::string& title)
-    {
-        m_pid = fork();
-        if (m_pid == 0) {
-            execlp("xmessage", "xmessage", "-geometry", "500x150+700+300", "-title", title.c_str(), "another application",
-                   (char*)nullptr);
-            _exit(127);
-        }
-    }
-    ~OtherApplication()
-    {
-        if (m_pid <= 0) return;
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-    }
-    OtherApplication(const OtherApplication&) = delete;
-    OtherApplication& operator=(const OtherApplication&) = delete;
-
-private:
-    pid_t m_pid = -1;
-};
 
 // Where the status bar is: the frame's client area from the bottom.
 constexpr int kStatusBarFromBottom = 10;
@@ -389,6 +364,33 @@ TEST(SystemFocus, AWaitingInputLeavesTheKeysWithAnotherApplication)
     Type("42");
     Key("Return");
     EXPECT_TRUE(WaitForFile(answered, nullptr, kLong)) << "the typed answer did not reach the console";
+    EXPECT_TRUE(Keys(frame, "alt+f x"));
+    EXPECT_NE(ide.WaitExit(kLong), -1);
+}
+
+// Alt+2 goes to the Variables window: its first control takes the keys (Down
+// picks the next scope, whose list differs), and letting go of Alt opens no
+// menu: the accelerator took the key pressed with it.
+TEST(SystemFocus, AltTwoPutsTheKeysOnTheVariablesWindow)
+{
+    Home home("alt-two", IdeAt(20, 40, 1220, 840));
+    const fs::path prog = home.Write("v.vdx", "function y = f(x)\n    y = x;\nend\na = 1;\nb = 2;\n"
+                                              "fclose(fopen(\"v.done\", CREATE_ALWAYS));\n");
+    Child ide(home, {prog.string()});
+    const unsigned long frame = FindWindow("^Veldra - v\\.vdx");
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(Keys(frame, "ctrl+F5"));
+    ASSERT_TRUE(WaitForFile(home.root / "v.done", nullptr, kLong));
+    ASSERT_TRUE(WaitFor([&] { return ButtonInColour(frame, kCalculateX, kToolbarY); }, kLong)) << "still running";
+    const Rect whole = ClientRect(frame);
+    const Rect panel{whole.x + whole.width - 245, whole.y + 60, 240, 420};
+    Key("alt+2");
+    EXPECT_TRUE(NoMenuShows(ide.Pid())) << "letting go of Alt opened a menu";
+    const Image before = GrabScreen(panel);
+    Key("Down");
+    EXPECT_TRUE(WaitForScreenChange(before, 5000 * kSlowdown)) << "Down changed nothing in the Variables window";
+    Screenshot("focus-alt-two.png");
+    Key("Escape");
     EXPECT_TRUE(Keys(frame, "alt+f x"));
     EXPECT_NE(ide.WaitExit(kLong), -1);
 }

@@ -70,6 +70,32 @@ inline void Click(int x, int y, int button = 1)
     MoveTo(x, y);
     Xdo("click " + std::to_string(button), 10);
 }
+// Another application's window on the same desktop (xmessage, beside xprop
+// in every desktop set-up), ended with its object.
+class OtherApplication {
+public:
+    explicit OtherApplication(const std::string& title)
+    {
+        m_pid = fork();
+        if (m_pid == 0) {
+            execlp("xmessage", "xmessage", "-geometry", "500x150+700+300", "-title", title.c_str(), "another application",
+                   (char*)nullptr);
+            _exit(127);
+        }
+    }
+    ~OtherApplication()
+    {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+    OtherApplication(const OtherApplication&) = delete;
+    OtherApplication& operator=(const OtherApplication&) = delete;
+
+private:
+    pid_t m_pid = -1;
+};
+
 // Through the window manager, as a click on the task bar would.
 inline void Activate(unsigned long window) { Xdo("windowactivate --sync " + std::to_string(window), 10); }
 // Alt+Tab, the manager's own key to the window used before: it must come
