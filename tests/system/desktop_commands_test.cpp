@@ -470,8 +470,14 @@ TEST(SystemDesktopCommands, TheWindowMenuListsTheProgramsAndCtrlF6SwitchesCascad
         tiled = Grab();
         return CaptionBands(tiled, g) == 2;
     }, kLong)) << "Tile";
-    Screenshot("system-tile.png");
     // Only the active program's caption is drawn active; Ctrl+F6 moves it.
+    // (Until both children have drawn at their new places, one may still
+    // show what was there before.)
+    WaitFor([&] {
+        tiled = Grab();
+        return CaptionRows(tiled, g, {kActiveCaption}).size() == 1 && CaptionRows(tiled, g, {kInactiveCaption}).size() == 1;
+    }, kLong);
+    Screenshot("system-tile.png");
     std::vector<int> active = CaptionRows(tiled, g, {kActiveCaption});
     EXPECT_EQ(active.size(), 1u) << "captions in the active colour";
     EXPECT_EQ(CaptionRows(tiled, g, {kInactiveCaption}).size(), 1u) << "captions in the inactive colour";
