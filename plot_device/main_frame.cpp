@@ -29,6 +29,8 @@ END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() : CDeviceFrame(kQuorraStatusPanes) {}
 
+std::string CMainFrame::TitleOfName(const std::string& name) { return CPlotFigure::TitleOf(name); }
+
 void CMainFrame::ShowOnStart()
 {
     ActivateFrame(SW_SHOW);

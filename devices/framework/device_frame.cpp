@@ -102,11 +102,21 @@ BEGIN_MESSAGE_MAP(CDeviceFrame, CFrameWnd)
     ON_WM_DESTROY()
     ON_MESSAGE(WM_DEVICE_PING, OnHostPing)
     ON_MESSAGE(WM_DEVICE_BREAK, OnHostPing)
+    ON_MESSAGE(WM_DEVICE_NAME, OnHostName)
     ON_COMMAND(ID_VIEW_TOOLBAR, OnViewToolbar)
     ON_COMMAND(ID_VIEW_STATUS_BAR, OnViewStatusBar)
     ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateViewToolbar)
     ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateViewStatusBar)
 END_MESSAGE_MAP()
+
+// The host names the connection before the frame shows: its title is the
+// one the first request would give it.
+LRESULT CDeviceFrame::OnHostName(WPARAM, LPARAM lParam)
+{
+    const char* name = reinterpret_cast<const char*>(lParam);
+    if (CDocument* doc = GetActiveDocument(); doc && name) doc->SetTitle(TitleOfName(name).c_str());
+    return 0;
+}
 
 CDeviceFrame::CDeviceFrame(std::span<const UINT> panes, const char* barStateName)
     : m_panes(panes.begin(), panes.end()), m_barStateName(barStateName)

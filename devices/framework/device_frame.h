@@ -4,6 +4,7 @@
 // the frame's end, which the host is told of. A device's frame derives from
 // it and adds the messages the host sends that device.
 #include <span>
+#include <string>
 #include <vector>
 
 #include "devices/framework/frame_bars.h"
@@ -35,6 +36,7 @@ public:
     void OnClose();
     void OnDestroy();
     LRESULT OnHostPing(WPARAM, LPARAM) { return 1; }
+    LRESULT OnHostName(WPARAM, LPARAM lParam);
 
     void OnViewToolbar();
     void OnViewStatusBar();
@@ -53,6 +55,8 @@ protected:
         if (!doc || doc->Views().empty()) return nullptr;
         return dynamic_cast<View*>(doc->Views().front());
     }
+    // The document's title for the connection's name (the console's: the name).
+    virtual std::string TitleOfName(const std::string& name) { return name; }
     // True keeps the frame open on this WM_CLOSE (a view is busy).
     virtual bool HoldClose() { return false; }
     // As the frame ends, before its bars' layout is saved and the host told.

@@ -326,7 +326,8 @@ LRESULT CToolBar::CInnerCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
     if (message == WM_MOUSEMOVE && m_pBar) {
         POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         int i = (int)::SendMessage(m_hWnd, TB_HITTEST, 0, (LPARAM)&pt);
-        if (!(GetKeyState(VK_LBUTTON) & 0x8000)) {
+        // No fly-by text while another application has the desktop's focus.
+        if (!(GetKeyState(VK_LBUTTON) & 0x8000) && DesktopFocusIsOurs()) {
             m_pBar->OnHover(i);
             // No move tells that the mouse has left the bar: look now and then.
             if (m_pBar->m_hover >= 0) ::SetTimer(m_hWnd, kLeaveCheckTimer, 200, nullptr);
@@ -336,7 +337,9 @@ LRESULT CToolBar::CInnerCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
         POINT pt{};
         ::GetCursorPos(&pt);
         const HWND under = ::WindowFromPoint(pt);
-        if (!m_pBar || m_pBar->m_hover < 0 || (under != m_hWnd && !::IsChild(m_hWnd, under))) {
+        // The pointer's moves over another application's window never come
+        // here: once that application has the focus, the mouse has left.
+        if (!m_pBar || m_pBar->m_hover < 0 || (under != m_hWnd && !::IsChild(m_hWnd, under)) || !DesktopFocusIsOurs()) {
             ::KillTimer(m_hWnd, kLeaveCheckTimer);
             if (m_pBar) m_pBar->OnHover(-1);
         }

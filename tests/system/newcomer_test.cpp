@@ -49,7 +49,7 @@ int WordsBeforeText(const std::string& command)
 {
     static const std::map<std::string, int> n{
         {"window", 3}, {"type", 1},    {"key", 1},     {"title", 2},  {"file", 2},
-        {"pdf", 2},    {"settings", 1}, {"font", 8},   {"clipboard", 1}};
+        {"pdf", 2},    {"settings", 1}, {"font", 8},   {"clipboard", 1}, {"other", 2}};
     auto it = n.find(command);
     return it == n.end() ? -1 : it->second;
 }
@@ -264,6 +264,7 @@ private:
     std::map<std::string, Image> m_pictures;
     std::map<std::string, std::pair<unsigned long, Rect>> m_marks;   // a picture's window and area
     std::map<std::string, Rect> m_places;
+    std::map<std::string, std::unique_ptr<OtherApplication>> m_others;
     std::chrono::steady_clock::time_point m_started;
     int m_step = 0, m_line = 0;
     int m_pointerX = 0, m_pointerY = 0;   // where the held button was pressed or dragged to
@@ -381,6 +382,21 @@ private:
             return;
         }
         if (op == "exits") return Exits(Int(c, 1));
+        if (op == "other") {
+            // other NAME TITLE: another application's window shows.
+            m_others[Word(c, 1)] = std::make_unique<OtherApplication>(c.rest);
+            const unsigned long w = WaitNewWindow("^" + c.rest + "$", {}, kWait);
+            if (!w) return Fail("no window \"" + c.rest + "\"", true);
+            m_windows[Word(c, 1)] = w;
+            return;
+        }
+        if (op == "quit") {
+            const unsigned long w = Window(Word(c, 1));
+            m_others.erase(Word(c, 1));
+            if (w && !WaitGone(w, kWait)) Fail(Word(c, 1) + " did not close");
+            m_windows.erase(Word(c, 1));
+            return;
+        }
         if (op == "shown") {
             if (const unsigned long w = Window(Word(c, 1)); w && !Shown(w)) Fail(Word(c, 1) + " is no longer shown");
             return;
@@ -440,6 +456,11 @@ private:
             Xdo("windowactivate --sync " + std::to_string(w), 10);
             if (!WaitFor([&] { return ActiveWindow() == w; }, kWait)) Fail("could not switch to " + Word(c, 1));
             KeyUp("alt");
+            return;
+        }
+        if (op == "alt-tab") {
+            const unsigned long w = Window(Word(c, 1));
+            if (w && !AltTab(w)) Fail("Alt+Tab did not come to " + Word(c, 1));
             return;
         }
         if (op == "key") return Key(c.rest);

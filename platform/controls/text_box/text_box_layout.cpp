@@ -86,14 +86,21 @@ int CTextBox::Snap(int p) const
     return p;
 }
 
-// Word wrap (rich edit only): at the format rectangle's width with target
-// width 0, at the target width (twips) below 100000, else none. The lines
-// the control shows, scrolls by and answers line queries with are then
-// display lines, rebuilt when the text, its runs or the width change;
-// without wrapping they are the text's own lines (appends stay cheap).
+// Word wrap: a rich edit at the format rectangle's width with target width
+// 0, at the target width (twips) below 100000, else none; a plain
+// multi-line edit at the format rectangle's width unless it scrolls
+// sideways (ES_AUTOHSCROLL or WS_HSCROLL). The lines the control shows,
+// scrolls by and answers line queries with are then display lines, rebuilt
+// when the text, its runs, the font or the width change; without wrapping
+// they are the text's own lines (appends stay cheap).
 int CTextBox::WrapWidth() const
 {
-    if (!rich) return 0;
+    if (!rich) {
+        const DWORD style = Style();
+        if (!(style & ES_MULTILINE) || (style & (ES_AUTOHSCROLL | WS_HSCROLL))) return 0;
+        RECT fr = FormatRect();
+        return std::max(1L, (long)(fr.right - fr.left));
+    }
     if (targetWidth == 0) {
         RECT fr = FormatRect();
         return std::max(1L, (long)(fr.right - fr.left));
