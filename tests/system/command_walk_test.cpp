@@ -10,7 +10,9 @@
 // the other managers).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <iomanip>
 #include <map>
 #include <sstream>
 
@@ -186,6 +188,7 @@ public:
     {
         m_frame = frame;
         m_log << "== " << section.window << " (" << Title(frame) << ")\n";
+        const auto start = std::chrono::steady_clock::now();
         for (const Step& step : section.steps) {
             m_log << "-- " << step.name << "\n";
             if (!RunStep(step)) return false;
@@ -194,6 +197,9 @@ public:
                 return false;
             }
         }
+        m_log << "== " << section.window << " took " << std::fixed << std::setprecision(1)
+              << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() << " s\n"
+              << std::defaultfloat;
         return true;
     }
 
@@ -267,8 +273,8 @@ private:
             m_log << "    FAIL no menu showed\n";
             return m_ide.Running();
         }
-        Shot shot = Grab();
         const Geometry at = popup->at;
+        Shot shot = Grab(Rect{at.x, at.y, at.width, at.height});
         if (at.height != ExpectedHeight(step)) {
             failures.push_back("line " + std::to_string(step.line) + " " + step.name + ": the menu is " +
                                std::to_string(at.height) + " pixels high, the table's rows make " +
@@ -314,7 +320,9 @@ private:
                 std::string keys;
                 const int downs = row + (step.kind == Step::Context ? 1 : 0);
                 for (int k = 0; k < downs; ++k) keys += "Down ";
-                Key(keys + "Return");
+                // Into the open menu, which takes them in order: no pause
+                // between them (Key's pause costs a tenth of a second a key).
+                Xdo("key --delay 10 " + keys + "Return", 30);
             });
             if (it.expect == "gone") return true;
             if (!m_ide.Running()) {
@@ -358,26 +366,53 @@ private:
         return true;
     }
 
+    // The program's own shown windows of that title, its menus and tips
+    // aside. Not a manager's frame around them: icewm names its frames
+    // "Frame", and "window:." would take the frame for the dialog.
+    std::vector<unsigned long> ProgramWindows(const std::string& pattern)
+    {
+        XServer& x = XServer::Get();
+        std::vector<unsigned long> out;
+        for (unsigned long w : VisibleWindows(pattern)) {
+            bool popup = false, viewable = false;
+            if (x.Cardinal((xcb_window_t)w, "_NET_WM_PID") == (uint32_t)m_ide.Pid() &&
+                x.Attributes((xcb_window_t)w, &popup, &viewable) && !popup)
+                out.push_back(w);
+        }
+        return out;
+    }
+
     // Runs the action and checks what became visible against the table.
     template <class F>
     void Observe(const Item& it, F action)
     {
-        const std::vector<unsigned long> before = VisibleWindows(".");
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<unsigned long> before = ProgramWindows(".");
         const std::string title = Title(m_frame);
-        const Shot was = Grab();
+        // Only the frame's pixels are read: a moved or resized frame differs
+        // where the two pictures do not overlap.
+        const Geometry g0 = FrameAt();
+        const Shot was = Grab(Rect{g0.x, g0.y, g0.width, g0.height});
         action();
         const Geometry g = FrameAt();
         // The frame's picture below its menu bar (whose titles light up as
         // menus open and close).
         auto changed = [&] {
-            const Shot now = Grab();
+            const Shot now = Grab(Rect{g.x, g.y, g.width, g.height});
             return now.Valid() && was.Valid() && now.Differs(was, g.x, g.y + 20, g.x + g.width, g.y + g.height);
         };
         const std::string kind = it.expect.substr(0, it.expect.find(':'));
         const std::string pattern = it.expect.find(':') == std::string::npos ? std::string() : it.expect.substr(it.expect.find(':') + 1);
         std::string seen;
         if (kind == "window") {
-            const unsigned long w = WaitNewWindow(pattern, before, kWait);
+            unsigned long w = 0;
+            WaitFor(
+                [&] {
+                    for (unsigned long n : ProgramWindows(pattern))
+                        if (std::find(before.begin(), before.end(), n) == before.end()) return (w = n) != 0;
+                    return false;
+                },
+                kWait);
             if (!w) {
                 Fail(it, "no window \"" + pattern + "\" showed");
             } else {
@@ -402,12 +437,15 @@ private:
             if (it.dismiss != "-") Key(it.dismiss);
         }
         // What else became visible, for the record.
-        for (unsigned long w : VisibleWindows("."))
-            if (std::find(before.begin(), before.end(), w) == before.end() && Title(w) != "veldra")
+        for (unsigned long w : ProgramWindows("."))
+            if (std::find(before.begin(), before.end(), w) == before.end())
                 seen += (seen.empty() ? "" : ", ") + std::string("new window \"") + Title(w) + "\"";
         if (Shown(m_frame) && Title(m_frame) != title) seen += (seen.empty() ? "" : ", ") + std::string("title \"") + Title(m_frame) + "\"";
         if (seen.empty() && kind != "gone" && Shown(m_frame) && changed()) seen = "picture changed";
-        m_log << "    -> " << (seen.empty() ? "nothing visible" : seen) << "\n";
+        // How long the item took, waits included: where a walk's minutes go.
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        m_log << "    -> " << (seen.empty() ? "nothing visible" : seen) << " (" << std::fixed << std::setprecision(1)
+              << took << " s)\n" << std::defaultfloat;
     }
 };
 
