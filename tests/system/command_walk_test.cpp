@@ -284,9 +284,11 @@ private:
             return true;
         }
         std::vector<RowLook> rows;
-        int top = at.y + kMenuBorder;
+        std::vector<int> tops;  // each row's top from the menu's
+        int top = kMenuBorder;
         for (const Item& it : step.items) {
-            rows.push_back(it.text == "-" ? RowLook{} : ReadRow(shot, at, top));
+            rows.push_back(it.text == "-" ? RowLook{} : ReadRow(shot, at, at.y + top));
+            tops.push_back(top);
             top += it.text == "-" ? kMenuSeparator : kMenuItem;
         }
         // Choose each enabled item in turn: the menu opened again, Down to
@@ -311,12 +313,24 @@ private:
                 continue;
             }
             m_log << "\n";
-            if (!open && !Open(step)) {
-                Fail(it, "the menu did not open again (the window does not answer?)");
-                return m_ide.Running();
+            int menuWait = kMenuWait;
+            if (!open) {
+                const std::optional<Popup> again = Open(step);
+                if (!again) {
+                    Fail(it, "the menu did not open again (the window does not answer?)");
+                    return m_ide.Running();
+                }
+                // An item chosen before may have greyed this one (Cut leaves
+                // nothing to copy): Return on it leaves the menu open, and
+                // waiting long for the menu to close would only lose time.
+                const Geometry& g = again->at;
+                if (ReadRow(Grab(Rect{g.x, g.y, g.width, g.height}), g, g.y + tops[i]).state == RowState::Grey) {
+                    m_log << "    grey when chosen\n";
+                    menuWait = 1000 * kSlowdown;
+                }
             }
             open = false;
-            Observe(it, [&] {
+            Observe(it, menuWait, [&] {
                 std::string keys;
                 const int downs = row + (step.kind == Step::Context ? 1 : 0);
                 for (int k = 0; k < downs; ++k) keys += "Down ";
@@ -386,6 +400,12 @@ private:
     template <class F>
     void Observe(const Item& it, F action)
     {
+        Observe(it, kMenuWait, action);
+    }
+    // menuWait: how long an item that shows nothing may keep its menu open.
+    template <class F>
+    void Observe(const Item& it, int menuWait, F action)
+    {
         const auto start = std::chrono::steady_clock::now();
         const std::vector<unsigned long> before = ProgramWindows(".");
         const std::string title = Title(m_frame);
@@ -433,7 +453,7 @@ private:
             if (!WaitGone(m_frame, kWait)) Fail(it, "the window stayed");
             else seen = "window gone";
         } else {
-            WaitNoPopup(kMenuWait);
+            WaitNoPopup(menuWait);
             if (it.dismiss != "-") Key(it.dismiss);
         }
         // What else became visible, for the record.
