@@ -5,9 +5,9 @@
 // with its own keys. Each item's row is read off the screen (enabled, grey)
 // and what became visible is recorded: a new window, a changed title, a
 // changed picture. The items and what their Parts say of them are the table
-// tests/system/data/command_walk.txt; the record goes to
-// build/test-artifacts/command-walk.log (command-walk-icewm.log, ... under
-// the other managers).
+// tests/system/data/command_walk.txt; the records go to
+// build/test-artifacts/command-walk-ide.log and command-walk-windows.log (the
+// walk's two shards; command-walk-icewm-ide.log, ... under the other managers).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -166,7 +166,7 @@ std::vector<Section> ReadTable(const fs::path& file, std::string* error)
 
 class Walk {
 public:
-    Walk(std::ostream& log, Child& ide) : m_log(log), m_ide(ide) {}
+    Walk(std::ostream& log, Child& ide, const std::string& prefix) : m_log(log), m_ide(ide), m_prefix(prefix) {}
 
     std::vector<std::string> failures;
 
@@ -178,7 +178,7 @@ public:
         const std::string text = "line " + std::to_string(it.line) + " \"" + it.text + "\": " + what;
         failures.push_back(text);
         // The screen as it was, for whoever reads the failure.
-        const std::string shot = "command-walk" + DesktopSuffix() + "-line-" + std::to_string(it.line) + ".png";
+        const std::string shot = m_prefix + "-line-" + std::to_string(it.line) + ".png";
         Screenshot(shot);
         m_log << "    FAIL " << what << " (" << shot << ")\n";
     }
@@ -206,6 +206,7 @@ public:
 private:
     std::ostream& m_log;
     Child& m_ide;
+    std::string m_prefix;  // of the record's pictures
     unsigned long m_frame = 0;
 
     // The table's points are of the client area: the desktop's frame is its own.
@@ -478,18 +479,28 @@ const char* const kWalkProgram =
     "plot #P (x);\n"
     "print twice(21);\n";
 
-TEST(SystemCommandWalk, EveryMenuItemToolbarButtonAndContextMenuItem)
+// The walk goes in two shards, each with an IDE of its own on a desktop of
+// its own, side by side: the IDE's windows ("ide": the table's ide
+// sections), and the plot and console windows the program opens ("windows":
+// the other sections, then the last ide section, whose File > Exit ends the
+// IDE). Each shard's record is command-walk[-MANAGER]-SHARD.log.
+void WalkShard(const std::string& shard)
 {
     std::string error;
     const std::vector<Section> table = ReadTable(SourceDir() / "tests/system/data/command_walk.txt", &error);
     ASSERT_TRUE(error.empty()) << error;
-    ASSERT_GE(table.size(), 3u) << "the IDE, the plot window and the console window";
+    ASSERT_GE(table.size(), 4u) << "the IDE, the plot window, the console window and the IDE's exit";
+    ASSERT_EQ(table.back().window, "ide") << "the table ends with the IDE's exit";
+    std::vector<const Section*> walked;
+    for (size_t i = 0; i < table.size(); ++i)
+        if ((shard == "ide") == (table[i].window == "ide") || i + 1 == table.size()) walked.push_back(&table[i]);
 
-    Home home("walk");
+    Home home("walk-" + shard);
     const fs::path program = home.Write("walk.vdx", kWalkProgram);
+    const std::string prefix = "command-walk" + DesktopSuffix() + "-" + shard;
     for (const auto& f : fs::directory_iterator(ArtifactDir()))
-        if (f.path().filename().string().rfind("command-walk" + DesktopSuffix() + "-line-", 0) == 0) fs::remove(f.path());
-    std::ofstream log(ArtifactDir() / ("command-walk" + DesktopSuffix() + ".log"));
+        if (f.path().filename().string().rfind(prefix + "-line-", 0) == 0) fs::remove(f.path());
+    std::ofstream log(ArtifactDir() / (prefix + ".log"));
     Child ide(home, {program.string()});
     const unsigned long frame = FindWindow("^Veldra - walk\\.vdx");
     ASSERT_NE(frame, 0u) << "no IDE frame";
@@ -497,24 +508,66 @@ TEST(SystemCommandWalk, EveryMenuItemToolbarButtonAndContextMenuItem)
     Xdo("windowmove --sync " + std::to_string(frame) + " 20 20", 10);
     Activate(frame);
 
-    Walk walk(log, ide);
-    for (const Section& s : table) {
-        unsigned long window = s.window == "ide" ? frame : FindWindow(s.title, 20);
+    Walk walk(log, ide, prefix);
+    if (shard == "windows") {
+        // What the IDE's walk leaves for these windows: the program run
+        // twice from the Program menu (its Calculate, the first row), so the
+        // plot window holds two planes and the console two lines.
+        unsigned long console = 0;
+        for (int run = 1; run <= 2 && walk.failures.empty(); ++run) {
+            const Shot was = console ? Grab(ClientRect(console)) : Shot{};
+            if (ActiveWindow() != frame) Activate(frame);
+            Key("alt+p");
+            if (!WaitPopup(kMenuWait)) {
+                walk.failures.push_back("run " + std::to_string(run) + ": the Program menu did not open");
+                break;
+            }
+            Xdo("key Return", 10);
+            // The run ends with its print: the console shows, or shows a line more.
+            bool printed = false;
+            if (run == 1) {
+                printed = (console = FindWindow("^DEFAULT_CONSOLE - Nerith$", kWait / 1000)) != 0;
+                // Beside the IDE and below the plot window, wholly in sight.
+                if (const unsigned long plot = FindWindow("^P - Quorra$", kWait / 1000))
+                    Xdo("windowmove --sync " + std::to_string(plot) + " 1150 0", 10);
+                if (console) Xdo("windowmove --sync " + std::to_string(console) + " 1150 560", 10);
+            } else {
+                printed = WaitFor(
+                    [&] {
+                        const Shot now = Grab(ClientRect(console));
+                        const Rect& a = now.image.area;
+                        return now.Valid() && was.Valid() && now.Differs(was, a.x, a.y, a.Right(), a.Bottom());
+                    },
+                    kWait);
+            }
+            if (!printed) walk.failures.push_back("run " + std::to_string(run) + ": nothing printed in the console");
+            log << "-- run " << run << " from the Program menu: " << (printed ? "printed" : "FAIL nothing printed") << "\n";
+        }
+    }
+    for (const Section* s : walked) {
+        unsigned long window = s->window == "ide" ? frame : FindWindow(s->title, 20);
         if (!window) {
-            walk.failures.push_back("no " + s.window + " window \"" + s.title + "\"");
+            walk.failures.push_back("no " + s->window + " window \"" + s->title + "\"");
             continue;
         }
-        if (s.window != "ide") {
+        if (s->window != "ide") {
             Xdo("windowsize --sync " + std::to_string(window) + " 700 520", 10);
-            Xdo("windowmove --sync " + std::to_string(window) + " 1150 " + (s.window == "plot" ? "40" : "520"), 10);
+            Xdo("windowmove --sync " + std::to_string(window) + " 1150 " + (s->window == "plot" ? "40" : "520"), 10);
         }
-        SCOPED_TRACE(s.window);
-        if (!walk.Run(s, window)) break;
-        Screenshot("command-walk" + DesktopSuffix() + "-" + s.window + ".png");
+        SCOPED_TRACE(s->window);
+        if (!walk.Run(*s, window)) break;
+        Screenshot(prefix + "-" + s->window + ".png");
     }
     log.flush();
     for (const std::string& f : walk.failures) ADD_FAILURE() << f;
     EXPECT_NE(ide.WaitExit(kWait * 2), -1) << "the IDE did not end by its File Exit";
+}
+
+TEST(SystemCommandWalk, EveryMenuItemToolbarButtonAndContextMenuItemOfTheIde) { WalkShard("ide"); }
+
+TEST(SystemCommandWalk, EveryMenuItemToolbarButtonAndContextMenuItemOfThePlotAndConsoleWindows)
+{
+    WalkShard("windows");
 }
 
 }  // namespace
