@@ -513,17 +513,34 @@ void WalkShard(const std::string& shard)
         // What the IDE's walk leaves for these windows: the program run
         // twice from the Program menu (its Calculate, the first row), so the
         // plot window holds two planes and the console two lines.
+        // The Program menu's Calculate (its first row) is enabled when no
+        // run is going on: chosen then, or only looked at.
+        auto calculate = [&](bool choose) {
+            return WaitFor(
+                [&] {
+                    for (size_t open = Popups().size(); open > 0; --open) Key("Escape");
+                    WaitNoPopup(kMenuWait);
+                    if (ActiveWindow() != frame) Activate(frame);
+                    Key("alt+p");
+                    const std::optional<Popup> p = WaitPopup(kMenuWait);
+                    if (!p) return false;
+                    const Geometry& g = p->at;
+                    const bool enabled =
+                        ReadRow(Grab(Rect{g.x, g.y, g.width, g.height}), g, g.y + kMenuBorder).state == RowState::Enabled;
+                    Xdo(enabled && choose ? "key Return" : "key Escape", 10);
+                    WaitNoPopup(kMenuWait);
+                    return enabled;
+                },
+                kWait);
+        };
         unsigned long console = 0;
         for (int run = 1; run <= 2 && walk.failures.empty(); ++run) {
             const Shot was = console ? Grab(ClientRect(console)) : Shot{};
-            if (ActiveWindow() != frame) Activate(frame);
-            Key("alt+p");
-            if (!WaitPopup(kMenuWait)) {
-                walk.failures.push_back("run " + std::to_string(run) + ": the Program menu did not open");
+            if (!calculate(true)) {
+                walk.failures.push_back("run " + std::to_string(run) + ": Calculate of the Program menu stayed grey");
                 break;
             }
-            Xdo("key Return", 10);
-            // The run ends with its print: the console shows, or shows a line more.
+            // The run prints last: the console shows, or shows a line more.
             bool printed = false;
             if (run == 1) {
                 printed = (console = FindWindow("^DEFAULT_CONSOLE - Nerith$", kWait / 1000)) != 0;
@@ -543,6 +560,8 @@ void WalkShard(const std::string& shard)
             if (!printed) walk.failures.push_back("run " + std::to_string(run) + ": nothing printed in the console");
             log << "-- run " << run << " from the Program menu: " << (printed ? "printed" : "FAIL nothing printed") << "\n";
         }
+        // The second run over: its plane is in the plot window.
+        if (walk.failures.empty() && !calculate(false)) walk.failures.push_back("the second run did not end");
     }
     for (const Section* s : walked) {
         unsigned long window = s->window == "ide" ? frame : FindWindow(s->title, 20);
