@@ -208,8 +208,13 @@ HANDLE CDeviceAppThread::WaitForWindow()
 {
     HANDLE both[2] = {windowUpEvent, m_hThread};
     // An early death of the thread ends the wait as well.
-    WaitForMultipleObjects(2, both, FALSE, LongWaitMs(LongWait::DeviceWindow));
-    HWND w = mainWindow;
+    const DWORD woke = WaitForMultipleObjects(2, both, FALSE, LongWaitMs(LongWait::DeviceWindow));
+    // The thread writes the handle before it sets the event: after a wait
+    // that ran out it may be writing it still, so it is read only once the
+    // event is set or the thread has ended.
+    HWND w = nullptr;
+    if (woke == WAIT_OBJECT_0 || woke == WAIT_OBJECT_0 + 1 || WaitForSingleObject(windowUpEvent, 0) == WAIT_OBJECT_0)
+        w = mainWindow;
     if (w && IsWindow(w)) return m_hThread;
     if (WaitForSingleObject(m_hThread, LongWaitMs(LongWait::DeviceThreadEnd)) == WAIT_TIMEOUT)
         TerminateThread(m_hThread, (DWORD)-1);

@@ -71,18 +71,20 @@ TEST(QtConsole, ColouredOutputOnTheDisplay)
     for (int i = 0; i < 3; ++i) EXPECT_EQ(link->Send(WM_CONSOLE_IO, 0, (LPARAM)&request), 0);
 
     RECT r{};
-    GetWindowRect(frame, &r);
     const std::string shot = ShotFile("qt-console.png");
     int redPixels = 0, bluePixels = 0;
+    // Where the window is now: under load the move above may land after a
+    // first look (a rectangle read once counted no pixels of the text).
     const bool seen = PumpUntil(
         [&] {
             SyncDisplay();
+            GetWindowRect(frame, &r);
             if (!TakeScreenshot(shot)) return false;
             redPixels = ColouredPixels(shot, r, 0);
             bluePixels = ColouredPixels(shot, r, 2);
             return redPixels > 20 && bluePixels > 20;
         },
-        5000);
+        20000);
     EXPECT_TRUE(seen) << redPixels << " " << bluePixels;
     link->Close();
     host.Delete(link);

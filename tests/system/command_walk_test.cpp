@@ -5,12 +5,14 @@
 // with its own keys. Each item's row is read off the screen (enabled, grey)
 // and what became visible is recorded: a new window, a changed title, a
 // changed picture. The items and what their Parts say of them are the table
-// tests/system/data/command_walk.txt; the record goes to
-// build/test-artifacts/command-walk.log (command-walk-icewm.log, ... under
-// the other managers).
+// tests/system/data/command_walk.txt; the records go to
+// build/test-artifacts/command-walk-ide.log and command-walk-windows.log (the
+// walk's two shards; command-walk-icewm-ide.log, ... under the other managers).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <iomanip>
 #include <map>
 #include <sstream>
 
@@ -164,7 +166,7 @@ std::vector<Section> ReadTable(const fs::path& file, std::string* error)
 
 class Walk {
 public:
-    Walk(std::ostream& log, Child& ide) : m_log(log), m_ide(ide) {}
+    Walk(std::ostream& log, Child& ide, const std::string& prefix) : m_log(log), m_ide(ide), m_prefix(prefix) {}
 
     std::vector<std::string> failures;
 
@@ -176,7 +178,7 @@ public:
         const std::string text = "line " + std::to_string(it.line) + " \"" + it.text + "\": " + what;
         failures.push_back(text);
         // The screen as it was, for whoever reads the failure.
-        const std::string shot = "command-walk" + DesktopSuffix() + "-line-" + std::to_string(it.line) + ".png";
+        const std::string shot = m_prefix + "-line-" + std::to_string(it.line) + ".png";
         Screenshot(shot);
         m_log << "    FAIL " << what << " (" << shot << ")\n";
     }
@@ -186,6 +188,7 @@ public:
     {
         m_frame = frame;
         m_log << "== " << section.window << " (" << Title(frame) << ")\n";
+        const auto start = std::chrono::steady_clock::now();
         for (const Step& step : section.steps) {
             m_log << "-- " << step.name << "\n";
             if (!RunStep(step)) return false;
@@ -194,12 +197,16 @@ public:
                 return false;
             }
         }
+        m_log << "== " << section.window << " took " << std::fixed << std::setprecision(1)
+              << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() << " s\n"
+              << std::defaultfloat;
         return true;
     }
 
 private:
     std::ostream& m_log;
     Child& m_ide;
+    std::string m_prefix;  // of the record's pictures
     unsigned long m_frame = 0;
 
     // The table's points are of the client area: the desktop's frame is its own.
@@ -267,8 +274,8 @@ private:
             m_log << "    FAIL no menu showed\n";
             return m_ide.Running();
         }
-        Shot shot = Grab();
         const Geometry at = popup->at;
+        Shot shot = Grab(Rect{at.x, at.y, at.width, at.height});
         if (at.height != ExpectedHeight(step)) {
             failures.push_back("line " + std::to_string(step.line) + " " + step.name + ": the menu is " +
                                std::to_string(at.height) + " pixels high, the table's rows make " +
@@ -278,9 +285,11 @@ private:
             return true;
         }
         std::vector<RowLook> rows;
-        int top = at.y + kMenuBorder;
+        std::vector<int> tops;  // each row's top from the menu's
+        int top = kMenuBorder;
         for (const Item& it : step.items) {
-            rows.push_back(it.text == "-" ? RowLook{} : ReadRow(shot, at, top));
+            rows.push_back(it.text == "-" ? RowLook{} : ReadRow(shot, at, at.y + top));
+            tops.push_back(top);
             top += it.text == "-" ? kMenuSeparator : kMenuItem;
         }
         // Choose each enabled item in turn: the menu opened again, Down to
@@ -305,16 +314,30 @@ private:
                 continue;
             }
             m_log << "\n";
-            if (!open && !Open(step)) {
-                Fail(it, "the menu did not open again (the window does not answer?)");
-                return m_ide.Running();
+            int menuWait = kMenuWait;
+            if (!open) {
+                const std::optional<Popup> again = Open(step);
+                if (!again) {
+                    Fail(it, "the menu did not open again (the window does not answer?)");
+                    return m_ide.Running();
+                }
+                // An item chosen before may have greyed this one (Cut leaves
+                // nothing to copy): Return on it leaves the menu open, and
+                // waiting long for the menu to close would only lose time.
+                const Geometry& g = again->at;
+                if (ReadRow(Grab(Rect{g.x, g.y, g.width, g.height}), g, g.y + tops[i]).state == RowState::Grey) {
+                    m_log << "    grey when chosen\n";
+                    menuWait = 1000 * kSlowdown;
+                }
             }
             open = false;
-            Observe(it, [&] {
+            Observe(it, menuWait, [&] {
                 std::string keys;
                 const int downs = row + (step.kind == Step::Context ? 1 : 0);
                 for (int k = 0; k < downs; ++k) keys += "Down ";
-                Key(keys + "Return");
+                // Into the open menu, which takes them in order: no pause
+                // between them (Key's pause costs a tenth of a second a key).
+                Xdo("key --delay 10 " + keys + "Return", 30);
             });
             if (it.expect == "gone") return true;
             if (!m_ide.Running()) {
@@ -358,26 +381,59 @@ private:
         return true;
     }
 
+    // The program's own shown windows of that title, its menus and tips
+    // aside. Not a manager's frame around them: icewm names its frames
+    // "Frame", and "window:." would take the frame for the dialog.
+    std::vector<unsigned long> ProgramWindows(const std::string& pattern)
+    {
+        XServer& x = XServer::Get();
+        std::vector<unsigned long> out;
+        for (unsigned long w : VisibleWindows(pattern)) {
+            bool popup = false, viewable = false;
+            if (x.Cardinal((xcb_window_t)w, "_NET_WM_PID") == (uint32_t)m_ide.Pid() &&
+                x.Attributes((xcb_window_t)w, &popup, &viewable) && !popup)
+                out.push_back(w);
+        }
+        return out;
+    }
+
     // Runs the action and checks what became visible against the table.
     template <class F>
     void Observe(const Item& it, F action)
     {
-        const std::vector<unsigned long> before = VisibleWindows(".");
+        Observe(it, kMenuWait, action);
+    }
+    // menuWait: how long an item that shows nothing may keep its menu open.
+    template <class F>
+    void Observe(const Item& it, int menuWait, F action)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<unsigned long> before = ProgramWindows(".");
         const std::string title = Title(m_frame);
-        const Shot was = Grab();
+        // Only the frame's pixels are read: a moved or resized frame differs
+        // where the two pictures do not overlap.
+        const Geometry g0 = FrameAt();
+        const Shot was = Grab(Rect{g0.x, g0.y, g0.width, g0.height});
         action();
         const Geometry g = FrameAt();
         // The frame's picture below its menu bar (whose titles light up as
         // menus open and close).
         auto changed = [&] {
-            const Shot now = Grab();
+            const Shot now = Grab(Rect{g.x, g.y, g.width, g.height});
             return now.Valid() && was.Valid() && now.Differs(was, g.x, g.y + 20, g.x + g.width, g.y + g.height);
         };
         const std::string kind = it.expect.substr(0, it.expect.find(':'));
         const std::string pattern = it.expect.find(':') == std::string::npos ? std::string() : it.expect.substr(it.expect.find(':') + 1);
         std::string seen;
         if (kind == "window") {
-            const unsigned long w = WaitNewWindow(pattern, before, kWait);
+            unsigned long w = 0;
+            WaitFor(
+                [&] {
+                    for (unsigned long n : ProgramWindows(pattern))
+                        if (std::find(before.begin(), before.end(), n) == before.end()) return (w = n) != 0;
+                    return false;
+                },
+                kWait);
             if (!w) {
                 Fail(it, "no window \"" + pattern + "\" showed");
             } else {
@@ -398,16 +454,19 @@ private:
             if (!WaitGone(m_frame, kWait)) Fail(it, "the window stayed");
             else seen = "window gone";
         } else {
-            WaitNoPopup(kMenuWait);
+            WaitNoPopup(menuWait);
             if (it.dismiss != "-") Key(it.dismiss);
         }
         // What else became visible, for the record.
-        for (unsigned long w : VisibleWindows("."))
-            if (std::find(before.begin(), before.end(), w) == before.end() && Title(w) != "veldra")
+        for (unsigned long w : ProgramWindows("."))
+            if (std::find(before.begin(), before.end(), w) == before.end())
                 seen += (seen.empty() ? "" : ", ") + std::string("new window \"") + Title(w) + "\"";
         if (Shown(m_frame) && Title(m_frame) != title) seen += (seen.empty() ? "" : ", ") + std::string("title \"") + Title(m_frame) + "\"";
         if (seen.empty() && kind != "gone" && Shown(m_frame) && changed()) seen = "picture changed";
-        m_log << "    -> " << (seen.empty() ? "nothing visible" : seen) << "\n";
+        // How long the item took, waits included: where a walk's minutes go.
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        m_log << "    -> " << (seen.empty() ? "nothing visible" : seen) << " (" << std::fixed << std::setprecision(1)
+              << took << " s)\n" << std::defaultfloat;
     }
 };
 
@@ -420,18 +479,28 @@ const char* const kWalkProgram =
     "plot #P (x);\n"
     "print twice(21);\n";
 
-TEST(SystemCommandWalk, EveryMenuItemToolbarButtonAndContextMenuItem)
+// The walk goes in two shards, each with an IDE of its own on a desktop of
+// its own, side by side: the IDE's windows ("ide": the table's ide
+// sections), and the plot and console windows the program opens ("windows":
+// the other sections, then the last ide section, whose File > Exit ends the
+// IDE). Each shard's record is command-walk[-MANAGER]-SHARD.log.
+void WalkShard(const std::string& shard)
 {
     std::string error;
     const std::vector<Section> table = ReadTable(SourceDir() / "tests/system/data/command_walk.txt", &error);
     ASSERT_TRUE(error.empty()) << error;
-    ASSERT_GE(table.size(), 3u) << "the IDE, the plot window and the console window";
+    ASSERT_GE(table.size(), 4u) << "the IDE, the plot window, the console window and the IDE's exit";
+    ASSERT_EQ(table.back().window, "ide") << "the table ends with the IDE's exit";
+    std::vector<const Section*> walked;
+    for (size_t i = 0; i < table.size(); ++i)
+        if ((shard == "ide") == (table[i].window == "ide") || i + 1 == table.size()) walked.push_back(&table[i]);
 
-    Home home("walk");
+    Home home("walk-" + shard);
     const fs::path program = home.Write("walk.vdx", kWalkProgram);
+    const std::string prefix = "command-walk" + DesktopSuffix() + "-" + shard;
     for (const auto& f : fs::directory_iterator(ArtifactDir()))
-        if (f.path().filename().string().rfind("command-walk" + DesktopSuffix() + "-line-", 0) == 0) fs::remove(f.path());
-    std::ofstream log(ArtifactDir() / ("command-walk" + DesktopSuffix() + ".log"));
+        if (f.path().filename().string().rfind(prefix + "-line-", 0) == 0) fs::remove(f.path());
+    std::ofstream log(ArtifactDir() / (prefix + ".log"));
     Child ide(home, {program.string()});
     const unsigned long frame = FindWindow("^Veldra - walk\\.vdx");
     ASSERT_NE(frame, 0u) << "no IDE frame";
@@ -439,24 +508,85 @@ TEST(SystemCommandWalk, EveryMenuItemToolbarButtonAndContextMenuItem)
     Xdo("windowmove --sync " + std::to_string(frame) + " 20 20", 10);
     Activate(frame);
 
-    Walk walk(log, ide);
-    for (const Section& s : table) {
-        unsigned long window = s.window == "ide" ? frame : FindWindow(s.title, 20);
+    Walk walk(log, ide, prefix);
+    if (shard == "windows") {
+        // What the IDE's walk leaves for these windows: the program run
+        // twice from the Program menu (its Calculate, the first row), so the
+        // plot window holds two planes and the console two lines.
+        // The Program menu's Calculate (its first row) is enabled when no
+        // run is going on: chosen then, or only looked at.
+        auto calculate = [&](bool choose) {
+            return WaitFor(
+                [&] {
+                    for (size_t open = Popups().size(); open > 0; --open) Key("Escape");
+                    WaitNoPopup(kMenuWait);
+                    if (ActiveWindow() != frame) Activate(frame);
+                    Key("alt+p");
+                    const std::optional<Popup> p = WaitPopup(kMenuWait);
+                    if (!p) return false;
+                    const Geometry& g = p->at;
+                    const bool enabled =
+                        ReadRow(Grab(Rect{g.x, g.y, g.width, g.height}), g, g.y + kMenuBorder).state == RowState::Enabled;
+                    Xdo(enabled && choose ? "key Return" : "key Escape", 10);
+                    WaitNoPopup(kMenuWait);
+                    return enabled;
+                },
+                kWait);
+        };
+        unsigned long console = 0;
+        for (int run = 1; run <= 2 && walk.failures.empty(); ++run) {
+            const Shot was = console ? Grab(ClientRect(console)) : Shot{};
+            if (!calculate(true)) {
+                walk.failures.push_back("run " + std::to_string(run) + ": Calculate of the Program menu stayed grey");
+                break;
+            }
+            // The run prints last: the console shows, or shows a line more.
+            bool printed = false;
+            if (run == 1) {
+                printed = (console = FindWindow("^DEFAULT_CONSOLE - Nerith$", kWait / 1000)) != 0;
+                // Beside the IDE and below the plot window, wholly in sight.
+                if (const unsigned long plot = FindWindow("^P - Quorra$", kWait / 1000))
+                    Xdo("windowmove --sync " + std::to_string(plot) + " 1150 0", 10);
+                if (console) Xdo("windowmove --sync " + std::to_string(console) + " 1150 560", 10);
+            } else {
+                printed = WaitFor(
+                    [&] {
+                        const Shot now = Grab(ClientRect(console));
+                        const Rect& a = now.image.area;
+                        return now.Valid() && was.Valid() && now.Differs(was, a.x, a.y, a.Right(), a.Bottom());
+                    },
+                    kWait);
+            }
+            if (!printed) walk.failures.push_back("run " + std::to_string(run) + ": nothing printed in the console");
+            log << "-- run " << run << " from the Program menu: " << (printed ? "printed" : "FAIL nothing printed") << "\n";
+        }
+        // The second run over: its plane is in the plot window.
+        if (walk.failures.empty() && !calculate(false)) walk.failures.push_back("the second run did not end");
+    }
+    for (const Section* s : walked) {
+        unsigned long window = s->window == "ide" ? frame : FindWindow(s->title, 20);
         if (!window) {
-            walk.failures.push_back("no " + s.window + " window \"" + s.title + "\"");
+            walk.failures.push_back("no " + s->window + " window \"" + s->title + "\"");
             continue;
         }
-        if (s.window != "ide") {
+        if (s->window != "ide") {
             Xdo("windowsize --sync " + std::to_string(window) + " 700 520", 10);
-            Xdo("windowmove --sync " + std::to_string(window) + " 1150 " + (s.window == "plot" ? "40" : "520"), 10);
+            Xdo("windowmove --sync " + std::to_string(window) + " 1150 " + (s->window == "plot" ? "40" : "520"), 10);
         }
-        SCOPED_TRACE(s.window);
-        if (!walk.Run(s, window)) break;
-        Screenshot("command-walk" + DesktopSuffix() + "-" + s.window + ".png");
+        SCOPED_TRACE(s->window);
+        if (!walk.Run(*s, window)) break;
+        Screenshot(prefix + "-" + s->window + ".png");
     }
     log.flush();
     for (const std::string& f : walk.failures) ADD_FAILURE() << f;
     EXPECT_NE(ide.WaitExit(kWait * 2), -1) << "the IDE did not end by its File Exit";
+}
+
+TEST(SystemCommandWalk, EveryMenuItemToolbarButtonAndContextMenuItemOfTheIde) { WalkShard("ide"); }
+
+TEST(SystemCommandWalk, EveryMenuItemToolbarButtonAndContextMenuItemOfThePlotAndConsoleWindows)
+{
+    WalkShard("windows");
 }
 
 }  // namespace

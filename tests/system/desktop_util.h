@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <regex>
 #include <string>
@@ -32,10 +33,22 @@ struct Shot {
     int Differences(const Shot& other, int left, int top, int right, int bottom) const
     {
         int n = 0;
-        for (int y = top; y < bottom; ++y)
+        for (int y = top; y < bottom; ++y) {
+            // A row both pictures hold whole: equal rows (most) in one compare.
+            const uint32_t* a = Row(y, left, right);
+            const uint32_t* b = other.Row(y, left, right);
+            if (a && b && std::memcmp(a, b, sizeof(uint32_t) * (size_t)(right - left)) == 0) continue;
             for (int x = left; x < right; ++x)
                 if (At(x, y) != other.At(x, y)) ++n;
+        }
         return n;
+    }
+    // The pixels [left, right) of row y, when the picture holds them all.
+    const uint32_t* Row(int y, int left, int right) const
+    {
+        const Rect& a = image.area;
+        if (y < a.y || y >= a.Bottom() || left < a.x || right > a.Right() || left >= right) return nullptr;
+        return image.px.data() + (size_t)(y - a.y) * a.width + (left - a.x);
     }
     // More than a blinking caret (a line of about 16 pixels) differs.
     bool Differs(const Shot& other, int left, int top, int right, int bottom) const
@@ -44,7 +57,8 @@ struct Shot {
     }
 };
 
-inline Shot Grab() { return Shot{GrabScreen()}; }
+// The whole screen, or only the rectangle (a screen's copy is 8 MB).
+inline Shot Grab(Rect r = Rect{}) { return Shot{GrabScreen(r)}; }
 
 // Where the IDE frame's Calculate button lies in its client area (the
 // layout of its bars at the fonts the program uses).
@@ -114,7 +128,12 @@ inline bool AltTab(unsigned long to)
     Key("alt+Tab");
     return WaitFor([&] { return ActiveWindow() == to; }, 5000 * kSlowdown);
 }
-inline std::string Title(unsigned long window) { auto t = Xdo("getwindowname " + std::to_string(window), 10); return t.empty() ? t : t.substr(0, t.size() - 1); }
+// The title as the manager shows it: _NET_WM_NAME, else WM_NAME (xdotool's getwindowname).
+inline std::string Title(unsigned long window)
+{
+    const std::string net = XServer::Get().Text((xcb_window_t)window, "_NET_WM_NAME");
+    return net.empty() ? XServer::Get().Text((xcb_window_t)window, "WM_NAME") : net;
+}
 
 inline bool WaitTitle(unsigned long window, const std::string& pattern, int ms)
 {
@@ -125,7 +144,7 @@ inline bool WaitTitle(unsigned long window, const std::string& pattern, int ms)
 // Whether the window is still shown on the screen.
 inline bool Shown(unsigned long window)
 {
-    for (unsigned long w : Ids(Xdo("search --onlyvisible --name '.*'", 10)))
+    for (unsigned long w : VisibleWindows(".*"))
         if (w == window) return true;
     return false;
 }
@@ -179,18 +198,11 @@ struct Popup {
     unsigned long window = 0;
     Geometry at;
 };
-// Shown windows with their titles (one call for the ids, one for the names,
-// in the same order).
+// Shown windows with their titles.
 inline std::vector<std::pair<unsigned long, std::string>> NamedWindows()
 {
-    const std::vector<unsigned long> ids = Ids(Xdo("search --onlyvisible --name '.*'", 10));
-    std::istringstream names(Xdo("search --onlyvisible --name '.*' getwindowname %@", 10));
     std::vector<std::pair<unsigned long, std::string>> out;
-    std::string name;
-    for (unsigned long id : ids) {
-        if (!std::getline(names, name)) break;
-        out.emplace_back(id, name);
-    }
+    for (const XServer::Named& w : XServer::Get().VisibleNamed()) out.emplace_back(w.id, w.title);
     return out;
 }
 
@@ -222,9 +234,12 @@ inline std::optional<Popup> WaitPopup(int ms, size_t levels = 1)
             for (const Popup& q : p)
                 if (q.at.x > found->at.x) found = q;
             Image now = GrabScreen(Rect{found->at.x, found->at.y, found->at.width, found->at.height});
-            std::vector<uint32_t> colours(now.px.begin(), now.px.end());
-            std::sort(colours.begin(), colours.end());
-            const bool drawn = std::unique(colours.begin(), colours.end()) - colours.begin() >= 3;
+            uint32_t colours[3];
+            size_t seen = 0;
+            const uint32_t* px = now.px.data();
+            for (size_t i = 0, n = now.px.size(); i < n && seen < 3; ++i)
+                if (std::find(colours, colours + seen, px[i]) == colours + seen) colours[seen++] = px[i];
+            const bool drawn = seen >= 3;
             const bool steady = drawn && last.area == now.area && last.px == now.px;
             last = std::move(now);
             return steady;

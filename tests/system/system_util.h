@@ -9,7 +9,11 @@
 // Windows are X window ids (the client windows the program made); points
 // given for a window are relative to its client area's top left corner.
 #include <cairo.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <regex.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -23,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -85,10 +90,94 @@ inline std::string Shell(const std::string& cmd, int* rc = nullptr)
     return out;
 }
 
-// xdotool with a limit, so that a search that never matches cannot hang the suite.
+// The words of a command line as the shell splits them: blanks between
+// words, '...' and "..." quoting, a backslash escaping the next character.
+inline std::vector<std::string> Words(const std::string& line)
+{
+    std::vector<std::string> out;
+    std::string word;
+    bool in = false;
+    for (size_t i = 0; i < line.size(); i++) {
+        const char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\n') {
+            if (in) out.push_back(word), word.clear(), in = false;
+        } else if (c == '\'') {
+            in = true;
+            const size_t end = line.find('\'', i + 1);
+            word += line.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
+            i = end == std::string::npos ? line.size() : end;
+        } else if (c == '"') {
+            in = true;
+            for (i++; i < line.size() && line[i] != '"'; i++) {
+                if (line[i] == '\\' && i + 1 < line.size() && std::strchr("\"\\$`", line[i + 1])) i++;
+                word += line[i];
+            }
+        } else {
+            in = true;
+            if (c == '\\' && i + 1 < line.size()) i++;
+            word += line[i];
+        }
+    }
+    if (in) out.push_back(word);
+    return out;
+}
+
+// Standard output of a program started without a shell (standard error
+// dropped), killed after the limit: status 124 then, as timeout(1) gives.
+inline std::string RunTool(const std::vector<std::string>& argv, int seconds, int* rc = nullptr)
+{
+    std::string out;
+    if (rc) *rc = -1;
+    int fds[2];
+    if (argv.empty() || pipe2(fds, O_CLOEXEC) != 0) return out;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) {
+        close(fds[0]);
+        return out;
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    bool late = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            late = true;
+            break;
+        }
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, (int)left.count()) < 0 && errno != EINTR) break;
+        if (p.revents == 0) continue;
+        char buf[4096];
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.append(buf, (size_t)n);
+    }
+    close(fds[0]);
+    if (late) kill(pid, SIGKILL);
+    int st = 0;
+    while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+    }
+    if (rc) *rc = late ? 124 : WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return out;
+}
+
+// xdotool with a limit, so that a search that never matches cannot hang the
+// suite. Started directly: a shell and timeout(1) around it cost a third more.
 inline std::string Xdo(const std::string& args, int seconds = 30, int* rc = nullptr)
 {
-    return Shell("timeout " + std::to_string(seconds) + " xdotool " + args + " 2>/dev/null", rc);
+    std::vector<std::string> argv = Words(args);
+    argv.insert(argv.begin(), "xdotool");
+    return RunTool(argv, seconds, rc);
 }
 
 inline std::vector<unsigned long> Ids(const std::string& out)
@@ -98,26 +187,6 @@ inline std::vector<unsigned long> Ids(const std::string& out)
     unsigned long id;
     while (in >> id) ids.push_back(id);
     return ids;
-}
-
-// ---- Finding windows ----
-
-// The first visible window whose title matches the pattern, waited for (0 when none came).
-inline unsigned long FindWindow(const std::string& titlePattern, int seconds = 30)
-{
-    auto ids = Ids(Xdo("search --sync --onlyvisible --name " + Quote(titlePattern), seconds));
-    return ids.empty() ? 0 : ids.front();
-}
-
-// Visible windows with that title now, without waiting.
-inline std::vector<unsigned long> VisibleWindows(const std::string& titlePattern)
-{
-    return Ids(Xdo("search --onlyvisible --name " + Quote(titlePattern), 10));
-}
-
-inline bool WaitForNoWindow(const std::string& titlePattern, int milliseconds)
-{
-    return WaitFor([&] { return VisibleWindows(titlePattern).empty(); }, milliseconds);
 }
 
 // ---- The X server ----
@@ -150,9 +219,12 @@ public:
 
     xcb_atom_t Atom(const char* name)
     {
+        const auto known = m_atoms.find(name);
+        if (known != m_atoms.end()) return known->second;
         xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), nullptr);
         xcb_atom_t a = r ? r->atom : 0;
         free(r);
+        if (a) m_atoms[name] = a;
         return a;
     }
     // A property as 32-bit items (windows, cardinals, atoms).
@@ -250,7 +322,94 @@ public:
         return out;
     }
 
+    // The root and every window below it, in the order xdotool's search
+    // lists them: a window's children, then each child's own, in turn. The
+    // requests of one level go out together: a round trip a level, not a window.
+    std::vector<xcb_window_t> AllWindows()
+    {
+        std::map<xcb_window_t, std::vector<xcb_window_t>> children;
+        std::vector<xcb_window_t> level{root};
+        while (!level.empty()) {
+            std::vector<xcb_query_tree_cookie_t> cookies;
+            for (xcb_window_t w : level) cookies.push_back(xcb_query_tree(c, w));
+            std::vector<xcb_window_t> next;
+            for (size_t i = 0; i < level.size(); i++) {
+                xcb_generic_error_t* e = nullptr;
+                xcb_query_tree_reply_t* t = xcb_query_tree_reply(c, cookies[i], &e);
+                free(e);
+                if (!t) continue;  // gone meanwhile
+                const xcb_window_t* k = xcb_query_tree_children(t);
+                std::vector<xcb_window_t>& mine = children[level[i]];
+                mine.assign(k, k + xcb_query_tree_children_length(t));
+                next.insert(next.end(), mine.begin(), mine.end());
+                free(t);
+            }
+            level = std::move(next);
+        }
+        std::vector<xcb_window_t> out{root};
+        std::function<void(xcb_window_t)> below = [&](xcb_window_t w) {
+            const auto it = children.find(w);
+            if (it == children.end()) return;
+            out.insert(out.end(), it->second.begin(), it->second.end());
+            for (xcb_window_t k : it->second) below(k);
+        };
+        below(root);
+        return out;
+    }
+    struct Named {
+        xcb_window_t id = 0;
+        std::string wmName;  // WM_NAME's text ("" when it has none)
+        std::string title;   // _NET_WM_NAME's, else WM_NAME's
+    };
+    // The viewable windows (AllWindows' order) with their WM_NAME.
+    std::vector<Named> VisibleNamed()
+    {
+        const std::vector<xcb_window_t> all = AllWindows();
+        std::vector<xcb_get_window_attributes_cookie_t> attrs;
+        for (xcb_window_t w : all) attrs.push_back(xcb_get_window_attributes(c, w));
+        std::vector<xcb_window_t> shown;
+        for (size_t i = 0; i < all.size(); i++) {
+            xcb_generic_error_t* e = nullptr;
+            xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, attrs[i], &e);
+            free(e);
+            if (a && a->map_state == XCB_MAP_STATE_VIEWABLE) shown.push_back(all[i]);
+            free(a);
+        }
+        std::vector<xcb_get_property_cookie_t> names, netNames;
+        const xcb_atom_t net = Atom("_NET_WM_NAME");
+        for (xcb_window_t w : shown) {
+            names.push_back(xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096));
+            netNames.push_back(xcb_get_property(c, 0, w, net, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096));
+        }
+        std::vector<Named> out;
+        for (size_t i = 0; i < shown.size(); i++) {
+            Named n{shown[i], TextOf(names[i]), TextOf(netNames[i])};
+            if (n.title.empty()) n.title = n.wmName;
+            out.push_back(n);
+        }
+        return out;
+    }
+    // A text property's bytes, up to its first NUL ("" when it has none).
+    std::string Text(xcb_window_t w, const char* name)
+    {
+        return TextOf(xcb_get_property(c, 0, w, Atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096));
+    }
+
 private:
+    std::map<std::string, xcb_atom_t> m_atoms;
+    std::string TextOf(xcb_get_property_cookie_t cookie)
+    {
+        xcb_generic_error_t* e = nullptr;
+        xcb_get_property_reply_t* r = xcb_get_property_reply(c, cookie, &e);
+        free(e);
+        std::string out;
+        if (r && r->format == 8) {
+            out.assign((const char*)xcb_get_property_value(r), xcb_get_property_value_length(r));
+            out = out.substr(0, out.find('\0'));
+        }
+        free(r);
+        return out;
+    }
     XServer()
     {
         int n = 0;
@@ -337,6 +496,45 @@ inline bool ShowsPicture(const CursorSeen& seen, const CursorSeen& picture)
 inline std::ostream& operator<<(std::ostream& o, const CursorSeen& c)
 {
     return o << "cursor '" << c.name << "' " << c.width << "x" << c.height << " hot " << c.hotX << "," << c.hotY;
+}
+
+// ---- Finding windows ----
+//
+// Read from the X server over the test's own connection, as xdotool's
+// `search --onlyvisible --name` reads them (every window below the root,
+// each before its children; viewable; the pattern an extended regular
+// expression, case-insensitive, on WM_NAME): a tool process per look cost
+// about a tenth of a second, and the waits look many times.
+
+// The visible windows whose WM_NAME matches the pattern, now.
+inline std::vector<unsigned long> VisibleWindows(const std::string& titlePattern)
+{
+    std::vector<unsigned long> out;
+    regex_t re;
+    if (regcomp(&re, titlePattern.c_str(), REG_EXTENDED | REG_ICASE | REG_NOSUB) != 0) return out;
+    for (const XServer::Named& w : XServer::Get().VisibleNamed())
+        if (regexec(&re, w.wmName.c_str(), 0, nullptr, 0) == 0) out.push_back(w.id);
+    regfree(&re);
+    return out;
+}
+
+// The first visible window whose title matches the pattern, waited for (0 when none came).
+inline unsigned long FindWindow(const std::string& titlePattern, int seconds = 30)
+{
+    unsigned long found = 0;
+    WaitFor(
+        [&] {
+            const std::vector<unsigned long> ids = VisibleWindows(titlePattern);
+            found = ids.empty() ? 0 : ids.front();
+            return found != 0;
+        },
+        seconds * 1000);
+    return found;
+}
+
+inline bool WaitForNoWindow(const std::string& titlePattern, int milliseconds)
+{
+    return WaitFor([&] { return VisibleWindows(titlePattern).empty(); }, milliseconds);
 }
 
 // The window's client area on the screen.
@@ -463,8 +661,10 @@ struct Image {
     int Differences(const Image& o) const
     {
         if (!(area == o.area)) return -1;
+        if (px == o.px) return 0;
         int n = 0;
-        for (size_t i = 0; i < px.size(); i++) n += px[i] != o.px[i];
+        const uint32_t *a = px.data(), *b = o.px.data();
+        for (size_t i = 0, count = px.size(); i < count; i++) n += a[i] != b[i];
         return n;
     }
 };
@@ -484,7 +684,8 @@ inline Image GrabScreen(Rect r = Rect{})
     if (g && xcb_get_image_data_length(g) >= r.width * r.height * 4) {
         const uint32_t* p = (const uint32_t*)xcb_get_image_data(g);
         img.px.assign(p, p + (size_t)r.width * r.height);
-        for (uint32_t& v : img.px) v &= 0xFFFFFF;
+        uint32_t* v = img.px.data();
+        for (size_t i = 0, n = img.px.size(); i < n; ++i) v[i] &= 0xFFFFFF;
     } else {
         img.area = Rect{};
     }
