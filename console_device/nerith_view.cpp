@@ -14,6 +14,7 @@
 #include "console_device/nerith_settings.h"
 #include "devices/console_text.h"
 #include "platform/afx/afx_ids.h"
+#include "platform/kernel/clock.h"
 #include "platform/controls/controls.h"
 #include "values/value_text.h"
 
@@ -189,7 +190,9 @@ void CNerithView::AppendText(std::string_view text)
     // The run keeps the format of this moment: an option never restyles what
     // was printed before it.
     m_pending.Add(text, &m_format);
-    if (!m_flushTimer) m_flushTimer = ::SetTimer(m_hWnd, ID_FLUSH_TIMER, kOutputFrameMilliseconds, nullptr) != 0;
+    if (!m_flushTimer)
+        m_flushTimer =
+            ::SetTimer(m_hWnd, ID_FLUSH_TIMER, OutputFrameMilliseconds(m_lastPut, GetTickCount64()), nullptr) != 0;
 }
 
 void CNerithView::FlushOutput()
@@ -215,6 +218,7 @@ void CNerithView::FlushOutput()
     ctrl.HideSelection(TRUE);
     CHARFORMAT next = m_format;
     batch.PutInto(ctrl, &next);
+    m_lastPut = GetTickCount64();
     const long end = ctrl.GetTextLength();
     if (endVisible) {
         // Scroll only as far as puts the last line at the bottom: the text

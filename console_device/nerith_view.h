@@ -67,6 +67,7 @@ protected:
     enum : UINT_PTR { ID_FLUSH_TIMER = 0x7E01 };
     CRichAppendQueue m_pending;   // printed, not in the control yet
     bool m_flushTimer = false;
+    uint64_t m_lastPut = 0;   // when gathered text last reached the control (ticks)
     std::ostringstream m_printText;   // PrintValue's, kept between prints
     struct LastFind {
         std::string what;

@@ -271,6 +271,8 @@ void CDeviceAppThread::ShowMainWindow()
 
 void CDeviceAppThread::ShowIfStarted()
 {
+    // Called for every print: once shown, no look at the start event.
+    if (m_shown) return;
     if (!(flags & DEVICE_START_WAIT_START) || WaitForSingleObject(startEvent, 0) == WAIT_OBJECT_0) ShowMainWindow();
 }
 

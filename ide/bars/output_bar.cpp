@@ -7,6 +7,7 @@
 #include "ide/run/hidden_run.h"
 #include "platform/afx/doc_template.h"
 #include "platform/afx/win_app.h"
+#include "platform/kernel/clock.h"
 #include "platform/afx/doc_manager.h"
 #include "platform/afx/document.h"
 #include "platform/afx/mdi_child_wnd.h"
@@ -155,7 +156,9 @@ void COutputCtrl::AppendText(COutputMessage* msg)
         if (c == '\n') ++m_lines;
     ++m_lines;
     m_length += (long)text.size() + 1;
-    if (!m_flushTimer) m_flushTimer = ::SetTimer(m_hWnd, ID_FLUSH_TIMER, kOutputFrameMilliseconds, nullptr) != 0;
+    if (!m_flushTimer)
+        m_flushTimer =
+            ::SetTimer(m_hWnd, ID_FLUSH_TIMER, OutputFrameMilliseconds(m_lastPut, GetTickCount64()), nullptr) != 0;
 }
 
 void COutputCtrl::FlushOutput()
@@ -181,6 +184,7 @@ void COutputCtrl::FlushOutput()
     }
     HideSelection(TRUE);
     batch.PutInto(*this);
+    m_lastPut = GetTickCount64();
     const long length = GetTextLength();
     if (!endInView) {
         SetSel(selStart, selEnd);

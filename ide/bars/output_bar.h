@@ -85,6 +85,7 @@ private:
     enum : UINT_PTR { ID_FLUSH_TIMER = 1 };
     CRichAppendQueue m_pending;   // taken, not in the control yet
     bool m_flushTimer = false;
+    uint64_t m_lastPut = 0;   // when gathered text last reached the control (ticks)
     HFONT m_font = nullptr;
     bool m_catchingUp = false;
     // Lines and length of the text with what is pending, kept as text is

@@ -5,6 +5,7 @@
 // once a display frame, so a burst of lines costs one layout and one paint.
 // Owners put the gathered text in before they answer anything else about the
 // control, so every query and every paint sees all of it.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,19 @@
 
 // The display's frame: gathered output reaches the control this often.
 constexpr UINT kOutputFrameMilliseconds = 16;
+// While output keeps coming the frames are longer: each frame's layout and
+// paint runs on a thread the writer waits for at every line, and a flood of
+// lines is read no better at 60 frames a second than at 20. The first lines
+// after a pause still show within the short frame.
+constexpr UINT kOutputBurstFrameMilliseconds = 50;
+
+// The frame for text gathered at `now` (ticks), when the last gathered text
+// reached the control at `lastPut` (0: never).
+inline UINT OutputFrameMilliseconds(uint64_t lastPut, uint64_t now)
+{
+    return lastPut && now - lastPut < 2 * kOutputBurstFrameMilliseconds ? kOutputBurstFrameMilliseconds
+                                                                         : kOutputFrameMilliseconds;
+}
 
 class CRichAppendQueue {
 public:
