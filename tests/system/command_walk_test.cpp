@@ -218,7 +218,19 @@ private:
         // One Escape a menu level: out of the last one the menu mode ends.
         for (size_t open = Popups().size(); open > 0; --open) Key("Escape");
         WaitNoPopup(kMenuWait);
-        if (ActiveWindow() != m_frame) Activate(m_frame);
+        // The manager may still be giving the keys to a window that opened
+        // late (fluxbox focuses new windows): wait until they are the frame's.
+        for (int tries = 0; tries < 3 && !KeysInFrame(); tries++) {
+            Activate(m_frame);
+            if (WaitFor([&] { return KeysInFrame(); }, 2000 * kSlowdown)) break;
+        }
+    }
+
+    bool KeysInFrame()
+    {
+        XServer& x = XServer::Get();
+        const unsigned long focus = FocusWindow();
+        return ActiveWindow() == m_frame && focus && x.TopOf((xcb_window_t)focus) == x.TopOf((xcb_window_t)m_frame);
     }
 
     // Opens the step's menu; its pop-up, or none. Tried twice: a window that
