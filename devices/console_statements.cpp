@@ -93,7 +93,7 @@ bool CConsoleStatementBase::ParseConsoleHandle(const std::string& name)
 HWND CConsoleStatementBase::OpenConsoleWindow()
 {
     // The handle variable carries the window from statement to statement.
-    CValue* handle = handleVariable ? handleVariable->value : nullptr;
+    CValue* handle = handleVariable ? CurrentValue(*handleVariable) : nullptr;
     if (handle && handle->Type() == VT_IDENTIFIER) {
         HWND known = WindowOfIdentifierId(handle->Word());
         if (known && IsWindow(known)) return known;

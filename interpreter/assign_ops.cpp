@@ -177,7 +177,7 @@ StatusWord CompoundAssign(ExprNode** ops, int n, CValue& result, StatementContex
 const CValue* VariableMatrix(const ExprNode* node)
 {
     if (!node || node->kind != EXPR_VARIABLE) return nullptr;
-    const CValue* v = node->Variable()->value;
+    const CValue* v = CurrentValue(*node->Variable());
     return v && v->Type() == VT_MATRIX ? v : nullptr;
 }
 
@@ -308,7 +308,7 @@ const CValue* PlainOperand(const ExprNode* node)
 {
     if (!node) return nullptr;
     if (node->kind == EXPR_CONSTANT) return node->Constant();
-    if (node->kind == EXPR_VARIABLE) return node->Variable()->value;
+    if (node->kind == EXPR_VARIABLE) return CurrentValue(*node->Variable());
     return nullptr;
 }
 

@@ -52,7 +52,8 @@ bool HasReadOnlyLoneArgument(FuncHandler handler)
 // so the matrix is not scanned for them.
 CValue* ArgumentInPlace(const FuncEntry* entry, const ExprNode* arg, int count)
 {
-    if (!arg || arg->kind != EXPR_VARIABLE) return nullptr;
+    // Not a reference parameter: a later argument may move or free its element.
+    if (!arg || arg->kind != EXPR_VARIABLE || arg->Variable()->place) return nullptr;
     CValue* v = arg->Variable()->value;
     if (!v || v->Type() != VT_MATRIX) return nullptr;
     if (!HasReadOnlyArguments(entry->handler) && !(count == 1 && HasReadOnlyLoneArgument(entry->handler)))
