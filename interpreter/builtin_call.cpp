@@ -1,5 +1,6 @@
 // Calling built-in functions: argument slots with defaults, the nine calling
 // forms, the enter and leave hooks, and the error-message check.
+#include <new>
 #include <vector>
 
 #include "interpreter/expr_tree.h"
@@ -90,7 +91,7 @@ StatusWord CallBuiltinFunction(const FuncEntry* entry, CValue** args, int count,
     StatusWord st = 0;
     FuncHandler h = entry->handler;
     ForgetAllRealResult();
-    if (h) {
+    if (h) try {
         switch (entry->form) {
         case CALL_A1_CTX: st = FuncHandlerAs<FuncHandlerA1Ctx>(h)(fixed[0], out, context); break;
         case CALL_A2_CTX: st = FuncHandlerAs<FuncHandlerA2Ctx>(h)(fixed[0], fixed[1], out, context); break;
@@ -105,6 +106,12 @@ StatusWord CallBuiltinFunction(const FuncEntry* entry, CValue** args, int count,
         case CALL_VECTOR: st = FuncHandlerAs<FuncHandlerVector>(h)(args, count, out); break;
         default: break;  // unknown form: nothing is called
         }
+    } catch (const std::bad_alloc&) {
+        // A refusal the handler could not answer (the cells of a packed
+        // argument): the call ends here, so that the leave hook still runs.
+        NoteOutOfMemory();
+        out->Clear();
+        st = ERR_INTERNAL;
     }
 
     if (root) root->OnLeaveFunction();

@@ -258,6 +258,11 @@ StatusWord EvaluateResolved(const ExprNode* node, CValue& result, StatementConte
     NoteIndexRead(nullptr);
     if (StatusWord st = evaluated) return st;
     if (!allReal && !noHandles) ResolveHandles(result);
+    if (NestingTooDeepNoted()) {
+        // A walk into nested cells gave up: what it made is not the value.
+        result.Clear();
+        return ERR_STACK_OVERFLOW;
+    }
     if (TakeOutOfMemory()) {
         // A copy was refused: what it holds goes back now, and the statement
         // reports the error once all its values are freed (the words need memory too).

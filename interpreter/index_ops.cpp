@@ -10,6 +10,7 @@
 #include "interpreter/operator_builtins.h"
 #include "interpreter/read_only_params.h"
 #include "interpreter/reference_places.h"
+#include "interpreter/stack_guard.h"
 #include "values/matrix_families.h"
 #include "values/stop_probe.h"
 #include "values/struct_value.h"
@@ -23,6 +24,7 @@ void MakeReadOnly(CValue& v)
     if (v.Type() == VT_HANDLE) {
         v.m_tag = VT_CONST_HANDLE;
     } else if (v.Type() == VT_MATRIX) {
+        if (NestingTooDeep()) return;  // the statement fails
         CValueMatrix& m = v.Matrix();
         for (int r = 0; r < m.Rows(); ++r)
             for (int c = 0; c < m.Cols(); ++c) MakeReadOnly(m.Cell(r, c));
@@ -52,6 +54,7 @@ StatusWord ApplyIndices(CValue& result, const CValue* idx, int n)
     default: break;
     }
     if (result.IsHandleMatrix()) {
+        if (StatusWord st = CheckStackSpace()) return st;
         CValueMatrix& m = result.Matrix();
         for (int r = 0; r < m.Rows(); ++r)
             for (int c = 0; c < m.Cols(); ++c)
@@ -69,6 +72,7 @@ StatusWord ApplyField(CValue& result, const std::string* name)
 {
     switch (result.Type()) {
     case VT_MATRIX: {
+        if (StatusWord st = CheckStackSpace()) return st;
         CValueMatrix& m = result.Matrix();
         for (int r = 0; r < m.Rows(); ++r)
             for (int c = 0; c < m.Cols(); ++c)
@@ -115,6 +119,7 @@ StatusWord StepInPlace(CValue& v, bool up)
 {
     switch (v.Type()) {
     case VT_MATRIX: {
+        if (StatusWord st = CheckStackSpace()) return st;
         CValueMatrix& m = v.Matrix();
         for (int r = 0; r < m.Rows(); ++r)
             for (int c = 0; c < m.Cols(); ++c)

@@ -232,17 +232,12 @@ StatusWord BindReference(const ExprNode* arg, StatementContext* context, CValueP
     // The variable as its evaluation left it (a reference's place looked up).
     CValue* root = base->value;
     if (!root) return ERR_REFERENCE_ARGUMENT;
-    std::vector<PlaceStep> steps;
-    if (!recorder.PlaceOf(root, h.HandleTarget(), steps)) return ERR_REFERENCE_ARGUMENT;
-    if (base->place) {
-        // An element of a reference: the place continues the caller's own.
-        place.root = base->place->root;
-        place.steps = base->place->steps;
-    } else {
-        place.root = root;
-        place.steps.clear();
-    }
-    place.steps.insert(place.steps.end(), steps.begin(), steps.end());
+    place.steps.clear();
+    if (!recorder.PlaceOf(root, h.HandleTarget(), place.steps)) return ERR_REFERENCE_ARGUMENT;
+    // An element of a reference continues the caller's own place, which
+    // lives while the caller runs.
+    place.parent = base->place;
+    place.root = base->place ? nullptr : root;
     return 0;
 }
 

@@ -7,6 +7,8 @@
 #include <ctime>
 #include <locale>
 
+#include "values/stack_guard.h"
+
 CTextColor RedTextColor(RGB(192, 0, 0));
 CTextColor GreenTextColor(RGB(0, 128, 0));
 CTextColor GrayTextColor(RGB(128, 128, 128));
@@ -241,7 +243,9 @@ bool MessagesAreQuiet() { return g_quietDepth > 0; }
 // ---- writer --------------------------------------------------------------
 
 CMessageWriter::CMessageWriter(MessageKind kind, COutputStream* stream)
-    : m_stream(g_quietDepth > 0 ? DiscardStream() : stream ? stream : GetOutputStream())
+    : m_stream(g_quietDepth > 0 || (kind == MSG_ERROR && NestingTooDeepNoted()) ? DiscardStream()
+               : stream                                                        ? stream
+                                                                               : GetOutputStream())
 {
     m_stream->BeginMessage();
     std::ostream& os = m_stream->Stream();

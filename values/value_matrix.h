@@ -107,6 +107,12 @@ public:
     // Makes a packed matrix cells; nothing for a matrix in cells. False (noted
     // as out of memory, the matrix unchanged) when the heap refuses.
     bool Unpack();
+    // The cells that readers see, made now when the matrix is packed (it
+    // stays packed for its owner). False (noted as out of memory) when the
+    // heap refuses. A reader of cells otherwise gets them at its first cell,
+    // or, when even that fails, a refusal the statement catches: a walk that
+    // cannot stop half way (its result shaped with unset cells) asks first.
+    bool ReadyCells() const;
     // GrowToIndex for an empty or packed matrix that stays packed: the new
     // numbers are 0, as the new cells would be Real 0. False (the matrix
     // unchanged, nothing reported or noted) for a matrix in cells, a negative

@@ -32,12 +32,11 @@ bool PlaceCellIs(const CValueMatrix& m, int64_t r, int64_t c, const CValue* cell
 
 }  // namespace
 
-PlaceLookup ResolvePlace(const CValuePlace& place, CValue*& at)
+namespace {
+
+PlaceLookup FollowSteps(CValue*& v, const std::vector<PlaceStep>& steps)
 {
-    at = nullptr;
-    CValue* v = place.root;
-    if (!v) return PLACE_GONE;
-    for (const PlaceStep& s : place.steps) {
+    for (const PlaceStep& s : steps) {
         switch (s.kind) {
         case PlaceStep::CELL: {
             if (v->Type() != VT_MATRIX) return PLACE_GONE;
@@ -63,16 +62,56 @@ PlaceLookup ResolvePlace(const CValuePlace& place, CValue*& at)
         }
         }
     }
+    return PLACE_FOUND;
+}
+
+// The places from the outermost down to place.
+void PlaceChain(const CValuePlace& place, std::vector<const CValuePlace*>& chain)
+{
+    chain.clear();
+    for (const CValuePlace* p = &place; p; p = p->parent) chain.push_back(p);
+}
+
+// The start and every step of a place in one list.
+CValue* FlatPlace(const CValuePlace& place, std::vector<PlaceStep>& steps)
+{
+    std::vector<const CValuePlace*> chain;
+    PlaceChain(place, chain);
+    steps.clear();
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        steps.insert(steps.end(), (*it)->steps.begin(), (*it)->steps.end());
+    return chain.back()->root;
+}
+
+}  // namespace
+
+PlaceLookup ResolvePlace(const CValuePlace& place, CValue*& at)
+{
+    at = nullptr;
+    if (!place.parent) {
+        CValue* v = place.root;
+        if (!v) return PLACE_GONE;
+        const PlaceLookup found = FollowSteps(v, place.steps);
+        if (found == PLACE_FOUND) at = v;
+        return found;
+    }
+    std::vector<const CValuePlace*> chain;
+    PlaceChain(place, chain);
+    CValue* v = chain.back()->root;
+    if (!v) return PLACE_GONE;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        if (PlaceLookup found = FollowSteps(v, (*it)->steps); found != PLACE_FOUND) return found;
     at = v;
     return PLACE_FOUND;
 }
 
 bool PlacesNest(const CValuePlace& a, const CValuePlace& b)
 {
-    if (a.root != b.root || a.steps.size() == b.steps.size()) return false;
-    const size_t n = a.steps.size() < b.steps.size() ? a.steps.size() : b.steps.size();
+    std::vector<PlaceStep> as, bs;
+    if (FlatPlace(a, as) != FlatPlace(b, bs) || as.size() == bs.size()) return false;
+    const size_t n = as.size() < bs.size() ? as.size() : bs.size();
     for (size_t i = 0; i < n; ++i)
-        if (!(a.steps[i] == b.steps[i])) return false;
+        if (!(as[i] == bs[i])) return false;
     return true;
 }
 

@@ -24,7 +24,10 @@ struct PlaceStep {
 };
 
 struct CValuePlace {
-    CValue* root = nullptr;  // must outlive every use of the place
+    // Where the steps start: the place parent leads to, else root. Both must
+    // outlive every use of the place.
+    const CValuePlace* parent = nullptr;
+    CValue* root = nullptr;
     std::vector<PlaceStep> steps;
 };
 

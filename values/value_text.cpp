@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "values/stack_guard.h"
 #include "values/app_settings.h"
 #include "values/byte_buffer.h"
 #include "values/output_stream.h"
+#include "values/stack_guard.h"
 #include "values/stream_chars.h"
 #include "values/struct_value.h"
 #include "values/value_matrix.h"
@@ -322,6 +322,11 @@ std::ostream& operator<<(std::ostream& os, const CValue& v)
 
 std::ostream& CValueMatrix::WriteText(std::ostream& os) const
 {
+    // Each level of nested cells looks at the stack: too deep fails the stream.
+    if (NestingTooDeep()) {
+        os.setstate(std::ios::failbit);
+        return os;
+    }
     if (TableLayout()) {
         os << "[\n";
         if (IsEmpty()) os << '\n';
@@ -357,6 +362,13 @@ int WriteValue(std::ostream& os, const CValue& v, const ValueTextFormat& fmt)
     if (WriteValueHook) {
         int r = WriteValueHook(os, v, &fmt);
         if (r != -1) return r;
+    }
+    // Each level of nested cells and fields looks at the stack: too deep
+    // ends the text there, as a cut does.
+    const uint32_t type = v.Type();
+    if ((type == VT_MATRIX || type == VT_STRUCT || type == VT_STRING) && NestingTooDeep()) {
+        Ellipsis(os, fmt);
+        return os.fail() ? 2 : 1;
     }
     int r = 0;
     switch (v.Type()) {
@@ -665,6 +677,10 @@ std::istream& CValueMatrix::ReadText(std::istream& is)
 
 std::ostream& CStructValue::WriteText(std::ostream& os) const
 {
+    if (NestingTooDeep()) {
+        os.setstate(std::ios::failbit);
+        return os;
+    }
     const bool lines = (OutputLayoutFlags.load(std::memory_order_relaxed) & LAYOUT_TABLE) != 0;
     os << '{';
     if (lines) os << '\n';
