@@ -62,6 +62,18 @@ void COutputStream::BeginMessage()
     m_currentPosted = false;
 }
 
+void COutputStream::DropCurrent()
+{
+    m_text.clear();
+    m_text.seekp(0);
+    m_text.seekg(0);
+    m_text.clear();
+    if (!m_currentPosted) delete m_current;
+    m_current = nullptr;
+    m_currentPosted = false;
+    m_lock.unlock();
+}
+
 void COutputStream::Flush()
 {
     COutputMessage* msg = m_current;
@@ -270,6 +282,9 @@ CMessageWriter::CMessageWriter(MessageKind kind, COutputStream* stream)
 
 CMessageWriter::~CMessageWriter()
 {
-    m_stream->Flush();
+    if (m_dropped)
+        m_stream->DropCurrent();
+    else
+        m_stream->Flush();
     if (m_stream == DiscardStream()) m_stream->Clear();
 }
