@@ -5,15 +5,18 @@ where it is installed, with GNU Octave.
 A tool run by hand, not part of the tests:
 
     python3 bench/numeric_compare.py [--seed N] [--veldra PATH] [--octave PATH]
-                                     [--no-octave] [--all] [--out FILE]
+                                     [--no-octave] [--all] [--group G] [--out FILE]
 
-It builds a seeded table of calls (about 2,010: the elementary functions at
+It builds a seeded table of calls (about 2,350: the elementary functions at
 special, signed-zero, random real and random complex arguments; the two-argument
 functions; matrix functions of random and special matrices; decompositions,
 powers, logarithms and exponentials of matrices at the ends of the double range;
 polynomial roots; NaN cells in max/min and sign, singular systems, scaled
 solvex and det, fzero, nlsolve and str2num; quadratures, oscillating ones
-among them), runs them in batch programs through `build/out/veldra --run`,
+among them; the extremes group: the complex elementary functions, sign, the
+reciprocal and the quotient at subnormal, huge and infinite parts, cond of
+singular and scaled matrices in every norm, pinv of zero, lu of subnormal
+matrices, fming's tolerance and fmins2 in Rosenbrock's valley), runs them in batch programs through `build/out/veldra --run`,
 runs the same calls through `octave-cli` when it is found, and computes exact
 values in 40-digit arithmetic with mpmath (python3-mpmath).
 
@@ -57,6 +60,14 @@ Conventions of the language (kept; Octave answers otherwise):
   schur          Matrix powers, square roots and logarithms through the Schur
                  form: last-bit differences, within the tolerance.
 
+Kept rule that is no disagreement: NAN*1i is NAN + NANi (a real times a
+complex scales both parts, and NAN * 0 is NAN, in the peer too), so
+abs(INF + NAN*1i) is NAN; a number with an infinite and a NaN part is read from
+text (str2num("INF+NANi"), the peer's complex(Inf, NaN)) and its modulus is INF.
+Exact values of the extremes group are worked out in 800 digits (1 - z^2
+keeps a part of 1e-324 only there), and every tolerance is at least one
+subnormal unit.
+
 Exit status: 0 when no fault is listed, 1 otherwise, 2 on a usage error.
 """
 import argparse
@@ -75,6 +86,7 @@ except ImportError:  # pragma: no cover
     mp = None
 
 EPS = 2.220446049250313e-16
+SUBNORMAL_UNIT = 5e-324  # below the normal range a result is judged to the subnormal unit
 POLYROOTS_TOL = 1e-12  # polyroots' default: a subdiagonal below 1e-12 of its neighbours counts as zero
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -110,6 +122,7 @@ class Call:
         self.o = None               # Octave's cells, or ("error", text)
         self.x = None               # exact cells, or ("error", text)
         self.meta = None            # (function, argument) of an elementary call
+        self.dps = None             # digits of the exact value when 40 are not enough
 
 
 def num(x):
@@ -122,6 +135,12 @@ def num(x):
 
 
 def vcomplex(re_, im_):
+    # NAN*1i is NAN + NANi (NAN * 0 is NAN), in the peer as well: a NaN part
+    # is read from text so that both sides get the number complex(re, im) names.
+    if math.isnan(re_) or math.isnan(im_):
+        part = lambda x: "NAN" if math.isnan(x) else num(x)
+        im_text = part(im_)
+        return 'str2num("%s%s%si")' % (part(re_), "" if im_text.startswith("-") else "+", im_text)
     return "(%s + %s*1i)" % (num(re_), num(im_))
 
 
@@ -433,6 +452,7 @@ def build_calls(rng):
                               exact=(lambda ex=ex: [mp.mpc(ex())]), tol=("quad", tol or 1e-5),
                               conventions=("quad-tol",)))
     calls += range_end_calls()
+    calls += extreme_argument_calls()
     return calls
 
 
@@ -534,6 +554,128 @@ def range_end_calls():
     return calls
 
 
+# Complex arguments at the ends of the range (subnormal parts, parts near
+# DBL_MAX, infinite parts) for the functions that rest on the modulus, the
+# quotient and coth's denominator; the condition number, pinv and lu of
+# singular and subnormal matrices; the minimisers' tolerances.
+TINY_COMPLEX = [(1e-300, 1e-300), (5e-324, 5e-324), (5e-324, -5e-324), (-2e-315, 7e-316), (3e-320, 4e-320),
+                (1e-310, 1e-312), (-1e-309, -1e-309), (1e-160, -3e-170), (-2e-200, 1e-160)]
+HUGE_COMPLEX = [(1e308, 1e308), (-1.5e308, 1e307), (1e300, -1e308), (1e300, 1e291), (-3e200, -4e195)]
+EXTREME_FUNCTIONS = ["coth", "tanh", "log", "log10", "sqrt", "abs", "exp", "sin", "cos", "sinh", "cosh",
+                     "asin", "acos", "atan", "asinh", "acosh", "atanh"]
+EXTREME_HELPERS = [
+    "function r = lu_cells(x)\n  [L, U, P] = lu(x);\n  r = [L[2, 1], U[2, 2]];\nend",
+    "function y = q_bowl1(x)\n  y = (x - 2)^2 + 1;\nend",
+    "function y = q_vee(x)\n  y = abs(x - 0.3);\nend",
+    "function y = q_rosen(x)\n  y = 100 * (x[2] - x[1]^2)^2 + (1 - x[1])^2;\nend",
+]
+
+
+def extreme_argument_calls():
+    calls = []
+
+    def elementary(name, re_, im_):
+        c = Call("extremes", "%s(%s)" % (name, vcomplex(re_, im_)), "%s(%s)" % (name, ocomplex(re_, im_)),
+                 exact=(lambda n=name, z=(re_, im_): [exact_unary(n, mp.mpc(*z), False)]),
+                 tol=("unary", name, mp.mpc(re_, im_), False))
+        c.meta = (name, complex(re_, im_))
+        # 1 - z^2 and the like keep a part of 1e-324 only in 700 digits
+        c.dps = 800
+        return c
+
+    for name in EXTREME_FUNCTIONS:
+        for re_, im_ in TINY_COMPLEX:
+            calls.append(elementary(name, re_, im_))
+    for name in ("log", "log10", "sqrt", "abs", "atan", "asin", "acos", "asinh", "acosh", "atanh"):
+        for re_, im_ in HUGE_COMPLEX:
+            calls.append(elementary(name, re_, im_))
+    for re_, im_ in TINY_COMPLEX + HUGE_COMPLEX:
+        z = (re_, im_)
+        calls.append(Call("extremes", "sign(%s)" % vcomplex(*z), "sign(%s)" % ocomplex(*z),
+                          exact=(lambda z=z: [mp.mpc(*z) / abs(mp.mpc(*z))]), tol=("rel", 4 * EPS)))
+        for v, o in (("1 / %s", "1 / %s"), ("inv(%s)", "inv(%s)")):
+            calls.append(Call("extremes", v % vcomplex(*z), o % ocomplex(*z),
+                              exact=(lambda z=z: [1 / mp.mpc(*z)]), tol=("rel", 4 * EPS)))
+    for a, b in (((1e308, 1e308), (1, 1)), ((1, 0), (5e-306, 5e-306)), ((1e-315, 0), (1e-310, 0)),
+                 ((3e-320, -1e-321), (1e-300, 2e-300)), ((-1e308, 3e307), (1e-300, -1e-301))):
+        calls.append(Call("extremes", "%s / %s" % (vcomplex(*a), vcomplex(*b)),
+                          "%s / %s" % (ocomplex(*a), ocomplex(*b)),
+                          exact=(lambda a=a, b=b: [mp.mpc(*a) / mp.mpc(*b)]), tol=("rel", 4 * EPS)))
+    # Infinite and NaN parts: the limits.
+    inf, nan = math.inf, math.nan
+    for vexpr, oexpr, value in (
+            ("abs(%s)" % vcomplex(inf, nan), "abs(complex(Inf, NaN))", (mp.inf, 0)),
+            ("abs(%s)" % vcomplex(nan, -inf), "abs(complex(NaN, -Inf))", (mp.inf, 0)),
+            # NAN*1i is NAN + NANi: INF + NAN*1i has no infinite part left
+            ("abs(INF + NAN*1i)", "abs(Inf + NaN*1i)", (mp.nan, 0)),
+            ("sqrt(-INF)", "sqrt(-Inf)", (0, mp.inf)),
+            ("sqrt(%s)" % vcomplex(-inf, -2.0), "sqrt(complex(-Inf, -2))", (0, -mp.inf)),
+            ("sqrt(%s)" % vcomplex(inf, 1.0), "sqrt(complex(Inf, 1))", (mp.inf, 0)),
+            ("sqrt(%s)" % vcomplex(nan, inf), "sqrt(complex(NaN, Inf))", (mp.inf, mp.inf)),
+            ("sqrt(INF)", "sqrt(Inf)", (mp.inf, 0))):
+        calls.append(Call("extremes", vexpr, oexpr, exact=(lambda v=value: [mp.mpc(*v)]), tol=("abs", 0.0)))
+    # cond: INF for a singular matrix in every norm, and the same at every scale.
+    for rows in ([[1, 0], [0, 0]], [[1, 2], [2, 4]], [[1e-310, 0], [0, 1e-310]], [[1e300, 0], [0, 1e300]],
+                 [[1e-300, 2e-300], [3e-300, 4e-300]], [[1e300, 2e300], [3e300, 4e300]], [[1, 2], [3, 4]],
+                 [[1e300, 0], [0, 1e-300]]):
+        for p, op in (("1", "1"), ("INF", "Inf"), ('"fro"', "'fro'"), ("2", "2")):
+            if p == "2" and rows == [[1, 2], [2, 4]]:
+                continue  # the singular values of a matrix singular in exact arithmetic: about eps, not 0
+            def ex(rows=rows, norm=p):
+                a = mp.matrix([[mp.mpf(x) for x in r] for r in rows])
+                if mp.det(a) == 0:
+                    return [mp.mpc(mp.inf)]
+                b = a ** -1
+                if norm == "1":
+                    k = norm1(a) * norm1(b)
+                elif norm == "INF":
+                    k = norm1(a.T) * norm1(b.T)
+                elif norm == '"fro"':
+                    k = mp.mnorm(a, "f") * mp.mnorm(b, "f")
+                else:
+                    s = mp.svd_r(a, compute_uv=False)
+                    k = max(s) / min(s)
+                return [mp.mpc(k) if k < mp.mpf(2) ** 1024 else mp.mpc(mp.inf)]
+            calls.append(Call("extremes", "cond(%s, %s)" % (vmat(rows), p), "cond(%s, %s)" % (omat(rows), op),
+                              exact=ex, tol=("rel", 256 * EPS)))
+    # pinv of zero is zero.
+    for vexpr, oexpr, value in (("pinv(0)", "pinv(0)", 0), ("pinv(0 + 0i)", "pinv(complex(0, 0))", 0),
+                                ("pinv(4)", "pinv(4)", 0.25), ("pinv(-1e-300)", "pinv(-1e-300)", -1e300)):
+        calls.append(Call("extremes", vexpr, oexpr, exact=(lambda v=value: [mp.mpc(v)]), tol=("rel", 2 * EPS)))
+    calls.append(Call("extremes", "pinv(zeros(2))", "pinv(zeros(2))", exact=lambda: [mp.mpc(0)] * 4,
+                      tol=("abs", 0.0)))
+    # lu's L(2,1) and U(2,2) of the doubles given (exact rationals).
+    for rows in ([[1e-310, 3e-310], [2e-310, 1e-310]], [[1e-310, 1], [1e-315, 1]], [[1e308, 2e307], [5e307, -0.99e308]],
+                 [[1, 2], [3, 4]]):
+        def ex(rows=rows):
+            from fractions import Fraction as Fr
+            a = [[Fr(x) for x in r] for r in rows]
+            if abs(a[1][0]) > abs(a[0][0]):
+                a = [a[1], a[0]]
+            l21 = a[1][0] / a[0][0]
+            return [mp.mpc(mp.mpf(l21.numerator) / l21.denominator),
+                    mp.mpc(mp.mpf((a[1][1] - l21 * a[0][1]).numerator) / (a[1][1] - l21 * a[0][1]).denominator)]
+        calls.append(Call("extremes", "lu_cells(%s)" % vmat(rows),
+                          "(@(c) [c{1}(2, 1), c{2}(2, 2)])(nthargout(1:3, @lu, %s))" % omat(rows),
+                          exact=ex, tol=("rel", 4 * EPS)))
+    # The minimisers reach the tolerance asked for.
+    calls.append(Call("extremes", "fming(@q_bowl1, 0, 5)", "fminbnd(@(x) (x - 2).^2 + 1, 0, 5)",
+                      exact=lambda: [mp.mpc(2)], tol=("abs", 1e-8)))
+    for tol in (1e-3, 1e-8, 1e-12):
+        calls.append(Call("extremes", "fming(@q_vee, 0, 1, %s)" % num(tol),
+                          "fminbnd(@(x) abs(x - 0.3), 0, 1, optimset('TolX', %s))" % onum(tol),
+                          exact=lambda: [mp.mpc(0.3)], tol=("abs", tol)))
+    # each of the four within 1e-8: their norm within 2e-8
+    calls.append(Call("extremes", "sorta(fming(@sin, 0, 20))", "[0, 3, 7, 11] * pi / 2",
+                      exact=lambda: [mp.mpc(0)] + [mp.mpc(k * mp.pi / 2) for k in (3, 7, 11)], tol=("abs", 2e-8)))
+    # Rosenbrock's valley: f within tol (1e-6) of 0 is reached far below it; the
+    # point as far as the valley's conditioning allows.
+    calls.append(Call("extremes", "fmins2(@q_rosen, [-1.2, 1])",
+                      "fminsearch(@(v) 100*(v(2)-v(1)^2)^2+(1-v(1))^2, [-1.2, 1], optimset('TolX', 1e-10, 'TolFun', 1e-12))",
+                      exact=lambda: [mp.mpc(1), mp.mpc(1)], tol=("abs", 1e-4)))
+    return calls
+
+
 def range_calls():
     """The ends of the double range, the order of NaN and the failures that
     were answered in silence: each case with a variant."""
@@ -629,6 +771,7 @@ EXTRA_FUNCTIONS = ["function y = q_log(x)\n  y = log(x);\nend",
                    "function r = q_t2(x, y, z)\n  r = z * z - 4;\nend",
                    "function r = q_t3(x, y, z)\n  r = x - y;\nend"]
 EXTRA_FUNCTIONS += RANGE_FUNCTIONS
+EXTRA_FUNCTIONS += EXTREME_HELPERS
 
 
 def matrix_call(vfmt, ofmt, rows, fn, tolkind, conventions=()):
@@ -802,9 +945,9 @@ def tolerance(c, exact):
         _, name, z, real_arg = c.tol
         fz = exact[0]
         cond = unary_cond(name, z, fz) if mp.isfinite(fz) else 1.0
-        return 16 * max(1.0, cond) * EPS * float(abs(fz))
+        return max(16 * max(1.0, cond) * EPS * float(abs(fz)), SUBNORMAL_UNIT)
     if kind == "rel":
-        return c.tol[1] * float(max(abs(e) for e in exact))
+        return max(c.tol[1] * float(max(abs(e) for e in exact)), SUBNORMAL_UNIT)
     if kind == "abs-rel":
         return c.tol[1]
     if kind == "abs":
@@ -862,7 +1005,8 @@ def judge(calls):
     for c in calls:
         if c.exact is not None and mp is not None:
             try:
-                c.x = c.exact()
+                with mp.workdps(c.dps or mp.mp.dps):
+                    c.x = c.exact()
             except (ZeroDivisionError, ValueError, mp.libmp.NoConvergence) as e:
                 c.x = ("error", str(e) or "singular")
         v, o, x = c.v, c.o, c.x
@@ -892,7 +1036,8 @@ def judge(calls):
                 if not all(same_special(a, b) for a, b in zip(v, xs)):
                     verdict = "%s, exact %s" % (v, xs)
             else:
-                tol = tolerance(c, x)
+                with mp.workdps(c.dps or mp.mp.dps):
+                    tol = tolerance(c, x)
                 err = math.hypot(*[abs(a - b) for a, b in zip(v, xs)])
                 if err > tol:
                     verdict = "error %.3g > tolerance %.3g: %s, exact %s" % (err, tol, v, xs)
@@ -968,6 +1113,7 @@ def main():
     ap.add_argument("--no-octave", action="store_true")
     ap.add_argument("--all", action="store_true", help="list every convention case, not three of each")
     ap.add_argument("--out", help="write the report here as well")
+    ap.add_argument("--group", help="run only the calls of this group (elementary, extremes, range, ...)")
     args = ap.parse_args()
     if mp is None:
         print("mpmath is needed (apt-get install python3-mpmath)", file=sys.stderr)
@@ -978,6 +1124,8 @@ def main():
     mp.mp.dps = 40
     rng = random.Random(args.seed)
     calls = build_calls(rng)
+    if args.group:
+        calls = [c for c in calls if c.group == args.group]
     run_veldra(calls, args.veldra)
     octave = None if args.no_octave else args.octave
     if octave:

@@ -3,16 +3,21 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
 #include "interpreter/expr_tree.h"
 #include "interpreter/func_records.h"
 #include "values/matrix_conversions.h"
+#include "values/number_blocks.h"
 #include "values/numeric_matrix.h"
 #include "values/output_stream.h"
 #include "values/path_text.h"
 #include "values/real_cells.h"
+#include "values/stop_probe.h"
+#include "values/stoppable_call.h"
 #include "values/value_matrix.h"
 
 namespace {
@@ -26,6 +31,7 @@ typedef void* (*FftwMalloc)(size_t);
 typedef void (*FftwFree)(void*);
 typedef FftwPlan (*FftwPlanDft1d)(int n, Complex* in, Complex* out, int sign, unsigned flags);
 typedef void (*FftwExecute)(FftwPlan);
+typedef void (*FftwExecuteDft)(FftwPlan, Complex* in, Complex* out);
 typedef void (*FftwDestroyPlan)(FftwPlan);
 typedef int (*FftwAlignmentOf)(double*);
 
@@ -41,6 +47,7 @@ struct FftwBinding {
     FftwExecute execute = nullptr;
     FftwDestroyPlan destroyPlan = nullptr;
     FftwAlignmentOf alignmentOf = nullptr;  // optional: older libraries lack it
+    FftwExecuteDft executeDft = nullptr;    // optional: without it plans are not kept
 };
 FftwBinding g_fftw;
 bool g_loadingDisabled = false;
@@ -55,6 +62,7 @@ bool Resolve(void* lib, FftwBinding& b)
     b.execute = reinterpret_cast<FftwExecute>(dlsym(lib, "fftw_execute"));
     b.destroyPlan = reinterpret_cast<FftwDestroyPlan>(dlsym(lib, "fftw_destroy_plan"));
     b.alignmentOf = reinterpret_cast<FftwAlignmentOf>(dlsym(lib, "fftw_alignment_of"));
+    b.executeDft = reinterpret_cast<FftwExecuteDft>(dlsym(lib, "fftw_execute_dft"));
     return b.malloc && b.free && b.planDft1d && b.execute && b.destroyPlan;
 }
 
@@ -117,6 +125,7 @@ int Radix2Transform(const Complex* x, int n, Complex* y, bool inverse)
     std::vector<Complex> A(n), B(n);
     const double scale = inverse ? 0.5 : 1.0;
     for (int i = 0; i < n; i++) {
+        if ((i & 0xFFFF) == 0xFFFF && ThreadStopRequested()) return 0;
         const Complex& p = x[ReverseBits(i & ~1, m)];
         const Complex& q = x[ReverseBits(i | 1, m)];
         Complex v = p;
@@ -128,6 +137,8 @@ int Radix2Transform(const Complex* x, int n, Complex* y, bool inverse)
     }
     const double turn = inverse ? kTwoPi : -kTwoPi;
     for (int s = 1; s < m; s++) {
+        // A pass is about 2n cell operations: Stop is seen between two long ones.
+        if (n > (int)kCellStopBlock && ThreadStopRequested()) return 0;
         const int h = 1 << s, L = 2 * h;
         for (int k = 0; k < L; k++) {
             double theta = k * turn / L;
@@ -163,7 +174,9 @@ StatusWord Fft2nHandler(CValue** args, int count, CValue* out, bool inverse)
     }
     const int n = X.Cols();
     CComplexMatrix Y(1, n);
-    if (Radix2Transform(X.Row(0), n, Y.Row(0), inverse) != n) {
+    const int done = Radix2Transform(X.Row(0), n, Y.Row(0), inverse);
+    if (done == 0) return ERR_STOPPED;
+    if (done != n) {
         ReportWarning() << "Vector length must be a multiply by 2^n";
         // A warning does not fail the call.
         GetOutputStream()->ForgetCurrent();
@@ -173,55 +186,118 @@ StatusWord Fft2nHandler(CValue** args, int count, CValue* out, bool inverse)
     return 0;
 }
 
-// One FFTW transform of n samples read by `at(j)`; once it has run, `begin()`
-// readies the result (false: no memory) and `put(j, z)` writes sample j, at
-// res + j. The transform writes into `into` when given, else into an array
-// of its own.
+// Plans made once per length and direction, for arrays aligned as FFTW's own
+// (the alignment picks the kernels, so every transform of a length runs the
+// same ones: the same bits as a plan made for the call). The planner is not
+// reentrant: plans are made under the lock; executing one is safe anywhere.
+struct CKeptPlan {
+    int n;
+    int sign;
+    FftwPlan plan;
+};
+// A plain array: the plans live as long as the process (nothing ends them
+// while another thread could still be running one).
+constexpr int kKeptPlans = 32;
+std::mutex g_planLock;
+CKeptPlan g_plans[kKeptPlans];
+int g_planCount = 0;
+
+bool AlignedForFftw(const Complex* p)
+{
+    return g_fftw.alignmentOf && g_fftw.alignmentOf(reinterpret_cast<double*>(const_cast<Complex*>(p))) == 0;
+}
+
+// Transforms the n samples at work in place (aligned): 0, ERR_STOPPED, or -1
+// when no plan could be made. A long transform runs where Stop can abandon it
+// (the one library call, about 5 n log2 n operations); it then finishes on its
+// helper thread in the memory that `keep` holds alive.
+double TransformCost(int n) { return 5.0 * n * std::log2((double)n + 1.0); }
+
+int RunTransform(int n, int sign, Complex* work, std::shared_ptr<void> keep)
+{
+    FftwPlan plan = nullptr;
+    bool once = false;  // a plan of this call alone, destroyed after it
+    {
+        std::lock_guard<std::mutex> lock(g_planLock);
+        if (g_fftw.executeDft) {
+            for (int i = 0; i < g_planCount && !plan; i++)
+                if (g_plans[i].n == n && g_plans[i].sign == sign) plan = g_plans[i].plan;
+            if (!plan && g_planCount < kKeptPlans) {
+                plan = g_fftw.planDft1d(n, work, work, sign, kFftwEstimate);
+                if (!plan) return -1;
+                g_plans[g_planCount++] = {n, sign, plan};
+            }
+        }
+        if (!plan) {
+            // Beyond the kept plans (or without new-array execution): one for this call.
+            plan = g_fftw.planDft1d(n, work, work, sign, kFftwEstimate);
+            if (!plan) return -1;
+            once = true;
+        }
+    }
+    // A plan of this call goes with the work, run or not.
+    std::shared_ptr<void> oncePlan;
+    if (once)
+        oncePlan = std::shared_ptr<void>(plan, [](void* p) {
+            std::lock_guard<std::mutex> lock(g_planLock);  // the planner is not reentrant
+            g_fftw.destroyPlan(p);
+        });
+    const int st = RunStoppable(TransformCost(n), [plan, oncePlan, work, keep = std::move(keep)] {
+        if (oncePlan)
+            g_fftw.execute(plan);
+        else
+            g_fftw.executeDft(plan, work, work);
+    });
+    return st ? ERR_STOPPED : 0;
+}
+
+// Whether a transform of n samples runs on this thread (Stop cannot abandon it).
+bool TransformRunsHere(int n) { return !StoppableCostWorthAThread(TransformCost(n)); }
+
+// One FFTW transform of n samples read by `at(j)`, in place: once it has
+// run, `begin()` readies the result (false: no memory) and `put(j, z)`
+// writes sample j, at work + j. The transform works in `into` when given
+// (only where it runs here: TransformRunsHere), else in an array of its own.
+// Every transform runs in place, so that one length always runs the same kernels.
 template <class Get, class Begin, class Put>
 StatusWord FftwTransform(int n, bool inverse, Get at, Begin begin, Put put, Complex* into = nullptr)
 {
-    Complex* in = static_cast<Complex*>(g_fftw.malloc(sizeof(Complex) * (size_t)n));
-    Complex* res = into ? into : static_cast<Complex*>(g_fftw.malloc(sizeof(Complex) * (size_t)n));
-    auto release = [&] {
-        if (in) g_fftw.free(in);
-        if (res && res != into) g_fftw.free(res);
-    };
-    if (!in || !res) {
-        release();
+    std::shared_ptr<Complex> own;
+    if (!into)
+        own.reset(static_cast<Complex*>(g_fftw.malloc(sizeof(Complex) * (size_t)n)), [](Complex* p) {
+            if (p) g_fftw.free(p);
+        });
+    Complex* work = into ? into : own.get();
+    if (!work) {
         ReportError() << "Not enough memory";
         return ERR_INTERNAL;
     }
     for (int j = 0; j < n; j++) {
+        if ((j & 0xFFFF) == 0xFFFF && ThreadStopRequested()) return ERR_STOPPED;
         const CValue& c = at(j);
         if (c.Type() == VT_REAL)
-            in[j] = Complex(c.Real(), 0.0);
+            work[j] = Complex(c.Real(), 0.0);
         else if (c.Type() == VT_COMPLEX)
-            in[j] = c.ComplexRef();
+            work[j] = c.ComplexRef();
         else {
-            release();
             ReportError() << "Matrix elements must be a complex numbers";
             return ERR_INTERNAL;
         }
     }
-    FftwPlan plan = g_fftw.planDft1d(n, in, res, inverse ? kFftwBackward : kFftwForward, kFftwEstimate);
-    if (!plan) {
-        release();
+    if (const int st = RunTransform(n, inverse ? kFftwBackward : kFftwForward, work, own); st != 0) {
+        if (st > 0) return st;
         ReportError() << "Failed to plan the Fourier transform";
         return ERR_INTERNAL;
     }
-    g_fftw.execute(plan);
-    g_fftw.destroyPlan(plan);
     if (!begin()) {
-        release();
         ReportError() << "Not enough memory";
         return ERR_INTERNAL;
     }
     for (int j = 0; j < n; j++) {
-        Complex& v = res[j];
+        Complex& v = work[j];
         if (inverse) v = Complex(v.re / n, v.im / n);
         put(j, v);
     }
-    release();
     return 0;
 }
 
@@ -235,6 +311,118 @@ Complex* PayloadsToTransformInto(const CComplexRun& run)
     return g_fftw.alignmentOf(reinterpret_cast<double*>(p)) == 0 ? p : nullptr;
 }
 
+// An aligned work array of n samples: a number block, or FFTW's own memory
+// where the block's alignment is not FFTW's.
+class CFftWork {
+public:
+    bool Reset(size_t n)
+    {
+        Release();
+        if (m_block.Reset(n) && AlignedForFftw(m_block.get())) return true;
+        m_block.Reset(0);
+        m_own = static_cast<Complex*>(g_fftw.malloc(sizeof(Complex) * n));
+        return m_own != nullptr;
+    }
+    Complex* get() const { return m_own ? m_own : m_block.get(); }
+    ~CFftWork() { Release(); }
+
+private:
+    void Release()
+    {
+        if (m_own) g_fftw.free(m_own);
+        m_own = nullptr;
+    }
+    CNumberArray<Complex> m_block;
+    Complex* m_own = nullptr;
+};
+
+// Sample j of the n samples of src that one transform reads (the row, or
+// column c), into to[j]; false at a cell that is not a number.
+bool GatherSamples(const CValueMatrix& src, bool row, int c, int n, Complex* to)
+{
+    const size_t step = row ? 1 : (size_t)src.Cols();
+    const size_t first = row ? 0 : (size_t)c;
+    if (const double* p = src.PackedData()) {
+        for (int j = 0; j < n; j++) to[j] = Complex(p[first + j * step], 0.0);
+        return true;
+    }
+    if (const double* p = src.PackedRealParts()) {
+        for (int j = 0; j < n; j++) to[j] = Complex(p[first + j * step], 0.0);
+        return true;
+    }
+    if (const Complex* p = src.PackedComplex()) {
+        for (int j = 0; j < n; j++) to[j] = p[first + j * step];
+        return true;
+    }
+    for (int j = 0; j < n; j++) {
+        const CValue& cell = row ? src.Cell(0, j) : src.Cell(j, c);
+        if (cell.Type() == VT_REAL)
+            to[j] = Complex(cell.Real(), 0.0);
+        else if (cell.Type() == VT_COMPLEX)
+            to[j] = cell.ComplexRef();
+        else
+            return false;
+    }
+    return true;
+}
+
+// The transform of a row, or of every column, into a packed Complex result.
+// -1 when no packed result can be made (the cell road runs), else the status.
+int PackedTransform(const CValueMatrix& src, CValue* out, bool inverse)
+{
+    const int rows = src.Rows(), cols = src.Cols();
+    const bool row = rows == 1;
+    const int n = row ? cols : rows;
+    if (n < 1) return -1;
+    // The result and the work array are shared with a transform that Stop
+    // abandons: it finishes in them on its helper thread.
+    struct CArrays {
+        CValueMatrix result;
+        CFftWork own;
+    };
+    const auto arrays = std::make_shared<CArrays>();
+    CValueMatrix& result = arrays->result;
+    // A refusal here is left to the cell road, which reports its own.
+    const bool noted = TakeOutOfMemory();
+    const bool shaped = result.ShapePackedComplex(rows, cols);
+    TakeOutOfMemory();
+    if (noted) NoteOutOfMemory();
+    if (!shaped) return -1;
+    Complex* to = result.PackedComplex();
+    const int sign = inverse ? kFftwBackward : kFftwForward;
+    // A row is transformed where its result stays; each column in a work
+    // array, then put in its place.
+    Complex* work = row && AlignedForFftw(to) ? to : nullptr;
+    if (!work) {
+        if (!arrays->own.Reset((size_t)n)) {
+            ReportError() << "Not enough memory";
+            return ERR_INTERNAL;
+        }
+        work = arrays->own.get();
+    }
+    const size_t step = row ? 1 : (size_t)cols;
+    for (int c = 0; c < (row ? 1 : cols); c++) {
+        if (c > 0 && ThreadStopRequested()) return ERR_STOPPED;
+        if (!GatherSamples(src, row, c, n, work)) {
+            ReportError() << "Matrix elements must be a complex numbers";
+            return ERR_INTERNAL;
+        }
+        if (const int st = RunTransform(n, sign, work, arrays); st != 0) {
+            if (st > 0) return st;
+            ReportError() << "Failed to plan the Fourier transform";
+            return ERR_INTERNAL;
+        }
+        for (int j = 0; j < n; j++) {
+            Complex v = work[j];
+            if (inverse) v = Complex(v.re / n, v.im / n);
+            to[c + j * step] = v;
+        }
+    }
+    out->Clear();
+    out->MakeMatrix(0, 0).Swap(result);
+    return 0;
+}
+
 StatusWord FftHandler(CValue* x, CValue* out, bool inverse)
 {
     if (!LoadFftwLibrary()) return ERR_INTERNAL;
@@ -242,6 +430,8 @@ StatusWord FftHandler(CValue* x, CValue* out, bool inverse)
         ReportError() << "First argument must be a non-empty matrix";
         return ERR_INTERNAL;
     }
+    // The packed road reads the argument before the result replaces anything.
+    if (const int st = PackedTransform(x->Matrix(), out, inverse); st >= 0) return st;
     // The argument is only read: it is copied only when clearing the result
     // could take it away (the same value, or a container that may hold it).
     CValueMatrix copy;
@@ -258,7 +448,7 @@ StatusWord FftHandler(CValue* x, CValue* out, bool inverse)
         CValue* row = nullptr;
         int live = 0;
         CComplexRun run((size_t)cols);
-        Complex* into = PayloadsToTransformInto(run);
+        Complex* into = TransformRunsHere(cols) ? PayloadsToTransformInto(run) : nullptr;
         StatusWord st = FftwTransform(
             cols, inverse, [&](int j) -> const CValue& { return src.Cell(0, j); },
             [&] {

@@ -25,5 +25,6 @@ void SetFftwLoadingDisabled(bool disabled);
 
 // The radix-2 transform of x[0..n) into y[0..n): only the first 2^m samples
 // (2^m the largest power of two not above n) are transformed and written; the
-// caller warns when 2^m < n. Returns 2^m.
+// caller warns when 2^m < n. Returns 2^m, or 0 when the program stopped
+// between two of its passes (y then partly written).
 int Radix2Transform(const Complex* x, int n, Complex* y, bool inverse);

@@ -192,14 +192,16 @@ StatusWord BuiltinSvdValues(CValue* x, CValue* out) { return SvdHandler(x, out, 
 
 StatusWord BuiltinPinv(CValue* x, CValue* tolArg, CValue* out)
 {
+    // A number is 1/x, except 0: the pseudo-inverse of a zero is zero, as for
+    // a zero matrix (its one singular value is not above any tolerance).
     if (x->Type() == VT_REAL) {
-        double v = 1.0 / x->Real();
-        out->SetReal(v);
+        out->SetReal(x->Real() == 0.0 ? 0.0 : 1.0 / x->Real());
         return 0;
     }
     if (x->Type() == VT_COMPLEX) {
+        const Complex& z = x->ComplexRef();
         Complex r;
-        ComplexDivide(r, 1.0, x->ComplexRef());
+        if (z.re != 0.0 || z.im != 0.0) ComplexDivide(r, 1.0, z);
         out->SetComplex(r);
         return 0;
     }

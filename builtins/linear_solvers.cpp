@@ -4,6 +4,7 @@
 #include "values/numeric_matrix.h"
 #include "values/numeric_path.h"
 #include "values/output_stream.h"
+#include "values/stop_probe.h"
 #include "values/value_matrix.h"
 
 namespace {
@@ -19,6 +20,8 @@ StatusWord SolveSystem(CValue* m, CValue* v, CValue* out, bool rotations)
         out->Swap(result);
         return 0;
     }
+    // A stop between the panels: not done again the slow way.
+    if (ThreadStopRequested()) return ERR_STOPPED;
     CComplexMatrix a, b;
     if (ValueToComplexMatrix(m->Matrix(), a) && ValueToComplexMatrix(v->Matrix(), b)) {
         CComplexMatrix x;

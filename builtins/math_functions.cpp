@@ -287,7 +287,12 @@ Num SignR(double x) { return R(SignOf(x)); }
 Num SignC(const Complex& z)
 {
     if (z.im == 0.0) return R(SignOf(z.re));
-    double m = ComplexAbsOf(z);
+    int s = 0;
+    double m = ComplexAbs(z, s);
+    // A z near the bottom of the range is divided at the scale of its
+    // modulus: |z| itself would be a subnormal that has lost its digits.
+    if (s < -2) return C(Complex(std::ldexp(z.re, -s) / m, std::ldexp(z.im, -s) / m));
+    m = std::ldexp(m, s);
     return C(Complex(z.re / m, z.im / m));
 }
 

@@ -1,6 +1,7 @@
 // Random matrices, builders (ones, zeros, eye, diag, gdiag, triu, tril),
 // reductions (sum, prod, cumsum, cumprod), sorting, reversal and counts.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -268,6 +269,15 @@ StatusWord BuildFilledMatrix(double rows, double cols, const CValue& fill, CValu
     CValue result;
     if (r && c && fill.Type() == VT_REAL) {
         CValueMatrix& p = result.MakeMatrix(0, 0);
+        // +0 everywhere: the system's zero pages, nothing to write. A size
+        // that the fill below would look at the stop for still looks once.
+        if (std::bit_cast<uint64_t>(fill.Real()) == 0) {
+            if ((size_t)r * (size_t)c >= kCellStopBlock && ThreadStopRequested()) return ERR_STOPPED;
+            if (p.ShapePackedZeros(r, c)) {
+                out.Swap(result);
+                return 0;
+            }
+        }
         if (p.ShapePacked(r, c)) {
             // A long fill looks at the program's stop between blocks, as the cell fill does.
             constexpr size_t kBlock = (size_t)1 << 16;

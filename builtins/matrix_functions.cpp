@@ -29,6 +29,12 @@ void SetMatrixResult(CValue* out, const CComplexMatrix& m)
     ComplexMatrixToValue(m, out->MakeMatrix(0, 0));
 }
 
+// A copy of the argument that the heap or the program's stop refused: it is
+// left empty and the refusal noted, which fails the statement ("Not enough
+// memory", or the stop); nothing else is to be said of it.
+bool CopyRefused(const CValueMatrix& copy, const CValueMatrix& source) { return copy.IsEmpty() && !source.IsEmpty(); }
+StatusWord RefusedStatus() { return ThreadStopRequested() ? ERR_STOPPED : ERR_INTERNAL; }
+
 // A square, non-empty shape; the determinant and the algorithms report the rest.
 bool IsSquareShape(const CValueMatrix& m) { return !m.IsEmpty() && m.Rows() == m.Cols(); }
 
@@ -84,6 +90,7 @@ StatusWord BuiltinDet(CValue* x, CValue* out)
         out->SetComplex(det);
     } else {
         CValueMatrix m(x->Matrix());
+        if (CopyRefused(m, x->Matrix())) return RefusedStatus();
         CValue det;
         m.Det(det);
         *out = det;
@@ -113,13 +120,14 @@ StatusWord BuiltinInv(CValue* x, CValue* out)
     }
     CComplexMatrix a;
     if (NumericCopy(*x, a)) {
-        CComplexMatrix r;
-        int rc = LapackInverse(a, r);
-        if (rc == 0) SetMatrixResult(out, r);
+        int rc = LapackInverse(a);  // the copy itself is inverted
+        if (rc == 0) SetMatrixResult(out, a);
         return rc;
     }
     CValueMatrix m(x->Matrix());
+    if (CopyRefused(m, x->Matrix())) return RefusedStatus();
     int rc = m.Invert();
+    if (rc == ERR_STOPPED) return rc;
     out->Clear();
     out->MakeMatrix(0, 0).Swap(m);
     return rc;
@@ -182,11 +190,14 @@ StatusWord BuiltinLu(CValue* x, CValue* out)
     if (NumericCopy(*x, a)) {
         CComplexMatrix parts[3];
         int rc = a.LU(parts[0], parts[1], parts[2]);
+        if (rc == ERR_STOPPED) return rc;
         SetOutputs(out, parts, 3);
         return rc;
     }
     CValueMatrix m(x->Matrix()), parts[3];
+    if (CopyRefused(m, x->Matrix())) return RefusedStatus();
     int rc = m.LU(parts[0], parts[1], parts[2]);
+    if (rc == ERR_STOPPED) return rc;
     SetOutputs(out, parts, 3);
     return rc;
 }
@@ -202,6 +213,7 @@ StatusWord BuiltinSvdOld(CValue* x, CValue* out)
         return rc;
     }
     CValueMatrix m(x->Matrix()), parts[3];
+    if (CopyRefused(m, x->Matrix())) return RefusedStatus();
     int rc = m.Svd(parts[0], parts[1], parts[2]);
     SetOutputs(out, parts, 3);
     return rc;
@@ -232,6 +244,7 @@ StatusWord BuiltinEignValues(CValue* x, CValue* out)
         return rc;
     }
     CValueMatrix m(x->Matrix()), w;
+    if (CopyRefused(m, x->Matrix())) return RefusedStatus();
     int rc = m.EigValues(w);
     out->Clear();
     out->MakeMatrix(0, 0).Swap(w);
@@ -273,6 +286,7 @@ StatusWord BuiltinSqrtm(CValue* x, CValue* out)
         return rc;
     }
     CValueMatrix m(x->Matrix());
+    if (CopyRefused(m, x->Matrix())) return RefusedStatus();
     int rc = MatrixSqrtOrPower(m, CValue(0.5));
     out->Clear();
     out->MakeMatrix(0, 0).Swap(m);

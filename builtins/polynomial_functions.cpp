@@ -71,7 +71,8 @@ StatusWord BuiltinPolyroots(CValue** args, int count, CValue* out)
         tol = args[1]->GetComplex().re;
     }
     std::vector<Complex> roots;
-    if (PolyRoots(coeffs.data(), (int)coeffs.size(), roots, tol) != 0) return ERR_INTERNAL;  // reported
+    if (int st = PolyRoots(coeffs.data(), (int)coeffs.size(), roots, tol))
+        return st == kPolyRootsStopped ? ERR_STOPPED : ERR_INTERNAL;  // else reported
     CValue result;
     CValueMatrix& r = result.MakeMatrix(roots.empty() ? 0 : 1, (int)roots.size());
     for (int i = 0; i < r.Cols(); ++i) r.Cell(0, i).SetComplex(roots[(size_t)i]);

@@ -385,32 +385,47 @@ int MinimaBracketScan(SolverRealFn f, void* frame, const double* x1, const doubl
     return 0;
 }
 
+namespace {
+
+// F(78) is the last Fibonacci number below 2^53: up to n = 77 evaluations
+// every probe of a search lies on the grid of F(n+1) steps of its bracket,
+// held as whole numbers, so that the reflections stay exact.
+constexpr int kExactFibonacci = 77;
+
+}  // namespace
+
 int FibonacciSearch(SolverRealFn f, void* frame, const double* a, const double* b, const double* tol, int n,
                     double* xOut, double* fOut)
 {
-    double r;
-    if (n < 1) {
-        r = 0.6180339887498948;
-    } else {
+    // Positions are counted in units of the bracket over `unit`: F(n+1) for a
+    // Fibonacci search (probes at whole numbers), 1 for the golden section.
+    // The reflection near + far - best of a fraction drifts by the golden
+    // ratio each step; on the whole-number grid it is exact.
+    double r = 0.6180339887498948, unit = 1.0;
+    if (n >= 1) {
         double fa = 1.0, fb = 1.0;  // F(1), F(2)
         for (int i = 1; i < n && std::isfinite(fb); ++i) {
             double t = fa + fb;
             fa = fb;
             fb = t;
         }
-        r = std::isfinite(fb) ? fa / fb : 0.6180339887498948;
+        if (std::isfinite(fb)) {
+            r = fa;
+            unit = fb;
+        }
     }
     const double L = *b - *a;
+    auto at = [&](double t) { return *a + (t / unit) * L; };
     double best = r, fbest;
-    if (int s = f(*a + r * L, &fbest, frame)) return s;
-    double nearEnd = 1.0, farEnd = 0.0;
-    double t = 1.0 - r;
+    if (int s = f(at(r), &fbest, frame)) return s;
+    double nearEnd = unit, farEnd = 0.0;
+    double t = unit - r;
     // Golden-section runs to the tolerance; the pass bound keeps a zero or
     // NaN tolerance from looping (the bracket is below 1e-100 by then).
     const int maxPasses = n >= 1 ? n : 500;
     for (int k = 2;; ++k) {
         double ft;
-        if (int s = f(*a + t * L, &ft, frame)) return s;
+        if (int s = f(at(t), &ft, frame)) return s;
         if (ft < fbest) {
             nearEnd = best;
             best = t;
@@ -423,8 +438,24 @@ int FibonacciSearch(SolverRealFn f, void* frame, const double* a, const double* 
         if (n >= 1 && k >= n) break;
         t = nearEnd + farEnd - best;
     }
-    *xOut = *a + best * L;
+    *xOut = at(best);
     return f(*xOut, fOut, frame);
+}
+
+int FibonacciCount(double width, double tol)
+{
+    // n evaluations leave a bracket of width / F(n+1) around the minimiser:
+    // the smallest n with F(n+1) tol >= width (ln(width / (0.37 tol)) fell
+    // short by a factor of about two in n, four orders in the result).
+    double fa = 1.0, fb = 1.0;  // F(n), F(n+1) for n = 1
+    int n = 1;
+    while (n < kExactFibonacci && !(fb * tol >= width)) {
+        const double t = fa + fb;
+        fa = fb;
+        fb = t;
+        ++n;
+    }
+    return n;
 }
 
 int FmingCore(SolverRealFn f, void* frame, const double* x1, const double* x2, const double* tol,
@@ -436,11 +467,8 @@ int FmingCore(SolverRealFn f, void* frame, const double* x1, const double* x2, c
     if (int s = MinimaBracketScan(f, frame, x1, x2, stability, &found, left.data(), right.data())) return s;
     int m = std::min(capacity, found);
     for (int i = 0; i < m; ++i) {
-        double ratio = std::log((right[i] - left[i]) / (*tol * 0.37));
-        int evals = 0;
-        // A zero or tiny tolerance would ask for an unbounded count.
-        if (!(ratio < 1000.0)) ratio = 1000.0;
-        if (!DoubleToInt(ratio, evals)) evals = 0;
+        // A zero, negative or NaN tolerance takes the longest exact search.
+        const int evals = FibonacciCount(right[i] - left[i], *tol);
         if (int s = FibonacciSearch(f, frame, &left[i], &right[i], tol, evals, &xs[i], &fs[i])) return s;
     }
     for (int end = m - 1; end > 0; --end)
@@ -608,8 +636,10 @@ int Fmins2Core(SolverVectorFn f, void* frame, int n, double* x, double* fminOut,
     double fbest;
     if (int s = f(x, n, &fbest, frame)) return s;
     int evals = 1, stage = 1, result = 0;
+    std::vector<double> xstage(n);
     for (;;) {
         double fstage = fbest;
+        std::copy(xbest.begin(), xbest.end(), xstage.begin());
         for (int i = 0; i < n; ++i) {
             state[i] = 2.0;
             d[i] = step;
@@ -661,9 +691,21 @@ int Fmins2Core(SolverVectorFn f, void* frame, int n, double* x, double* fminOut,
             result = -2;
             break;
         }
+        // A stage that gains little has not always arrived: in a curved valley
+        // one stage may gain 1e-6 and the next far more. So the point must
+        // also have stopped moving (a stage's move within tol of 1 + |x|),
+        // unless the stage gained nothing at all (a plateau, where equal
+        // values let the point wander).
         if (fstage - fbest <= tol) {
-            result = 0;
-            break;
+            double move = 0.0, size = 0.0;
+            for (int j = 0; j < n; ++j) {
+                move += (xbest[j] - xstage[j]) * (xbest[j] - xstage[j]);
+                size += xbest[j] * xbest[j];
+            }
+            if (fstage - fbest == 0.0 || std::sqrt(move) <= tol * (1.0 + std::sqrt(size))) {
+                result = 0;
+                break;
+            }
         }
         // New directions: accumulated moves, orthonormalised in order.
         for (int i = 0; i < n; ++i)

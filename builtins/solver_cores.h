@@ -40,6 +40,10 @@ int MinimaBracketScan(SolverRealFn f, void* frame, const double* x1, const doubl
 // Fibonacci search over [a, b] with n evaluations (n < 1: golden section to tol).
 int FibonacciSearch(SolverRealFn f, void* frame, const double* a, const double* b, const double* tol, int n,
                     double* x, double* fx);
+// The evaluations a Fibonacci search needs to narrow a bracket of this width
+// to tol: the least n with F(n+1) tol >= width, at most 77 (the last count
+// whose grid is exact in doubles); 77 for a tolerance that is not positive.
+int FibonacciCount(double width, double tol);
 
 // All local minima on [x1, x2], sorted by value. *count: capacity in, found out.
 int FmingCore(SolverRealFn f, void* frame, const double* x1, const double* x2, const double* tol,

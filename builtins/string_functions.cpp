@@ -16,6 +16,7 @@
 #include "values/bit_fields.h"
 #include "values/char_cells.h"
 #include "values/output_stream.h"
+#include "values/stop_probe.h"
 #include "values/value_matrix.h"
 #include "values/value_text.h"
 
@@ -106,22 +107,34 @@ int TakeBytes(CValue& out, CValue* cells)
     return out.SetBinaryString(bytes.data(), bytes.size()) ? 0 : ERR_INTERNAL;
 }
 
-// A row vector (or a scalar) whose cells are all real-valued numbers.
-bool RealRowVector(const CValue& v, std::vector<CValue>& cells)
+// The numbers of a row vector (or a scalar) whose cells are all real-valued:
+// 0, ERR_STOPPED when the program stopped on the way, -1 for another value.
+int RealRowVector(const CValue& v, std::vector<CValue>& cells)
 {
     cells.clear();
     if (v.Type() == VT_REAL) {
         cells.push_back(v);
-        return true;
+        return 0;
     }
-    if (v.Type() != VT_MATRIX || v.Matrix().Rows() != 1) return false;
+    if (v.Type() != VT_MATRIX || v.Matrix().Rows() != 1) return -1;
     const CValueMatrix& m = v.Matrix();
+    cells.reserve((size_t)m.Cols());
+    CEachCell each;
+    // Packed numbers are read as they are, without cells made of them first.
+    if (const double* p = m.PackedData()) {
+        for (int j = 0; j < m.Cols(); ++j) {
+            if (each.Stopped()) return ERR_STOPPED;
+            cells.emplace_back(p[j]);
+        }
+        return 0;
+    }
     for (int j = 0; j < m.Cols(); ++j) {
+        if (each.Stopped()) return ERR_STOPPED;
         const CValue& c = m.Cell(0, j);
-        if (!c.IsRealValued()) return false;
+        if (!c.IsRealValued()) return -1;
         cells.push_back(c.Type() == VT_REAL ? c : CValue(c.ComplexRef().re));
     }
-    return true;
+    return 0;
 }
 
 // ---- per-cell workers -------------------------------------------------------
@@ -406,7 +419,8 @@ StatusWord BuiltinBin2Int(CValue* x, CValue* width, CValue* out)
 StatusWord BuiltinInt2Bin(CValue* x, CValue* width, CValue* out)
 {
     std::vector<CValue> numbers;
-    if (!RealRowVector(*x, numbers)) {
+    if (int st = RealRowVector(*x, numbers)) {
+        if (st == ERR_STOPPED) return ERR_STOPPED;
         ReportError() << "First parameter must be a row-vector of integers";
         return ERR_INTERNAL;
     }
@@ -444,7 +458,8 @@ StatusWord BuiltinBin2Float(CValue* x, CValue* mode, CValue* out)
 StatusWord BuiltinFloat2Bin(CValue* x, CValue* mode, CValue* out)
 {
     std::vector<CValue> numbers;
-    if (!RealRowVector(*x, numbers)) {
+    if (int st = RealRowVector(*x, numbers)) {
+        if (st == ERR_STOPPED) return ERR_STOPPED;
         ReportError() << "First parameter must be a row-vector of reals";
         return ERR_INTERNAL;
     }

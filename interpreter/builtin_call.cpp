@@ -5,6 +5,7 @@
 
 #include "interpreter/expr_tree.h"
 #include "values/output_stream.h"
+#include "values/stop_probe.h"
 #include "values/value_matrix.h"
 
 namespace {
@@ -115,6 +116,9 @@ StatusWord CallBuiltinFunction(const FuncEntry* entry, CValue** args, int count,
     }
 
     if (root) root->OnLeaveFunction();
+    // A built-in that saw the program's stop may have cut its work short
+    // without saying so: what it made is not kept.
+    if (st == 0 && ThreadStopRequested()) st = ERR_STOPPED;
     if (st == 0) {
         stream->Lock();
         COutputMessage* msg = stream->CurrentMessage();

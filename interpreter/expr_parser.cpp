@@ -760,6 +760,7 @@ StatusWord ParseStreamExpression(std::istream& in, CStatementBlock* context, CCo
             else if (c == ']') --brackets;
         }
     }
+    const int consumed = (int)text.size();
     if (!text.empty() && text.back() == ';') text.pop_back();
     if (in.fail()) return ERR_SYNTAX;  // the text ended inside the expression
 
@@ -769,6 +770,16 @@ StatusWord ParseStreamExpression(std::istream& in, CStatementBlock* context, CCo
     const char* p = begin;
     StatusWord status = ParseExpression(target, p, context);
     int stop = (p >= begin && p <= begin + text.size()) ? (int)(p - begin) : (int)text.size();
-    StreamSeek(in, start + stop + 1);
+    // On just past the expression's end, counted in characters read: the
+    // stream's positions need not follow one another (an editor's soft
+    // breaks are none of the text's characters). Past the text's end the
+    // stream fails as a seek there would.
+    in.clear();
+    if (stop + 1 <= consumed) {
+        StreamSeek(in, start);
+        in.ignore(stop + 1);
+    } else {
+        in.setstate(std::ios::failbit);
+    }
     return status;
 }

@@ -358,10 +358,15 @@ StatusWord IndexInto(ExprNode** ops, int n, CValue& result, StatementContext* ct
     if (result.Type() == VT_HANDLE) {
         CValue* target = result.HandleTarget();
         if (forRead && ReadPacked(*target, idx.data(), k, result)) return 0;
-        if (source && source->Tag() == VT_REAL && WritePacked(*target, idx.data(), k, source->Real())) {
-            *written = true;
-            result.SetReal(source->Real());  // the value the assignment gives
-            return 0;
+        if (source && source->Tag() == VT_REAL) {
+            if (WritePacked(*target, idx.data(), k, source->Real())) {
+                *written = true;
+                result.SetReal(source->Real());  // the value the assignment gives
+                return 0;
+            }
+            // A growth that saw the stop left the matrix as it was; the cells'
+            // road would make cells of all of it before it looked again.
+            if (ThreadStopRequested()) return ERR_STOPPED;
         }
     }
     return ApplyIndices(result, idx.data(), k);

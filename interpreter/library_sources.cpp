@@ -172,13 +172,12 @@ int LoadFunctionLibrary(CFunctionTable* table, const std::string& file)
     if (!f) return 0;
     std::ostringstream ss;
     ss << f.rdbuf();
-    // Read as the editor reads it, so that a message's place is the same
-    // offset in the editor when the output bar opens the file.
+    // Read as the editor runs it (its lines whole, however long), so that a
+    // message's place is the offset the output bar finds in the editor.
     EditorTextOptions options;
     options.keepTabs = 0;
     options.tabSize = 4;
-    options.maxLineLength = 2048;
-    return LoadFunctionLibraryText(table, file, std::make_shared<const std::string>(FilterEditorText(ss.str(), options)));
+    return LoadFunctionLibraryText(table, file, std::make_shared<const std::string>(ProgramFileText(ss.str(), options)));
 }
 
 int LoadFunctionLibraries(const std::string& folder)

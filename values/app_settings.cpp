@@ -64,7 +64,7 @@ void ResolveMatrixHandles(CValueMatrix& top)
     while (!pending.empty()) {
         CValueMatrix& m = *pending.back();
         pending.pop_back();
-        if (m.IsPacked()) continue;  // numbers only
+        if (m.IsPacked() || m.IsPackedComplex()) continue;  // numbers only
         for (int r = 0; r < m.Rows(); ++r)
             for (int c = 0; c < m.Cols(); ++c) {
                 CValue& cell = m.Cell(r, c);

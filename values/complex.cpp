@@ -83,14 +83,23 @@ void ArcSinCos(double x, double y, bool cosine, double& real, double& imag)
                 imag = std::log(y) + 0.5 * Log1p((x / y) * (x / y)) + kLn2;
             }
         } else {
-            real = cosine ? kHalfPi : x / y;
+            // y above x / root_eps: x / y is the arc sine's angle and the arc
+            // cosine's is pi/2 less it, which atan2 keeps (it is not below eps).
+            real = cosine ? std::atan2(y, x) : x / y;
             imag = std::log(y) + kLn2;
         }
     } else if (x < 1) {
         real = cosine ? std::acos(x) : std::asin(x);
         imag = y / std::sqrt((1 - x) * (1 + x));
     } else {
-        real = cosine ? 0.0 : kHalfPi;
+        // Near the real axis beyond 1. Below safe_max y is below safe_min here
+        // and the angle is pi/2 (0) to the last bit; above it y/x may lie
+        // between eps and root_eps (asin(1e300 + 1e291i) is pi/2 - 1e-9), which
+        // the angle keeps.
+        if (x <= kSafeMax)
+            real = cosine ? 0.0 : kHalfPi;
+        else
+            real = cosine ? std::atan2(y, x) : std::atan2(x, y);
         imag = x <= kSafeMax ? Log1p((x - 1) + std::sqrt((x + 1) * (x - 1))) : std::log(x) + kLn2;
     }
 }
@@ -107,9 +116,29 @@ Complex& Complex::operator*=(const Complex& b)
     return *this;
 }
 
-Complex& Complex::operator/=(const Complex& b)
+namespace {
+
+// Smith's quotient forms (r r + 1) c and p + r q: a divisor at either end of
+// the range overflows the first (1/(1e308 + 1e308i) came out 0) or leaves it
+// subnormal, a dividend near the top overflows the second and a subnormal one
+// loses its digits in it. Such an operand is taken at a power of two that
+// brings its larger part to [0.5, 1), and the quotient is scaled back once:
+// exact, so the quotient only differs where the plain form lost it.
+constexpr double kQuotientLow = 0x1p-960, kDivisorHigh = 0x1p960, kDividendHigh = 0x1p1021;
+
+// That power of two (frexp's exponent of the larger part), or 0 when the
+// larger part lies in [kQuotientLow, high], is 0, INF or NaN.
+int QuotientExponent(double x, double y, double high)
 {
-    const double p = re, q = im, c = b.re, d = b.im;
+    const double m = std::fmax(std::fabs(x), std::fabs(y));
+    if (!(m > 0) || !std::isfinite(m) || (m >= kQuotientLow && m <= high)) return 0;
+    int e = 0;
+    std::frexp(m, &e);
+    return e;
+}
+
+void SmithQuotient(double& re, double& im, double p, double q, double c, double d)
+{
     if (std::fabs(c) > std::fabs(d)) {
         double r = d / c, den = (r * r + 1) * c;
         re = (p + r * q) / den;
@@ -124,6 +153,27 @@ Complex& Complex::operator/=(const Complex& b)
     } else {
         re = im = kNaN;  // NaN divisor
     }
+}
+
+}  // namespace
+
+bool ComplexQuotientScaled(const Complex& a, const Complex& b)
+{
+    return QuotientExponent(a.re, a.im, kDividendHigh) != 0 || QuotientExponent(b.re, b.im, kDivisorHigh) != 0;
+}
+
+Complex& Complex::operator/=(const Complex& b)
+{
+    const double p = re, q = im, c = b.re, d = b.im;
+    const int ea = QuotientExponent(p, q, kDividendHigh), eb = QuotientExponent(c, d, kDivisorHigh);
+    if (ea == 0 && eb == 0) {
+        SmithQuotient(re, im, p, q, c, d);
+        return *this;
+    }
+    // a / b = 2^(ea - eb) (a 2^-ea) / (b 2^-eb)
+    SmithQuotient(re, im, std::ldexp(p, -ea), std::ldexp(q, -ea), std::ldexp(c, -eb), std::ldexp(d, -eb));
+    re = std::ldexp(re, ea - eb);
+    im = std::ldexp(im, ea - eb);
     return *this;
 }
 
@@ -173,7 +223,10 @@ void ComplexQuotient(Complex& out, const Complex& a, const Complex& b)
 
 void ComplexDivide(Complex& out, double x, const Complex& b)
 {
-    const double c = b.re, d = b.im;
+    // Operands at the ends of the range are taken at a power of two (see operator/=).
+    const int ea = QuotientExponent(x, 0.0, kDividendHigh), eb = QuotientExponent(b.re, b.im, kDivisorHigh);
+    const double c = std::ldexp(b.re, -eb), d = std::ldexp(b.im, -eb);
+    x = std::ldexp(x, -ea);
     if (std::fabs(c) > std::fabs(d)) {
         double r = d / c, den = (r * r + 1) * c;
         out = Complex(x / den, -(r * x) / den);
@@ -186,6 +239,7 @@ void ComplexDivide(Complex& out, double x, const Complex& b)
     } else {
         out = Complex(kNaN, kNaN);
     }
+    if (ea != eb) out = Complex(std::ldexp(out.re, ea - eb), std::ldexp(out.im, ea - eb));
 }
 
 void ComplexSquare(Complex& out, const Complex& z)

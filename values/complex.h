@@ -43,6 +43,9 @@ void ComplexDifference(Complex& out, const Complex& a, const Complex& b);
 void ComplexProduct(Complex& out, const Complex& a, const Complex& b);
 void ComplexQuotient(Complex& out, const Complex& a, const Complex& b);
 void ComplexDivide(Complex& out, double x, const Complex& b);  // real x over complex b
+// True when a / b is formed at a power of two (a divisor beyond 2^+-960 or a
+// dividend near the top of the range), where Smith's plain form would lose it.
+bool ComplexQuotientScaled(const Complex& a, const Complex& b);
 void ComplexSquare(Complex& out, const Complex& z);
 void ComplexScaleReal(Complex& out, double x, const Complex& z);
 void ComplexCopyTo(Complex* dst, const Complex& z);  // null dst: nothing

@@ -1,6 +1,7 @@
 // LU, determinant, inverse and the linear solvers on complex matrices.
 #include "values/elimination.h"
 #include "values/numeric_matrix.h"
+#include "values/range_scaling.h"
 
 #include <cmath>
 #include <limits>
@@ -55,6 +56,10 @@ struct InlineComplexPolicy : ComplexCellPolicy {
     }
     static void Div(Cell& out, const Cell& a, const Cell& b)
     {
+        if (ComplexQuotientScaled(a, b)) {
+            ComplexQuotient(out, a, b);
+            return;
+        }
         const double p = a.re, q = a.im, c = b.re, d = b.im;
         if (std::fabs(c) > std::fabs(d)) {
             const double r = d / c, den = (r * r + 1) * c;
@@ -106,9 +111,17 @@ void elimination::SubtractScaledRow<InlineComplexPolicy>(CComplexMatrix& w, int 
 
 using P = InlineComplexPolicy;
 
+// A matrix beyond the range bounds is factored at a power of two, as the own
+// decompositions are: L and P do not depend on the scale, U is scaled back.
 int CComplexMatrix::LU(CComplexMatrix& L, CComplexMatrix& U, CComplexMatrix& perm) const
 {
-    return elimination::LU<P>(*this, L, U, perm);
+    const int k = RangeExponent(*this);
+    if (k == 0) return elimination::LU<P>(*this, L, U, perm);
+    CComplexMatrix a(*this);
+    ScaleMatrix(a, -k);
+    const int rc = elimination::LU<P>(a, L, U, perm);
+    ScaleMatrix(U, k);
+    return rc;
 }
 
 Complex& CComplexMatrix::Det(Complex& det)

@@ -173,9 +173,15 @@ double CComplexMatrix::Cond(const double* p) const
         }
         return largest / smallest;
     }
-    CComplexMatrix inv(*this);
-    if (LapackInverse(inv) != 0) return 0.0;
-    return Norm(p) * inv.Norm(p);
+    // The condition number does not change with the scale: a matrix beyond
+    // the range bounds is measured at a power of two where its inverse
+    // neither overflows nor loses its digits (1e-310 I has condition 1).
+    CComplexMatrix a(*this);
+    ScaleMatrix(a, -RangeExponent(a));
+    CComplexMatrix inv(a);
+    bool singular = false;
+    if (LapackInverseOrSingular(inv, singular) != 0) return singular ? HUGE_VAL : 0.0;
+    return a.Norm(p) * inv.Norm(p);
 }
 
 namespace {
@@ -226,8 +232,9 @@ int CComplexMatrix::Expm(CComplexMatrix& out) const
         ReportError() << "Argument of expm function must be a square matrix";
         return 10;
     }
+    if (ThreadStopRequested()) return kKernelStopped;  // the copies below are long steps too
     CDense e;
-    ExpmKernel<ComplexPolicy>(ToDense<ComplexPolicy>(*this), e);
+    if (int st = ExpmKernel<ComplexPolicy>(ToDense<ComplexPolicy>(*this), e)) return st;
     FromDense<ComplexPolicy>(e, out);
     return 0;
 }
@@ -554,6 +561,5 @@ int ScalarPowMatrix(const Complex& s, CComplexMatrix& M)
     Complex logS;
     ComplexLog(logS, s);
     CComplexMatrix scaled = M.Scaled(logS);
-    scaled.Expm(M);
-    return 0;
+    return scaled.Expm(M);
 }

@@ -61,7 +61,7 @@ std::string EditUtf8(uint32_t cp)
     return s;
 }
 
-std::string FilterInsertedText(std::string_view text, const EditorTextOptions& o)
+std::string FilterInsertedText(std::string_view text, const EditorTextOptions& o, std::vector<int>* breaks)
 {
     std::string plain;
     plain.reserve(text.size());
@@ -81,6 +81,7 @@ std::string FilterInsertedText(std::string_view text, const EditorTextOptions& o
             column = 0;
         } else {
             if (column == o.maxLineLength) {
+                if (breaks) breaks->push_back((int)out.size());
                 out += '\n';
                 column = 0;
             }
@@ -116,4 +117,86 @@ std::string FilterEditorText(std::string_view bytes, const EditorTextOptions& o)
     const size_t lf = text.rfind('\n');
     BreakLongLine(text, lf == std::string::npos ? 0 : (int)lf + 1, o);
     return text;
+}
+
+std::string ProgramFileText(std::string_view bytes, const EditorTextOptions& o)
+{
+    EditorTextOptions whole = o;
+    whole.maxLineLength = kEditorMaxBytes;
+    return FilterInsertedText(bytes, whole);
+}
+
+// ---- the editor's text without its soft breaks ----------------------------
+
+namespace {
+constexpr size_t kEditorTextWindow = 16 * 1024;
+}  // namespace
+
+CEditorTextBuf::CEditorTextBuf(const std::string& editorText, const std::vector<int>& softBreaks,
+                               std::atomic<size_t>* read)
+    : m_editorLength(editorText.size()), m_read(read)
+{
+    m_text.reserve(editorText.size());
+    size_t from = 0;
+    for (int b : softBreaks) {
+        if (b < 0 || (size_t)b < from || (size_t)b >= editorText.size() || editorText[(size_t)b] != '\n') continue;
+        m_text.append(editorText, from, (size_t)b - from);
+        m_before.push_back(m_text.size());
+        from = (size_t)b + 1;
+    }
+    m_text.append(editorText, from, std::string::npos);
+    Window(0);
+}
+
+size_t CEditorTextBuf::EditorOffset(size_t logical) const
+{
+    // Every break standing before this character or at it moved it on by one.
+    return logical + (size_t)(std::upper_bound(m_before.begin(), m_before.end(), logical) - m_before.begin());
+}
+
+size_t CEditorTextBuf::LogicalOffset(size_t editor) const
+{
+    // Break k is at editor offset m_before[k] + k; those before `editor` are left out.
+    size_t lo = 0, hi = m_before.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (m_before[mid] + mid < editor)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return editor - lo;
+}
+
+void CEditorTextBuf::Window(size_t at)
+{
+    char* base = m_text.data();
+    setg(base, base + at, base + std::min(m_text.size(), at + kEditorTextWindow));
+    if (m_read) m_read->store(at, std::memory_order_relaxed);
+}
+
+CEditorTextBuf::int_type CEditorTextBuf::underflow()
+{
+    const size_t at = (size_t)(gptr() - eback());
+    if (at >= m_text.size()) return traits_type::eof();
+    Window(at);
+    return traits_type::to_int_type(*gptr());
+}
+
+CEditorTextBuf::pos_type CEditorTextBuf::seekoff(off_type off, std::ios_base::seekdir dir,
+                                                 std::ios_base::openmode which)
+{
+    if (!(which & std::ios_base::in)) return pos_type(off_type(-1));
+    const off_type base = dir == std::ios_base::beg   ? 0
+                          : dir == std::ios_base::cur ? (off_type)EditorOffset((size_t)(gptr() - eback()))
+                                                      : (off_type)m_editorLength;
+    return seekpos(pos_type(base + off), which);
+}
+
+CEditorTextBuf::pos_type CEditorTextBuf::seekpos(pos_type pos, std::ios_base::openmode which)
+{
+    const off_type at = (off_type)pos;
+    if (!(which & std::ios_base::in) || at < 0 || at > (off_type)m_editorLength) return pos_type(off_type(-1));
+    Window(LogicalOffset((size_t)at));
+    return pos;
 }

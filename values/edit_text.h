@@ -2,7 +2,9 @@
 // The source editor's text rules without a window: UTF-8 character steps,
 // display columns and the filter every loaded or inserted text goes through.
 // A character is one valid UTF-8 sequence or one byte that starts none.
+#include <atomic>
 #include <cstdint>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +33,9 @@ std::string EditUtf8(uint32_t codePoint);
 
 // Steps 2 and 5 of an insertion: CRs removed, tabs expanded when not kept,
 // a line feed after every maxLineLength characters not followed by one.
-std::string FilterInsertedText(std::string_view text, const EditorTextOptions& options);
+// `breaks` gets the offsets in the result of the line feeds so added.
+std::string FilterInsertedText(std::string_view text, const EditorTextOptions& options,
+                               std::vector<int>* breaks = nullptr);
 // The line starting at `lineStart` as long as maxLineLength or longer gets a
 // bare line feed after its (maxLineLength - 1)th character, again and again;
 // returns the number of line feeds added; `positions` gets where each went
@@ -40,3 +44,38 @@ int BreakLongLine(std::string& text, int lineStart, const EditorTextOptions& opt
 
 // What SetText does to a text: the filter and a break of an over-long last line.
 std::string FilterEditorText(std::string_view bytes, const EditorTextOptions& options);
+
+// A program file's text as the translator reads it: the editor's filter
+// (CRs removed, tabs expanded) with every line as long as it was written.
+// The editor shows a longer line in pieces, but runs and saves it whole.
+std::string ProgramFileText(std::string_view bytes, const EditorTextOptions& options);
+
+// The editor's text read as its lines were written: the line feeds that the
+// editor put in to keep lines within its limit (softBreaks: their offsets,
+// ascending) are left out, while every position the stream tells or takes
+// (tellg, seekg) is an offset in the editor's text, so that what a
+// translation records points into the editor. The text is read a window at
+// a time; `read`, when given, follows how far (in the text without the
+// breaks). The text and the list must outlive the buffer.
+class CEditorTextBuf : public std::streambuf {
+public:
+    CEditorTextBuf(const std::string& editorText, const std::vector<int>& softBreaks,
+                   std::atomic<size_t>* read = nullptr);
+    // The length of the text read, without the breaks.
+    size_t Size() const { return m_text.size(); }
+
+protected:
+    int_type underflow() override;
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;
+
+private:
+    void Window(size_t at);
+    size_t EditorOffset(size_t logical) const;
+    size_t LogicalOffset(size_t editor) const;
+
+    std::string m_text;               // the editor's text without the soft breaks
+    std::vector<size_t> m_before;     // for each soft break, the logical offset it stood before
+    size_t m_editorLength;
+    std::atomic<size_t>* m_read;
+};

@@ -57,11 +57,11 @@ thread_local bool t_inPlaceAside = false;
 // stop then leaves them as they were. False, with nothing noted, for a
 // value of the statement's own, when no room is left (the caller works in
 // place) or the work is too short for a stop to be seen.
-bool ShapeAside(CValueMatrix& o, const CValueMatrix& a)
+bool ShapeAside(CValueMatrix& o, const CValueMatrix& a, bool realParts = false)
 {
     if (!t_inPlaceAside || (uint64_t)a.Rows() * (uint64_t)a.Cols() <= kCellStopBlock) return false;
     const bool noted = TakeOutOfMemory();
-    const bool made = o.ShapePacked(a.Rows(), a.Cols());
+    const bool made = realParts ? o.ShapePackedRealParts(a.Rows(), a.Cols()) : o.ShapePacked(a.Rows(), a.Cols());
     TakeOutOfMemory();
     if (noted) NoteOutOfMemory();
     return made;
@@ -210,18 +210,27 @@ template <RealOp R>
 int WithScalar(CValueMatrix& a, const CValue& s, CellOp op, bool stopAtFailure)
 {
     if constexpr (R != REAL_NONE) {
-        if (double* pa = s.Tag() == VT_REAL ? a.PackedData() : nullptr) {
+        // Packed reals; and packed Complex cells of +0 imaginary parts with +
+        // or -, which change only their real parts.
+        constexpr bool kRealPartsToo = R == REAL_ADD || R == REAL_SUB;
+        double* pa = nullptr;
+        bool realParts = false;
+        if (s.Tag() == VT_REAL) {
+            pa = a.PackedData();
+            if (!pa && kRealPartsToo) realParts = (pa = a.PackedRealParts()) != nullptr;
+        }
+        if (pa) {
             const double x = s.Real();
             const size_t n = (size_t)a.Rows() * (size_t)a.Cols();
             CValueMatrix o;
-            if (!ShapeAside(o, a)) {
+            if (!ShapeAside(o, a, realParts)) {
                 if (WalkStopBlocks(n, [pa, x](size_t i0, size_t i1) {
                         for (size_t i = i0; i < i1; ++i) pa[i] = Apply<R>(pa[i], x);
                     }))
                     return 0;
                 return Stopped();
             }
-            double* po = o.PackedData();
+            double* po = realParts ? o.PackedRealParts() : o.PackedData();
             if (!WalkStopBlocks(n, [po, pa, x](size_t i0, size_t i1) {
                     for (size_t i = i0; i < i1; ++i) po[i] = Apply<R>(pa[i], x);
                 }))
@@ -475,6 +484,22 @@ int ScalarCopy(CValueMatrix& out, const CValueMatrix& m, const CValue& s, CellOp
                bool* allReal)
 {
     if (allReal) *allReal = false;
+    if constexpr (S == SCALAR_ADD || S == SCALAR_SUB) {
+        // Complex cells of +0 imaginary parts, packed: only their real parts change.
+        if (const double* p = m.PackedRealParts()) {
+            const double x = s.Real();
+            CValueMatrix packed;
+            if (packed.ShapePackedRealParts(m.Rows(), m.Cols())) {
+                double* o = packed.PackedRealParts();
+                if (!WalkStopBlocks((size_t)m.Rows() * (size_t)m.Cols(), [o, p, x](size_t i0, size_t i1) {
+                        for (size_t i = i0; i < i1; ++i) o[i] = RealWithScalar<S>(p[i], x);
+                    }))
+                    return Stopped();
+                out.Swap(packed);
+                return 0;
+            }
+        }
+    }
     {
         const double x = s.Real();
         CValueMatrix packed;

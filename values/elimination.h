@@ -33,6 +33,9 @@
 //                                  // a, b over a power of two when their squares leave the range
 // The arithmetic never stops the algorithms: LU and the inverse carry on
 // through a singular matrix with infinities or NaN; the two solvers report it.
+// The program's stop does: each routine looks between its steps (a step is
+// at most about 2 n^2 cell operations) and gives kStopped, reporting nothing
+// and leaving its outputs partly made.
 // A value-cell policy whose operator fails should leave a number in the cell
 // and keep its own record.
 #include <algorithm>
@@ -46,6 +49,8 @@
 #include "values/stop_probe.h"
 
 namespace elimination {
+
+constexpr int kStopped = 25;
 
 // Pivots below this (1e-16 as a single-precision constant) draw the warning.
 constexpr double kNearSingularPivot = 1.0000000168623835e-16;
@@ -97,7 +102,7 @@ int PivotRow(typename P::Matrix& w, int k)
     return p;
 }
 
-// P A = L U. Status 0, or 10 for an empty A (reported).
+// P A = L U. Status 0, 10 for an empty A (reported), or kStopped.
 template <class P>
 int LU(const typename P::Matrix& a, typename P::Matrix& l, typename P::Matrix& u,
        typename P::Matrix& perm)
@@ -107,12 +112,17 @@ int LU(const typename P::Matrix& a, typename P::Matrix& l, typename P::Matrix& u
         return 10;
     }
     const int m = a.Rows(), n = a.Cols(), k = m < n ? m : n;
+    // Each of the large matrices made first is a step too.
     typename P::Matrix w(a);
+    if (ThreadStopRequested()) return kStopped;
     P::Identity(l, m, k);
+    if (ThreadStopRequested()) return kStopped;
     P::Zeros(u, k, n);
+    if (ThreadStopRequested()) return kStopped;
     P::Identity(perm, m, m);
     typename P::Cell r;
     for (int j = 0; j < k; j++) {
+        if (ThreadStopRequested()) return kStopped;
         int p = FindPivotRow<P>(w, j);
         if (!P::IsZero(w.Cell(p, j))) {
             if (p != j) {
@@ -121,7 +131,12 @@ int LU(const typename P::Matrix& a, typename P::Matrix& l, typename P::Matrix& u
             }
             if (j < m - 1) {
                 P::Recip(r, w.Cell(j, j));
-                for (int i = j + 1; i < m; i++) P::Mul(w.Cell(i, j), w.Cell(i, j), r);
+                // A reciprocal beyond the range (a pivot near either end of it)
+                // would overflow or lose its digits: the column is divided instead.
+                if (P::InProductRange(r))
+                    for (int i = j + 1; i < m; i++) P::Mul(w.Cell(i, j), w.Cell(i, j), r);
+                else
+                    for (int i = j + 1; i < m; i++) P::Div(w.Cell(i, j), w.Cell(i, j), w.Cell(j, j));
             }
         }
         if (j < k - 1)
@@ -138,7 +153,7 @@ int LU(const typename P::Matrix& a, typename P::Matrix& l, typename P::Matrix& u
 }
 
 // Determinant by elimination on w itself (left reduced); det receives it.
-// Not square or empty: reported, det = 0. Returns 0 or 10.
+// Not square or empty: reported, det = 0. Returns 0, 10 or kStopped (det = 0).
 template <class P>
 int Determinant(typename P::Matrix& w, typename P::Cell& det)
 {
@@ -156,7 +171,7 @@ int Determinant(typename P::Matrix& w, typename P::Cell& det)
         // A large matrix takes minutes: Stop ends it between columns.
         if (ThreadStopRequested()) {
             P::SetReal(det, 0.0);
-            return 25;
+            return kStopped;
         }
         int e = PivotRow<P>(w, k);
         if (e < 0) {
@@ -189,7 +204,7 @@ int Determinant(typename P::Matrix& w, typename P::Cell& det)
 
 // Gauss-Jordan inverse in place with the pivot searched along the row.
 // Not square: reported, status 10. A nearly singular matrix warns once and
-// carries on (status 0).
+// carries on (status 0). kStopped leaves a half-inverted a.
 template <class P>
 int Invert(typename P::Matrix& a)
 {
@@ -203,6 +218,7 @@ int Invert(typename P::Matrix& a)
     bool warned = false;
     typename P::Cell r;
     for (int k = 0; k < n; k++) {
+        if (ThreadStopRequested()) return kStopped;
         int q = k;
         typename P::Mag best = P::Magnitude(a.Cell(k, k));
         for (int j = k + 1; j < n; j++) {
@@ -323,12 +339,14 @@ int SolveByRotations(const typename P::Matrix& a, const typename P::Matrix& b, t
     }
     const int n = a.Rows();
     typename P::Matrix w(a), v(b);
-    for (int k = 0; k < n; k++)
+    for (int k = 0; k < n; k++) {
+        if (ThreadStopRequested()) return kStopped;
         for (int i = k + 1; i < n; i++) {
             Rotation<P> rot(w.Cell(k, k), w.Cell(i, k));
             rot.Apply(w, k, i);
             rot.Apply(v, k, i);
         }
+    }
     // A zero on the diagonal of the triangle: the system has no unique
     // solution, and the substitution would only give NAN and INF as an answer.
     for (int i = 0; i < n; i++)
@@ -371,6 +389,7 @@ int SolveByElimination(const typename P::Matrix& a, const typename P::Matrix& b,
     }
     typename P::Cell piv, f;
     for (int k = 0; k < n; k++) {
+        if (ThreadStopRequested()) return kStopped;
         if (PivotRow<P>(w, k) < 0) {
             // No non-zero pivot left in the column: there is no unique solution, and
             // going on would only hand back NAN and INF as if they were one.
@@ -386,7 +405,8 @@ int SolveByElimination(const typename P::Matrix& a, const typename P::Matrix& b,
     }
     P::Zeros(x, n, m);
     typename P::Cell s, t;
-    for (int c = 0; c < m; c++)
+    for (int c = 0; c < m; c++) {
+        if (ThreadStopRequested()) return kStopped;
         for (int i = n - 1; i >= 0; i--) {
             P::Assign(s, w.Cell(i, n + c));
             for (int j = i + 1; j < n; j++) {
@@ -395,6 +415,7 @@ int SolveByElimination(const typename P::Matrix& a, const typename P::Matrix& b,
             }
             P::Assign(x.Cell(i, c), s);
         }
+    }
     return 0;
 }
 

@@ -232,12 +232,19 @@ int LapackSchur(const CComplexMatrix& A, CComplexMatrix& Q, CComplexMatrix& T)
     return rc;
 }
 
-int LapackInverse(CComplexMatrix& A)
+namespace {
+
+// singular null: an exactly singular A is the error "The matrix is singular";
+// else it only sets *singular (status 10 all the same).
+int InvertInPlace(CComplexMatrix& A, bool* singular)
 {
     if (!IsSquare(A)) {
         ReportError() << "Argument must be a square matrix";
         return 69;
     }
+    // Packing a large matrix is a long step of its own: a stop asked during
+    // the copy that came before ends the call here.
+    if (ThreadStopRequested()) return 25;
     struct Call {
         std::vector<Complex> a, work;
         std::vector<int> ipiv;
@@ -273,7 +280,10 @@ int LapackInverse(CComplexMatrix& A)
     const int info = c->info;
     const std::vector<Complex>& a = c->a;
     if (info > 0) {
-        ReportError() << "The matrix is singular";
+        if (singular)
+            *singular = true;
+        else
+            ReportError() << "The matrix is singular";
         return 10;
     }
     if (info < 0) {
@@ -288,6 +298,16 @@ int LapackInverse(CComplexMatrix& A)
             if (c->a[k].im == 0.0) c->a[k].im = 0.0;
     UnpackColumnMajor(a.data(), n, n, A);
     return 0;
+}
+
+}  // namespace
+
+int LapackInverse(CComplexMatrix& A) { return InvertInPlace(A, nullptr); }
+
+int LapackInverseOrSingular(CComplexMatrix& A, bool& singular)
+{
+    singular = false;
+    return InvertInPlace(A, &singular);
 }
 
 int LapackInverse(const CComplexMatrix& A, CComplexMatrix& result)

@@ -21,6 +21,9 @@ int LapackSchurScaled(const CComplexMatrix& A, CComplexMatrix& Q, CComplexMatrix
 // A replaced by its inverse (unchanged on failure); warns when nearly singular.
 int LapackInverse(CComplexMatrix& A);
 int LapackInverse(const CComplexMatrix& A, CComplexMatrix& result);
+// LapackInverse, except that an exactly singular A is no error: singular is
+// set and the status is 10 (the rcond warning is written as before).
+int LapackInverseOrSingular(CComplexMatrix& A, bool& singular);
 // F = fn(A) by the Schur form and the Parlett recurrence; esterr (may be null)
 // receives an error estimate.
 using ComplexFunction = Complex (*)(const Complex&);

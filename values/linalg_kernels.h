@@ -16,6 +16,12 @@
 #include <vector>
 
 #include "values/output_stream.h"
+#include "values/stop_probe.h"
+
+// A kernel gives this when the program stopped: its work was left unfinished
+// (its outputs hold a partial state). Each kernel looks between its steps,
+// none of which does more than about n^2 cell operations.
+constexpr int kKernelStopped = 25;
 
 template <class S>
 struct DenseMatrix {
@@ -44,8 +50,8 @@ typename P::Scalar Dot(const typename P::Scalar& a, const typename P::Scalar& b,
 // and implicitly shifted QR. herm = false runs the plain-product steps (for a matrix
 // without imaginary parts); herm = true uses conjugated sums and makes the
 // bidiagonal form real before the sweeps, so that U and V are unitary.
-// Returns 0, or 1 when a singular value needs 60 sweeps (U, W, V then hold the
-// partial state).
+// Returns 0, 1 when a singular value needs 60 sweeps (U, W, V then hold the
+// partial state), or kKernelStopped.
 template <class P>
 int SvdKernel(const DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename P::Scalar>& U,
               DenseMatrix<typename P::Scalar>& W, DenseMatrix<typename P::Scalar>& V, bool herm)
@@ -70,6 +76,7 @@ int SvdKernel(const DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename P::
     };
 
     for (int i = 0; i < n; i++) {
+        if (ThreadStopRequested()) return kKernelStopped;
         l = i + 1;
         e[i] = P::ScaleReal(scale, g);
         g = s = P::Zero();
@@ -123,6 +130,7 @@ int SvdKernel(const DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename P::
 
     // Right-hand transformations.
     for (int i = n - 1; i >= 0; i--) {
+        if (ThreadStopRequested()) return kKernelStopped;
         if (i < n - 1) {
             if (!P::IsZero(g)) {
                 for (int j = l; j < n; j++) {
@@ -147,6 +155,7 @@ int SvdKernel(const DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename P::
 
     // Left-hand transformations.
     for (int i = (m < n ? m : n) - 1; i >= 0; i--) {
+        if (ThreadStopRequested()) return kKernelStopped;
         l = i + 1;
         g = W(0, i);
         for (int j = l; j < n; j++) U(i, j) = P::Zero();
@@ -190,6 +199,7 @@ int SvdKernel(const DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename P::
     S c, x, y, z;
     for (int k = n - 1; k >= 0; k--) {
         for (int its = 1; its <= 60; its++) {
+            if (ThreadStopRequested()) return kKernelStopped;
             bool cancel = true;
             int nm = 0;
             for (l = k; l >= 0; l--) {
@@ -293,13 +303,15 @@ int SvdKernel(const DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename P::
 
 // Reduction to upper Hessenberg form by stabilised elementary similarity
 // transformations (row pivoting); the multipliers stay below the subdiagonal.
+// Returns 0 or kKernelStopped.
 template <class P>
-void ElimHessenberg(DenseMatrix<typename P::Scalar>& A)
+int ElimHessenberg(DenseMatrix<typename P::Scalar>& A)
 {
     using S = typename P::Scalar;
     const int n = A.rows;
-    if (n <= 2) return;
+    if (n <= 2) return 0;
     for (int c = 1; c <= n - 2; c++) {
+        if (ThreadStopRequested()) return kKernelStopped;
         S x = P::Zero();
         int piv = c;
         for (int j = c; j < n; j++) {
@@ -323,6 +335,7 @@ void ElimHessenberg(DenseMatrix<typename P::Scalar>& A)
             }
         }
     }
+    return 0;
 }
 
 // Norm bound of a Hessenberg matrix: the diagonal cell of row 0 and every cell
@@ -343,7 +356,8 @@ double HessenbergNormBound(const DenseMatrix<typename P::Scalar>& A)
 // reflector's s takes the sign that avoids cancellation in p + s. W[j] receives
 // the eigenvalue deflated at position j (of a 2 x 2 block, the plus root goes to
 // the lower position). tol is the relative size at which a subdiagonal counts as
-// negligible. Returns 0, or 1 when 30 sweeps do not deflate.
+// negligible. Returns 0, 1 when 30 sweeps do not deflate, or kKernelStopped
+// (looked at before each sweep: one is at most about 6 n^2 cell operations).
 template <class P>
 int HqrKernel(DenseMatrix<typename P::Scalar>& A, double norm, typename P::Scalar* W, double tol = 5e-14)
 {
@@ -352,6 +366,7 @@ int HqrKernel(DenseMatrix<typename P::Scalar>& A, double norm, typename P::Scala
     int nn = n - 1, its = 0;
     S t = P::Zero(), x, y, w, p, q, r, z, s;
     while (nn >= 0) {
+        if (ThreadStopRequested()) return kKernelStopped;
         int l;
         for (l = nn; l >= 1; l--) {
             double ss = P::Abs(A(l - 1, l - 1)) + P::Abs(A(l, l));
@@ -470,18 +485,20 @@ int HqrKernel(DenseMatrix<typename P::Scalar>& A, double norm, typename P::Scala
 }
 
 // Eigenvalues of a square matrix: elimination to Hessenberg form, then the QR
-// kernel. A is overwritten with the working form. Returns 0 or 1 (no convergence).
+// kernel. A is overwritten with the working form. Returns 0, 1 (no convergence)
+// or kKernelStopped.
 template <class P>
 int EigValuesKernel(DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename P::Scalar>& W)
 {
     W = DenseMatrix<typename P::Scalar>(1, A.rows);
-    ElimHessenberg<P>(A);
+    if (ElimHessenberg<P>(A)) return kKernelStopped;
     return HqrKernel<P>(A, HessenbergNormBound<P>(A), W.data.data());
 }
 
 // Eigenvalues and eigenvectors: unitary Householder reduction to Hessenberg form
 // with the transformations kept, single-shift complex QR, back-substitution in the
-// triangular form and back-transformation. Returns 0 or 1 (no convergence).
+// triangular form and back-transformation. Returns 0, 1 (no convergence) or
+// kKernelStopped.
 template <class P>
 int EigDecomposeKernel(DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename P::Scalar>& V,
                        DenseMatrix<typename P::Scalar>& D)
@@ -496,6 +513,7 @@ int EigDecomposeKernel(DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename 
 
     // Householder reduction.
     for (int m = 1; m <= n - 2; m++) {
+        if (ThreadStopRequested()) return kKernelStopped;
         double h = 0.0;
         ort[m] = P::Zero();
         double scale = 0.0;
@@ -537,6 +555,7 @@ int EigDecomposeKernel(DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename 
         for (int j = 0; j < n; j++) V(i, j) = (i == j) ? P::One() : P::Zero();
     if (n >= 3) {
         for (int i = n - 2; i >= 1; i--) {
+            if (ThreadStopRequested()) return kKernelStopped;
             if (P::IsZero(ort[i]) || P::IsZero(A(i, i - 1))) continue;
             double nrm = P::Re(A(i, i - 1)) * P::Re(ort[i]) + P::Im(A(i, i - 1)) * P::Im(ort[i]);
             for (int k = i + 1; k < n; k++) ort[k] = A(k, i - 1);
@@ -566,6 +585,7 @@ int EigDecomposeKernel(DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename 
     for (int en = n - 1; en >= 0;) {
         int its = 0;
         for (;;) {
+            if (ThreadStopRequested()) return kKernelStopped;
             int l;
             for (l = en; l >= 1; l--) {
                 double tst = std::fabs(P::Re(A(l - 1, l - 1))) + std::fabs(P::Im(A(l - 1, l - 1))) +
@@ -662,6 +682,7 @@ int EigDecomposeKernel(DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename 
         for (int j = i; j < n; j++) norm += std::fabs(P::Re(A(i, j))) + std::fabs(P::Im(A(i, j)));
     if (n == 1 || norm == 0.0) return 0;
     for (int en = n - 1; en >= 1; en--) {
+        if (ThreadStopRequested()) return kKernelStopped;
         S x = D(0, en);
         for (int i = en - 1; i >= 0; i--) {
             S zz = A(i, en);
@@ -673,6 +694,7 @@ int EigDecomposeKernel(DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename 
     }
     // Back-transformation.
     for (int j = n - 1; j >= 1; j--) {
+        if (ThreadStopRequested()) return kKernelStopped;
         for (int i = 0; i < n; i++) {
             S acc = V(i, j);
             for (int k = 0; k <= j - 1; k++) acc = P::Add(acc, P::Mul(V(i, k), A(k, j)));
@@ -682,30 +704,38 @@ int EigDecomposeKernel(DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename 
     return 0;
 }
 
-// this = a · b with each cell summed over k in increasing order from zero.
+// out = a · b with each cell summed over k in increasing order from zero;
+// false (out partly written) when the program stopped between two rows.
 template <class P>
-DenseMatrix<typename P::Scalar> DenseProduct(const DenseMatrix<typename P::Scalar>& a,
-                                             const DenseMatrix<typename P::Scalar>& b)
+bool DenseProduct(const DenseMatrix<typename P::Scalar>& a, const DenseMatrix<typename P::Scalar>& b,
+                  DenseMatrix<typename P::Scalar>& out)
 {
-    DenseMatrix<typename P::Scalar> out(a.rows, b.cols);
-    for (int i = 0; i < a.rows; i++)
+    out = DenseMatrix<typename P::Scalar>(a.rows, b.cols);
+    for (int i = 0; i < a.rows; i++) {
+        if (ThreadStopRequested()) return false;
         for (int j = 0; j < b.cols; j++) {
             typename P::Scalar acc = P::Zero();
             for (int k = 0; k < a.cols; k++) acc = P::Add(acc, P::Mul(a(i, k), b(k, j)));
             out(i, j) = std::move(acc);
         }
-    return out;
+    }
+    return true;
 }
 
 // Determinant by elimination with partial pivoting on a copy (largest modulus,
-// the first of equal ones wins; an exactly zero pivot column gives 0).
+// the first of equal ones wins; an exactly zero pivot column gives 0). A stop
+// between two columns sets *stopped and gives 0.
 template <class P>
-typename P::Scalar DenseDet(DenseMatrix<typename P::Scalar> w)
+typename P::Scalar DenseDet(DenseMatrix<typename P::Scalar> w, bool* stopped)
 {
     using S = typename P::Scalar;
     const int n = w.rows;
     S det = P::One();
     for (int k = 0; k < n; k++) {
+        if (ThreadStopRequested()) {
+            *stopped = true;
+            return P::Zero();
+        }
         int piv = k;
         double best = P::Abs(w(k, k));
         for (int i = k + 1; i < n; i++) {
@@ -733,9 +763,9 @@ typename P::Scalar DenseDet(DenseMatrix<typename P::Scalar> w)
 // until the determinant of the partial sum stops changing, run on A / 2^s with s
 // the least power that brings the 1-norm to 0.5 or below, then squared s times.
 // A matrix with a NaN or infinite cell gives NaN cells; a result too large for
-// doubles gives INF cells (with their signs).
+// doubles gives INF cells (with their signs). Returns 0 or kKernelStopped.
 template <class P>
-void ExpmKernel(const DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename P::Scalar>& E)
+int ExpmKernel(const DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename P::Scalar>& E)
 {
     using S = typename P::Scalar;
     const int n = A.rows;
@@ -753,7 +783,7 @@ void ExpmKernel(const DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename P
     }
     if (!finite) {
         for (auto& cell : E.data) cell = P::FromReal(std::nan(""));
-        return;
+        return 0;
     }
     // The least s with norm1 2^-s <= 0.5, from the exponent of the norm.
     // A norm that overflows (finite cells, a column sum past the largest
@@ -779,7 +809,10 @@ void ExpmKernel(const DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename P
     }
     int squarings = 0;
     if (norm1 > 0.5) squarings = mant == 0.5 ? normExp : normExp + 1;
+    // Each pass over the cells is one step: the stop is seen between them.
+    if (ThreadStopRequested()) return kKernelStopped;
     DenseMatrix<S> B = A;
+    if (ThreadStopRequested()) return kKernelStopped;
     // 2^-s in factors of at most 2^-1000 (each exact, and never zero).
     for (int rest = squarings; rest > 0;) {
         const int step = std::min(rest, 1000);
@@ -787,6 +820,7 @@ void ExpmKernel(const DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename P
         for (auto& cell : B.data) cell = P::ScaleReal(f, cell);
         rest -= step;
     }
+    if (ThreadStopRequested()) return kKernelStopped;
 
     DenseMatrix<S> T(n, n);
     for (int i = 0; i < n; i++)
@@ -796,20 +830,25 @@ void ExpmKernel(const DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename P
         }
     S c = P::One(), dp = P::One(), dt = P::FromReal(2.0);
     int k = 1, batch = 47;
+    bool stopped = false;
+    DenseMatrix<S> next;
     for (int pass = 0; pass < 100; pass++) {
         if (P::Same(dp, dt)) break;
-        dp = DenseDet<P>(E);
+        dp = DenseDet<P>(E, &stopped);
+        if (stopped) return kKernelStopped;
         bool huge = false;
         for (const auto& cell : E.data)
             if (P::Abs(cell) > 1e30) huge = true;
         if (huge) break;
         for (int j = k; j <= k + batch; j++) {
             c = P::DivReal(c, (double)j);
-            T = DenseProduct<P>(T, B);
+            if (!DenseProduct<P>(T, B, next)) return kKernelStopped;
+            std::swap(T, next);
             for (size_t q = 0; q < E.data.size(); q++) E.data[q] = P::Add(E.data[q], P::Mul(c, T.data[q]));
         }
         k = k + batch + 1;
-        dt = DenseDet<P>(E);
+        dt = DenseDet<P>(E, &stopped);
+        if (stopped) return kKernelStopped;
         batch = 5;
     }
     // Squaring. Once a cell passes 2^256 the cells are kept as F 2^lift with
@@ -822,7 +861,8 @@ void ExpmKernel(const DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename P
     bool lifted = false;
     int lift = 0;
     for (int q = 0; q < squarings; q++) {
-        DenseMatrix<S> square = DenseProduct<P>(E, E);
+        DenseMatrix<S> square;
+        if (!DenseProduct<P>(E, E, square)) return kKernelStopped;
         double big = 0.0;
         for (const auto& cell : square.data) big = std::fmax(big, P::Abs(cell));
         // Lifted cells have their largest near 1; a square far below that
@@ -839,7 +879,7 @@ void ExpmKernel(const DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename P
             DenseMatrix<S> up = E;
             const double f = std::ldexp(1.0, t);
             for (auto& cell : up.data) cell = P::ScaleReal(f, cell);
-            square = DenseProduct<P>(up, up);
+            if (!DenseProduct<P>(up, up, square)) return kKernelStopped;
             big = 0.0;
             for (const auto& cell : square.data) big = std::fmax(big, P::Abs(cell));
         }
@@ -861,6 +901,7 @@ void ExpmKernel(const DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename P
         for (auto& cell : E.data) cell = P::ScaleReal(f, cell);
         rest -= step;
     }
+    return 0;
 }
 
 // ---- front ends shared by the complex-matrix and value-cell twins ----------
@@ -909,6 +950,7 @@ int SvdOf(const M& A, M& U, M& W, M& V)
     }
     DenseMatrix<typename P::Scalar> u, w, v;
     int rc = SvdKernel<P>(ToDense<P>(A), u, w, v, HasImaginaryPart<P>(A));
+    if (rc == kKernelStopped) return rc;
     FromDense<P>(u, U);
     FromDense<P>(w, W);
     FromDense<P>(v, V);
@@ -928,6 +970,7 @@ int EigValuesOf(M& A, M& W)
     }
     DenseMatrix<typename P::Scalar> a = ToDense<P>(A), w;
     int rc = EigValuesKernel<P>(a, w);
+    if (rc == kKernelStopped) return rc;
     FromDense<P>(a, A);
     FromDense<P>(w, W);
     if (rc != 0) {
@@ -946,6 +989,7 @@ int EigDecomposeOf(M& A, M& V, M& D)
     }
     DenseMatrix<typename P::Scalar> a = ToDense<P>(A), v, d;
     int rc = EigDecomposeKernel<P>(a, v, d);
+    if (rc == kKernelStopped) return rc;
     FromDense<P>(a, A);
     FromDense<P>(v, V);
     FromDense<P>(d, D);

@@ -117,6 +117,15 @@ int ValueToComplexMatrix(const CValueMatrix& m, CComplexMatrix& out)
 {
     out.Resize(m.Rows(), m.Cols());
     if (out.Rows() != m.Rows() || out.Cols() != m.Cols()) return 0;
+    if (const double* p = m.PackedData()) {
+        // Packed numbers are read as they are: no cells are made of them first.
+        for (int i = 0; i < m.Rows(); ++i) {
+            Complex* row = out.Row(i);
+            const double* from = p + (size_t)i * (size_t)m.Cols();
+            for (int j = 0; j < m.Cols(); ++j) row[j] = Complex{from[j], 0.0};
+        }
+        return 1;
+    }
     for (int i = 0; i < m.Rows(); ++i)
         for (int j = 0; j < m.Cols(); ++j) {
             const CValue& v = m.Cell(i, j);

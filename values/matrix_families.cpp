@@ -33,6 +33,16 @@ int Stopped()
     return kReported;
 }
 
+// The three-operand forms recurse into cells that are matrices, through many
+// small calls: each looks at the stop before every row, so that a value nested
+// deep ends at once too. True (the note taken) once the program stopped.
+bool RowStopped()
+{
+    if (!ThreadStopRequested()) return false;
+    NoteOutOfMemory();
+    return true;
+}
+
 bool SameShape(const CValueMatrix& a, const CValueMatrix& b)
 {
     return a.Cols() == b.Cols() && a.Rows() == b.Rows();
@@ -73,11 +83,13 @@ CValueMatrix CellByCell(const CValueMatrix& a, const CValueMatrix& b, ArithOp op
 {
     ThreeOperand fn = ArithFunction(op);
     CValueMatrix r(a.Rows(), a.Cols());
-    for (int i = 0; i < r.Rows(); ++i)
+    for (int i = 0; i < r.Rows(); ++i) {
+        if (RowStopped()) return CValueMatrix();
         for (int j = 0; j < r.Cols(); ++j) {
             CValue& cell = r.Cell(i, j);
             if (!RealArith(a.Cell(i, j), b.Cell(i, j), op, cell)) cell = fn(a.Cell(i, j), b.Cell(i, j));
         }
+    }
     return r;
 }
 
@@ -400,11 +412,13 @@ CValueMatrix MatrixArithScalar(const CValueMatrix& m, const CValue& s, ArithOp o
 {
     ThreeOperand fn = ArithFunction(op);
     CValueMatrix r(m.Rows(), m.Cols());
-    for (int i = 0; i < r.Rows(); ++i)
+    for (int i = 0; i < r.Rows(); ++i) {
+        if (RowStopped()) return CValueMatrix();
         for (int j = 0; j < r.Cols(); ++j) {
             CValue& cell = r.Cell(i, j);
             if (!RealArith(m.Cell(i, j), s, op, cell)) cell = fn(m.Cell(i, j), s);
         }
+    }
     return r;
 }
 
@@ -417,11 +431,13 @@ CValueMatrix ScalarArithMatrix(const CValue& s, const CValueMatrix& m, ArithOp o
     }
     ThreeOperand fn = ArithFunction(op);
     r.Resize(m.Rows(), m.Cols());
-    for (int i = 0; i < r.Rows(); ++i)
+    for (int i = 0; i < r.Rows(); ++i) {
+        if (RowStopped()) return CValueMatrix();
         for (int j = 0; j < r.Cols(); ++j) {
             CValue& cell = r.Cell(i, j);
             if (!RealArith(s, m.Cell(i, j), op, cell)) cell = fn(s, m.Cell(i, j));
         }
+    }
     return r;
 }
 
@@ -429,15 +445,23 @@ CValueMatrix MatrixProduct(const CValueMatrix& a, const CValueMatrix& b)
 {
     if (a.Cols() != b.Rows()) {
         if (SameShape(a, b)) return CellByCell(a, b, ARITH_MUL);
+        if (RowStopped()) return CValueMatrix();  // an operand may be a copy the stop refused
         ReportError() << "Multiplication, matrix dimensions must be an agree";
         return CValueMatrix();
     }
     CValueMatrix r(a.Rows(), b.Cols(), CValue(0.0));
-    for (int i = 0; i < r.Rows(); ++i)
+    for (int i = 0; i < r.Rows(); ++i) {
+        if (RowStopped()) return CValueMatrix();
         for (int j = 0; j < r.Cols(); ++j) {
             CValue& cell = r.Cell(i, j);
-            for (int p = 0; p < a.Cols(); ++p) ValueAdd(cell, ValueProduct(a.Cell(i, p), b.Cell(p, j)));
+            for (int p = 0; p < a.Cols(); ++p) {
+                CValue t = ValueProduct(a.Cell(i, p), b.Cell(p, j));
+                // A product of cells that are matrices may have been cut short.
+                if (!t.IsNumber() && RowStopped()) return CValueMatrix();
+                ValueAdd(cell, t);
+            }
         }
+    }
     return r;
 }
 
@@ -454,6 +478,7 @@ CValueMatrix MatrixQuotient(const CValueMatrix& a, const CValueMatrix& b)
     CValueMatrix inv(n, n, zero);
     for (int k = 0; k < n; ++k) inv.Cell(k, k).SetReal(1.0);
     for (int k = 0; k < n; ++k) {
+        if (RowStopped()) return CValueMatrix();
         int r = k;
         while (r < n && ValueEquals(x.Cell(r, k), zero)) ++r;
         if (r == n) {
@@ -479,9 +504,15 @@ CValueMatrix MatrixQuotient(const CValueMatrix& a, const CValueMatrix& b)
         }
     }
     CValueMatrix r(n, a.Cols(), zero);
-    for (int i = 0; i < r.Rows(); ++i)
+    for (int i = 0; i < r.Rows(); ++i) {
+        if (RowStopped()) return CValueMatrix();
         for (int j = 0; j < r.Cols(); ++j)
-            for (int p = 0; p < n; ++p) ValueAdd(r.Cell(i, j), ValueProduct(inv.Cell(i, p), a.Cell(p, j)));
+            for (int p = 0; p < n; ++p) {
+                CValue t = ValueProduct(inv.Cell(i, p), a.Cell(p, j));
+                if (!t.IsNumber() && RowStopped()) return CValueMatrix();
+                ValueAdd(r.Cell(i, j), t);
+            }
+    }
     return r;
 }
 
@@ -715,6 +746,8 @@ int CValueMatrix::Multiply(const CValueMatrix& b)
 {
     if (m_nCols != b.Rows()) {
         if (!SameShape(*this, b)) {
+            // An operand may be a copy the stop refused: the stop is the error.
+            if (ThreadStopRequested()) return 25;
             ReportError() << "Multiplication, matrix dimensions must be an agree";
             return kReported;
         }
@@ -727,6 +760,7 @@ int CValueMatrix::Multiply(const CValueMatrix& b)
         return 0;
     }
     CValueMatrix product = MatrixProduct(*this, b);
+    if (product.IsEmpty() && ThreadStopRequested()) return 25;  // this stays as it was
     Swap(product);
     return 0;
 }

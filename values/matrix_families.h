@@ -62,7 +62,9 @@ int MatrixScalarCopy(CValueMatrix& out, const CValueMatrix& m, const CValue& s, 
                      int (*cellOp)(CValue&, const CValue&), bool stopAtFailure, bool* allReal = nullptr);
 
 // ---- new matrices from the three-operand arithmetic -------------------------------
-// A shape error is reported and gives the empty matrix.
+// A shape error is reported and gives the empty matrix. So does the program's
+// stop, looked at before every row (cells that are matrices recurse): then
+// nothing is reported and the refused-allocation note fails the statement.
 enum ArithOp { ARITH_ADD, ARITH_SUB, ARITH_MUL, ARITH_DIV };
 CValueMatrix MatrixArith(const CValueMatrix& a, const CValueMatrix& b, ArithOp op);
 CValueMatrix MatrixArithScalar(const CValueMatrix& m, const CValue& s, ArithOp op);

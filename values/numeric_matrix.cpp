@@ -512,9 +512,11 @@ void ReportProductShape() { ReportError() << "Multiplication, matrix dimensions 
 constexpr int kProductStopped = 25;  // the stop status: the program was stopped
 }  // namespace
 
+bool RealProductUsesLibrary(int m, int k, int n) { return (int64_t)m * n * k >= kBlasProductWork; }
+
 bool RealArrayProduct(const double* A, const double* B, double* C, int m, int k, int n)
 {
-    if ((int64_t)m * n * k < kBlasProductWork) return false;
+    if (!RealProductUsesLibrary(m, k, n)) return false;
     const double one = 1.0, zero = 0.0;
     return BandedProduct(dgemm_, A, B, C, m, k, n, one, zero);
 }
@@ -548,7 +550,8 @@ int CComplexMatrix::DivideRight(const CComplexMatrix& b)
         return 0;
     }
     CComplexMatrix w(b);
-    if (int st = w.Invert()) return st;  // this stays unchanged
+    if (int st = w.Invert()) return st;  // this stays unchanged (the inversion looks at the stop)
+    if (ThreadStopRequested()) return kProductStopped;
     return Multiply(w);
 }
 

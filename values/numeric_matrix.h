@@ -135,7 +135,7 @@ public:
     double Cond(const double* p) const;
     int Rank(const double* tol) const;
     int Orth(CComplexMatrix& out) const;  // status of the LAPACK SVD
-    int Expm(CComplexMatrix& out) const;  // out = exp(this); 10 when not square
+    int Expm(CComplexMatrix& out) const;  // out = exp(this); 10 when not square, 25 at a stop (out untouched)
     // A = A^p: cell by cell for a non-square or 1 x 1 A; repeated products for a
     // whole real p (inverted when negative); eigen-decomposition otherwise.
     static int Power(CComplexMatrix& A, const Complex& p);
@@ -158,3 +158,5 @@ void UnpackTransposed(const Complex* data, int m, int n, CComplexMatrix& out);
 // the product is too small for the library, or when a stop of this thread's
 // program cut it short (C partly written then; ThreadStopRequested tells).
 bool RealArrayProduct(const double* A, const double* B, double* C, int m, int k, int n);
+// Whether RealArrayProduct takes an m x k by k x n product to the library.
+bool RealProductUsesLibrary(int m, int k, int n);

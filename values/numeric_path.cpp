@@ -1,12 +1,15 @@
 #include "values/numeric_path.h"
 
 #include "values/matrix_conversions.h"
+#include "values/number_blocks.h"
 #include "values/numeric_matrix.h"
 #include "values/real_cells.h"
 #include "values/stop_probe.h"
 #include "values/value_matrix.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <vector>
@@ -18,6 +21,13 @@ namespace {
 // number that is not finite.
 bool GatherRealCells(const CValueMatrix& v, double* out)
 {
+    if (const Complex* z = v.PackedComplex()) {
+        for (size_t i = 0, n = (size_t)v.Rows() * v.Cols(); i < n; ++i) {
+            if (z[i].im != 0.0 || !std::isfinite(z[i].re)) return false;
+            out[i] = z[i].re;
+        }
+        return true;
+    }
     for (int i = 0; i < v.Rows(); ++i) {
         const CValue* row = v.Row(i);
         for (int j = 0; j < v.Cols(); ++j) {
@@ -36,30 +46,53 @@ bool GatherRealCells(const CValueMatrix& v, double* out)
     return true;
 }
 
+// The numbers of a matrix that the product reads as they are: packed reals,
+// or the real parts of packed Complex cells whose imaginary parts are +0.
+const double* PackedReals(const CValueMatrix& v)
+{
+    const double* p = v.PackedData();
+    return p ? p : v.PackedRealParts();
+}
+
 // Real cells (or Complex ones of imaginary part 0) that are all finite, as the
 // complex road finds them before it calls dgemm: gathered straight into the
 // arrays the library takes, and the result written as the complex road writes
 // it (Complex cells with +0 imaginary parts). False when the road is another.
-//
-// A large result carves its payloads in one run, and the run's memory first
-// holds the work arrays: C in its upper half, an operand in its lower half.
-// Writing payload i in increasing order covers only C elements up to i, all
-// read already; so the product needs no fresh memory beyond its result.
 bool RealCellProduct(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& result)
 {
     const int m = a.Rows(), k = a.Cols(), n = b.Cols();
-    if (k != b.Rows() || m == 0 || k == 0 || n == 0) return false;
+    if (k != b.Rows() || m == 0 || k == 0 || n == 0 || !RealProductUsesLibrary(m, k, n)) return false;
     const bool same = &a == &b;  // x * x: one gathering serves both sides
     const size_t mk = (size_t)m * k, kn = (size_t)k * n, mn = (size_t)m * n;
     // Packed operands go to the library as they are, after the gathering's finiteness test.
-    const double* pa = a.PackedData();
-    const double* pb = same ? nullptr : b.PackedData();
+    const double* pa = PackedReals(a);
+    const double* pb = same ? nullptr : PackedReals(b);
     auto finite = [](const double* p, size_t count) {
-        for (size_t i = 0; i < count; ++i)
-            if (!std::isfinite(p[i])) return false;
-        return true;
+        // NaN and the infinities are the numbers whose exponent bits are all ones.
+        constexpr uint64_t kExp = 0x7ff0000000000000ull;
+        uint64_t odd = 0;
+        for (size_t i = 0; i < count; ++i) odd |= (std::bit_cast<uint64_t>(p[i]) & kExp) == kExp;
+        return odd == 0;
     };
     if ((pa && !finite(pa, mk)) || (pb && !finite(pb, kn))) return false;
+    CValueMatrix r;
+    if (r.ShapePackedRealParts(m, n)) {
+        // The library writes the result's real parts where they stay.
+        CNumberArray<double> A(pa ? 0 : mk), B(same || pb ? 0 : kn);
+        if ((!pa && !A) || (!same && !pb && !B)) return false;
+        if (!pa && !GatherRealCells(a, A.get())) return false;
+        if (!same && !pb && !GatherRealCells(b, B.get())) return false;
+        const double* ra = pa ? pa : A.get();
+        const double* rb = same ? ra : pb ? pb : B.get();
+        if (!RealArrayProduct(ra, rb, r.PackedRealParts(), m, k, n)) return false;
+        result.Swap(r);
+        return true;
+    }
+    // A large result in cells carves its payloads in one run, and the run's
+    // memory first holds the work arrays: C in its upper half, an operand in
+    // its lower half. Writing payload i in increasing order covers only C
+    // elements up to i, all read already; so the product needs no fresh
+    // memory beyond its result.
     CComplexRun run(mn);
     double* low = reinterpret_cast<double*>(run.First());
     const bool aLow = !pa && low && mk <= mn;
@@ -82,7 +115,6 @@ bool RealCellProduct(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix&
     const double* ra = pa ? pa : A;
     const double* rb = same ? ra : pb ? pb : B;
     if (!RealArrayProduct(ra, rb, C, m, k, n)) return false;
-    CValueMatrix r;
     if (!ShapeWithUnsetCells(r, m, n)) return false;
     if (Complex* payload = run.First()) {
         run.Release();
@@ -146,9 +178,12 @@ int NumericScalarOverMatrix(const Complex& s, const CValueMatrix& b, CValueMatri
 
 int NumericMatrixDivideRight(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& result)
 {
+    // Each copy of a large matrix is a long step: the stop is seen between them.
     CComplexMatrix x, y;
     ValueToComplexMatrix(a, x);
+    if (ThreadStopRequested()) return 25;
     ValueToComplexMatrix(b, y);
+    if (ThreadStopRequested()) return 25;
     if (int st = x.DivideRight(y)) return st;
     ComplexMatrixToValue(x, result);
     return 0;

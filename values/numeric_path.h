@@ -19,5 +19,6 @@ int NumericMatrixDivideRight(const CValueMatrix& a, const CValueMatrix& b, CValu
 // makes, from packed doubles. False (x untouched) for other cells or shapes,
 // and whenever a step leaves what the packed form follows exactly (a zero
 // pivot, a zero met by a zero product, a value that is not finite): the
-// complex road then runs.
+// complex road then runs. False too when the program stopped between two
+// panels (ThreadStopRequested tells).
 bool SolveRealCells(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& x);

@@ -84,6 +84,7 @@ int ScalarWithMatrix(CValue& a, const CValueMatrix& m,
 
 bool AllNumbers(const CValueMatrix& m)
 {
+    if (m.PackedData()) return true;  // packed numbers: no cells made to look at
     for (int r = 0; r < m.Rows(); ++r)
         for (int c = 0; c < m.Cols(); ++c)
             if (!m.Cell(r, c).IsNumber()) return false;

@@ -40,8 +40,10 @@ int PolyRoots(const Complex* coeffs, int count, std::vector<Complex>& roots, dou
         H(0, j) = Complex(-q.re, -q.im);
     }
     roots.assign(m, Complex());
-    if (HqrKernel<ComplexPolicy>(H, HessenbergNormBound<ComplexPolicy>(H), roots.data(), tol) != 0) {
+    const int st = HqrKernel<ComplexPolicy>(H, HessenbergNormBound<ComplexPolicy>(H), roots.data(), tol);
+    if (st != 0) {
         roots.assign(m, Complex());
+        if (st == kKernelStopped) return kPolyRootsStopped;
         ReportError() << "Failed to find a roots of a polynomial";
         return -2;
     }

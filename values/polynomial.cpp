@@ -6,6 +6,7 @@
 #include "values/elementary.h"
 #include "values/operators.h"
 #include "values/power.h"
+#include "values/stop_probe.h"
 #include "values/value_matrix.h"
 
 namespace {
@@ -79,8 +80,11 @@ int CPolynomial::Multiply(const CPolynomial& a, const CPolynomial& b)
     CPolynomial r;
     r.Fill(a.m_nCount + b.m_nCount - 1, RealZero());
     if (r.IsEmpty()) return 0;
-    for (int i = a.m_nCount - 1; i >= 0; --i)
+    CCellStop stop;
+    for (int i = a.m_nCount - 1; i >= 0; --i) {
         for (int j = b.m_nCount - 1; j >= 0; --j) ValueAdd(r[i + j], ValueProduct(a[i], b[j]));
+        if (i > 0 && stop.After((uint64_t)b.m_nCount)) return kPolynomialStopped;
+    }
     std::swap(m_pCoeffs, r.m_pCoeffs);
     std::swap(m_nCount, r.m_nCount);
     return 0;
@@ -105,9 +109,14 @@ int CPolynomial::Divide(CValue* dividend, int n, const CPolynomial& divisor, CPo
             FreeValueRow(a, n);
             return 0;
         }
+        CCellStop stop;
         for (int k = n - 1 - d; k >= 0; --k) {
             quotient[k] = ValueQuotient(a[k + d], divisor[d]);
             for (int j = d; j >= 0; --j) a[k + j] = ValueDifference(a[k + j], ValueProduct(quotient[k], divisor[j]));
+            if (k > 0 && stop.After((uint64_t)d + 1)) {
+                FreeValueRow(a, n);
+                return kPolynomialStopped;
+            }
         }
         int length = 1;
         if (d >= 2)
@@ -134,7 +143,13 @@ int CPolynomial::Evaluate(CValue& out, const CValue& x) const
         return 0;
     }
     CValue acc(m_pCoeffs[0]);
-    for (int i = 1; i < m_nCount; ++i) ValueAdd(acc, ValueProduct(m_pCoeffs[i], ValuePowerOf(x, CValue((double)i))));
+    // Each term is a power of x: as long as x is large.
+    CCellStop stop;
+    const uint64_t cells = x.Type() == VT_MATRIX ? (uint64_t)x.Matrix().Rows() * (uint64_t)x.Matrix().Cols() : 1;
+    for (int i = 1; i < m_nCount; ++i) {
+        ValueAdd(acc, ValueProduct(m_pCoeffs[i], ValuePowerOf(x, CValue((double)i))));
+        if (i + 1 < m_nCount && stop.After(cells)) return kPolynomialStopped;
+    }
     out.Swap(acc);
     return 0;
 }
@@ -177,11 +192,13 @@ int CPolynomial::FromRoots(const CValue* roots, int n)
         }
         c[0] = ValueNegated(roots[0]);
         c[1].SetReal(1.0);
+        CCellStop stop;
         for (int k = 2; k <= n; ++k) {
             c[k].SetReal(1.0);
             const CValue& t = roots[k - 1];
             for (int j = k - 1; j >= 1; --j) c[j] = ValueDifference(c[j - 1], ValueProduct(t, c[j]));
             c[0] = ValueProduct(ValueNegated(t), c[0]);
+            if (k < n && stop.After((uint64_t)k)) return kPolynomialStopped;
         }
     }
     std::swap(m_pCoeffs, c.m_pCoeffs);

@@ -1,10 +1,14 @@
 #pragma once
 // Polynomials with value coefficients in ascending powers: cell i is the
 // coefficient of x^i. Every step uses the value operators, so coefficients may
-// be any values those accept. The operations return 0.
+// be any values those accept. The operations return 0, or kPolynomialStopped
+// when the program stopped on the way (looked at between blocks of cell
+// operations; nothing is reported, and the polynomial is left as it was).
 #include <cstdint>
 
 #include "values/value.h"
+
+constexpr int kPolynomialStopped = 25;
 
 class CPolynomial {
 public:

@@ -84,6 +84,7 @@ int ScalarPowerMatrix(CValue& a, const CValue& b)
     if (ValueToComplexMatrix(bm, B)) {
         Complex s = a.GetComplex();
         if (square) {
+            if (ThreadStopRequested()) return 25;  // each copy of a large matrix is a long step
             // s ^ B = exp(log(s) B)
             Complex l;
             ComplexLog(l, s);

@@ -49,6 +49,7 @@ int WholePower(CValueMatrix& m, double p)
     const double count = std::fabs(p);
     if (count <= kRepeatedProductLimit) {
         const CValueMatrix x(m);
+        if (x.IsEmpty() && !m.IsEmpty()) return 25;  // a copy the stop refused (noted)
         for (double k = 2.0; k <= count; k += 1.0)
             if (int st = m.Multiply(x)) return st;
     } else {

@@ -15,8 +15,10 @@
 #include <new>
 #include <vector>
 
+#include "values/number_blocks.h"
 #include "values/numeric_path.h"
 #include "values/real_cells.h"
+#include "values/stop_probe.h"
 
 namespace {
 
@@ -154,25 +156,21 @@ bool SolveRealCells(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& 
     const int n = a.Rows(), m = b.Cols();
     if (n == 0 || a.Cols() != n || b.Rows() != n || m == 0) return false;
     const int cols = n + m, words = (cols + 63) / 64;
-    std::vector<double> re, mult;
-    std::vector<uint64_t> im, signRe;
+    // The work arrays are number blocks: a solve after another of its size
+    // takes the same memory again. The numbers and multipliers are written
+    // before they are read; the sign bits start as zeros.
+    CNumberArray<double> re((size_t)n * cols), mult((size_t)n * kPanel);
+    CNumberArray<uint64_t> im((size_t)n * words, true), signRe((size_t)words, true);
+    if (!re || !mult || !im || !signRe) return false;
     std::vector<double*> wre(n), wf(n);
     std::vector<uint64_t*> wim(n);
-    try {
-        re.resize((size_t)n * cols);
-        mult.resize((size_t)n * kPanel);
-        im.assign((size_t)n * words, 0);
-        signRe.assign(words, 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
     // Packed operands are read as they are; cells one row at a time.
     const double* pa = a.PackedData();
     const double* pb = b.PackedData();
     for (int i = 0; i < n; i++) {
-        wre[i] = re.data() + (size_t)i * cols;
-        wim[i] = im.data() + (size_t)i * words;
-        wf[i] = mult.data() + (size_t)i * kPanel;
+        wre[i] = re.get() + (size_t)i * cols;
+        wim[i] = im.get() + (size_t)i * words;
+        wf[i] = mult.get() + (size_t)i * kPanel;
         double* w = wre[i];
         if (pa) {
             const double* ra = pa + (size_t)i * n;
@@ -210,6 +208,8 @@ bool SolveRealCells(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& 
     // Every cell sees the same operations in the same order as one step at a
     // time. The imaginary signs are bits and are updated at once on every column.
     for (int k0 = 0; k0 < n; k0 += kPanel) {
+        // A panel is at most about 32 n (n + m) multiply-adds: Stop is seen between two.
+        if (ThreadStopRequested()) return false;
         const int kEnd = std::min(n, k0 + kPanel);
         for (int k = k0; k < kEnd; k++) {
             // The pivot: the first row of largest modulus; the modulus of (x, +-0) is |x|.
@@ -247,11 +247,12 @@ bool SolveRealCells(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& 
                 SetBit(sk, j, (Bit(sk, j) & (sProduct ^ 1)) ^ sc);
                 wk[j] = q;
             }
-            uint64_t* sre = signRe.data();
+            uint64_t* sre = signRe.get();
             double least = INFINITY;  // smallest modulus in the pivot row, none of them 0
             for (int j = k; j < cols; j++) {
                 SetBit(sre, j, std::signbit(wk[j]) ? 1 : 0);
-                least = std::fmin(least, std::fabs(wk[j]));
+                const double v = std::fabs(wk[j]);  // finite: no NaN for fmin to pass by
+                least = v < least ? v : least;
             }
             for (int i = k + 1; i < n; i++) {
                 const double f = wre[i][k];
@@ -274,7 +275,8 @@ bool SolveRealCells(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& 
     // Back substitution: s = W(i, n + col) - sum of W(i, j) x(j), as the complex road runs it.
     std::vector<double> xr((size_t)n * m);
     std::vector<uint8_t> xs((size_t)n * m);
-    for (int col = 0; col < m; col++)
+    for (int col = 0; col < m; col++) {
+        if (ThreadStopRequested()) return false;
         for (int i = n - 1; i >= 0; i--) {
             double s = wre[i][n + col];
             uint8_t ss = (uint8_t)Bit(wim[i], n + col);
@@ -291,6 +293,7 @@ bool SolveRealCells(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& 
             xr[(size_t)i * m + col] = s;
             xs[(size_t)i * m + col] = ss;
         }
+    }
     CValueMatrix r;
     if (!ShapeWithUnsetCells(r, n, m)) return false;
     CComplexCells cells;

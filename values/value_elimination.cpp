@@ -299,8 +299,9 @@ int CValueMatrix::Expm(CValueMatrix& out) const
         ReportError() << "Argument of expm function must be a square matrix";
         return 10;
     }
+    if (ThreadStopRequested()) return kKernelStopped;  // the copies below are long steps too
     VDense e;
-    ExpmKernel<ValuePolicy>(ToDense<ValuePolicy>(*this), e);
+    if (int st = ExpmKernel<ValuePolicy>(ToDense<ValuePolicy>(*this), e)) return st;
     FromDense<ValuePolicy>(e, out);
     return 0;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "values/cell_pool.h"
+#include "values/number_blocks.h"
 #include "values/output_stream.h"
 #include "values/stop_probe.h"
 #include "values/struct_value.h"
@@ -199,7 +200,7 @@ bool CopyFits(const CValue& v)
             if (!add(sizeof(CValueMatrix) + (uint64_t)m.Rows() * sizeof(CValue*) +
                      (uint64_t)m.Rows() * (uint64_t)m.Cols() * 2 * sizeof(CValue)))
                 return false;
-            if (m.IsPacked()) break;  // numbers only: nothing nested
+            if (m.IsPacked() || m.IsPackedComplex()) break;  // numbers only: nothing nested
             for (int r = 0; r < m.Rows(); ++r) {
                 const CValue* row = m.Row(r);
                 for (int c = 0; c < m.Cols(); ++c) {
@@ -635,101 +636,66 @@ void FreeValueRow(CValue* row, int n)
 
 namespace {
 
-// Large packed arrays freed on this thread wait here for the next array of
-// about their size: a loop of whole-matrix statements frees a result of the
-// size it makes next, and a block the heap maps anew faults every page in.
-constexpr size_t kPackedKeepMin = (size_t)1 << 20;  // bytes
-constexpr size_t kPackedKeepBytes = (size_t)1 << 30;
-constexpr int kPackedKeepCount = 4;
-
-struct CPackedCache {
-    void* blocks[kPackedKeepCount] = {};
-    size_t sizes[kPackedKeepCount] = {};
-    size_t bytes = 0;
-    ~CPackedCache();
-};
-thread_local CPackedCache t_packedCache;
-__thread bool t_packedCacheGone __attribute__((tls_model("initial-exec"))) = false;
-
-CPackedCache::~CPackedCache()
-{
-    t_packedCacheGone = true;
-    for (void* p : blocks) std::free(p);
-}
-
-double* AllocPacked(size_t count)
+// Packed arrays are number blocks: large ones mapped with huge pages and
+// kept per thread for the next array of about their size.
+double* AllocPacked(size_t count, bool zero = false)
 {
     if (count == 0 || count > SIZE_MAX / sizeof(double)) return nullptr;
     const size_t bytes = count * sizeof(double);
-    if (bytes >= kPackedKeepMin && !t_packedCacheGone) {
-        CPackedCache& c = t_packedCache;
-        for (int i = 0; i < kPackedKeepCount; ++i)
-            if (c.blocks[i] && c.sizes[i] >= bytes && c.sizes[i] / 2 <= bytes) {
-                void* p = c.blocks[i];
-                c.bytes -= c.sizes[i];
-                c.blocks[i] = nullptr;
-                c.sizes[i] = 0;
-                return static_cast<double*>(p);
-            }
-    }
-    return static_cast<double*>(std::malloc(bytes));
+    return static_cast<double*>(zero ? AllocZeroNumberBlock(bytes) : AllocNumberBlock(bytes));
 }
 
-void FreePackedBlock(double* p)
-{
-    if (!p) return;
-    const size_t bytes = malloc_usable_size(p);
-    if (bytes >= kPackedKeepMin && bytes <= kPackedKeepBytes && !t_packedCacheGone) {
-        CPackedCache& c = t_packedCache;
-        // The oldest block makes room: the newest are the likeliest sizes.
-        int slot = 0;
-        for (int i = 0; i < kPackedKeepCount; ++i)
-            if (!c.blocks[i]) {
-                slot = i;
-                break;
-            }
-        if (c.blocks[slot]) {
-            c.bytes -= c.sizes[slot];
-            std::free(c.blocks[slot]);
-            c.blocks[slot] = nullptr;
-        }
-        for (int i = 0; i < kPackedKeepCount && c.bytes + bytes > kPackedKeepBytes; ++i)
-            if (c.blocks[i]) {
-                c.bytes -= c.sizes[i];
-                std::free(c.blocks[i]);
-                c.blocks[i] = nullptr;
-            }
-        c.blocks[slot] = p;
-        c.sizes[slot] = bytes;
-        c.bytes += bytes;
-        return;
-    }
-    std::free(p);
-}
+void FreePackedBlock(double* p) { FreeNumberBlock(p); }
 
-// A row table of Real cells holding the rows x cols doubles of data; null
-// when the heap refuses.
-CValue** RowsFromPacked(const double* data, int rows, int cols)
+// The cells of packed numbers: Real cells of doubles, or Complex cells of
+// real parts (imaginary parts +0) or of pairs.
+enum class CellsOf { kReals, kRealParts, kPairs };
+
+// A row table of the cells of the rows x cols numbers at data; null when the
+// heap refuses.
+CValue** RowsFromPacked(const double* data, int rows, int cols, CellsOf kind)
 {
     CValue** prow = static_cast<CValue**>(std::calloc((size_t)rows, sizeof(CValue*)));
     if (!prow) return nullptr;
     const size_t bytes = (size_t)cols * sizeof(CValue);
+    CCellPool* pool = ComplexCellPool();
+    auto undo = [&](int r, int madeInRow) {
+        // Straight back to the heap, not to this thread's pool: what is
+        // read instead of these cells must come from that room.
+        if (madeInRow > 0) EndRowCells(prow[r], madeInRow);
+        for (int k = 0; k < r; ++k) {
+            if (kind != CellsOf::kReals) EndRowCells(prow[k], cols);
+            std::free(prow[k]);
+        }
+        if (madeInRow >= 0) std::free(prow[r]);
+        std::free(prow);
+        return nullptr;
+    };
     for (int r = 0; r < rows; ++r) {
         CValue* row = TakeCachedRow(bytes);
         if (!row) row = static_cast<CValue*>(std::malloc(bytes));
-        if (!row) {
-            // Straight back to the heap, not to this thread's pool: what is
-            // read instead of these cells must come from that room.
-            for (int k = 0; k < r; ++k) std::free(prow[k]);
-            std::free(prow);
-            return nullptr;
-        }
-        const double* from = data + (size_t)r * cols;
-        for (int c = 0; c < cols; ++c) {
-            row[c].m_real = from[c];
-            row[c].m_tag = VT_REAL;
-        }
+        if (!row) return undo(r, -1);
         prow[r] = row;
+        if (kind == CellsOf::kReals) {
+            const double* from = data + (size_t)r * cols;
+            for (int c = 0; c < cols; ++c) {
+                row[c].m_real = from[c];
+                row[c].m_tag = VT_REAL;
+            }
+            continue;
+        }
+        for (int c = 0; c < cols; ++c) {
+            const size_t i = (size_t)r * cols + c;
+            const Complex z = kind == CellsOf::kPairs ? Complex(data[2 * i], data[2 * i + 1]) : Complex(data[i], 0.0);
+            Complex* payload = static_cast<Complex*>(pool ? pool->Alloc() : AllocComplexCell());
+            if (!payload) {
+                new (row + c) CValue();
+                return undo(r, c);
+            }
+            *payload = z;
+            row[c].m_payload = (uintptr_t)payload;
+            row[c].m_tag = VT_COMPLEX;
+        }
     }
     return prow;
 }
@@ -738,15 +704,7 @@ std::mutex g_unpackLock;
 
 void DropKeptBlocks()
 {
-    if (!t_packedCacheGone) {
-        CPackedCache& c = t_packedCache;
-        for (int i = 0; i < kPackedKeepCount; ++i) {
-            std::free(c.blocks[i]);
-            c.blocks[i] = nullptr;
-            c.sizes[i] = 0;
-        }
-        c.bytes = 0;
-    }
+    DropKeptNumberBlocks();
     if (!t_rowPoolGone) t_rowPool.Drop();
     size_t bytes;
     int live;
@@ -929,22 +887,30 @@ CValue** RefusedRows(const CValueMatrix* m, const double* packed, int rows, int 
 
 }  // namespace
 
-bool CValueMatrix::ShapePacked(int rows, int cols)
+bool CValueMatrix::ShapePacked(int rows, int cols) { return ShapePackedAs(rows, cols, kPackedReal); }
+
+bool CValueMatrix::ShapePackedZeros(int rows, int cols) { return ShapePackedAs(rows, cols, kPackedReal, true); }
+
+bool CValueMatrix::ShapePackedAs(int rows, int cols, PackedKind kind, bool zero)
 {
 #ifdef VELDRA_CELL_FORM
     (void)rows;
     (void)cols;
+    (void)kind;
+    (void)zero;
     return false;
 #else
     if (rows < 1 || cols < 1 || !IsEmpty() || m_pRows || m_pPacked) return false;
     // The cells must fit too: any reader may ask for them later.
-    if (!ValueMatrixShapeFits(rows, cols)) return false;
-    double* p = AllocPacked((size_t)rows * (size_t)cols);
+    if (!ValueMatrixShapeFits(rows, cols, kind == kPackedReal ? 0 : sizeof(Complex))) return false;
+    const size_t count = (size_t)rows * (size_t)cols;
+    double* p = AllocPacked(kind == kPackedComplex ? 2 * count : count, zero);
     if (!p) {
         NoteOutOfMemory();
         return false;
     }
     m_pPacked = p;
+    m_packedKind = kind;
     m_nRows = rows;
     m_nCols = cols;
     return true;
@@ -969,20 +935,27 @@ bool CValueMatrix::GrowPacked(int r, int c)
     // stopped program to that road, which reports it.
     if (n - had >= kCellStopBlock && ThreadStopRequested()) return false;
     if (!empty && (cols == m_nCols || rows == 1)) {
-        // The old numbers keep their places: the array only gets longer, in
-        // place where the heap can, so that growing a vector step by step
-        // does not copy it every time.
-        double* p = static_cast<double*>(std::realloc(m_pPacked, n * sizeof(double)));
+        // The old numbers keep their places: the array only gets longer, where
+        // it lies or moved by its pages, so that growing a vector step by step
+        // does not copy it every time; the new numbers are the system's zero
+        // pages where the block is fresh.
+        double* p = static_cast<double*>(GrowNumberBlock(m_pPacked, had * sizeof(double), n * sizeof(double)));
         if (!p) return false;
-        std::fill(p + had, p + n, 0.0);
         m_pPacked = p;
     } else {
-        double* p = AllocPacked(n);
+        // A fresh block is zeros already: only the old rows are copied, with
+        // a look at the stop between blocks (stopped, the matrix stays).
+        double* p = static_cast<double*>(AllocZeroNumberBlock(n * sizeof(double)));
         if (!p) return false;
-        std::fill(p, p + n, 0.0);
-        for (int i = 0; i < m_nRows; ++i)
+        CCellStop stop;
+        for (int i = 0; i < m_nRows; ++i) {
+            if (i && stop.After((uint64_t)m_nCols)) {
+                FreePackedBlock(p);
+                return false;
+            }
             std::memcpy(p + (size_t)i * (size_t)cols, m_pPacked + (size_t)i * (size_t)m_nCols,
                         (size_t)m_nCols * sizeof(double));
+        }
         FreePacked();
         m_pPacked = p;
     }
@@ -998,11 +971,14 @@ CValue** CValueMatrix::TryUnpack() const
     CValue** rows = __atomic_load_n(&m_pRows, __ATOMIC_ACQUIRE);
     if (rows) return rows;
     PrepareRefused();
-    rows = RowsFromPacked(m_pPacked, m_nRows, m_nCols);
+    const CellsOf kind = m_packedKind == kPackedReal       ? CellsOf::kReals
+                         : m_packedKind == kPackedRealParts ? CellsOf::kRealParts
+                                                            : CellsOf::kPairs;
+    rows = RowsFromPacked(m_pPacked, m_nRows, m_nCols, kind);
     if (!rows) {
         // The blocks this thread keeps for reuse go back first.
         DropKeptBlocks();
-        rows = RowsFromPacked(m_pPacked, m_nRows, m_nCols);
+        rows = RowsFromPacked(m_pPacked, m_nRows, m_nCols, kind);
     }
     if (rows) __atomic_store_n(&m_pRows, rows, __ATOMIC_RELEASE);
     return rows;
@@ -1029,6 +1005,7 @@ void CValueMatrix::FreePacked()
 {
     FreePackedBlock(m_pPacked);
     m_pPacked = nullptr;
+    m_packedKind = kPackedReal;
 }
 
 bool CValueMatrix::ToCells()
@@ -1070,8 +1047,8 @@ CValueMatrix::CValueMatrix(const CValue& value)
 CValueMatrix::CValueMatrix(const CValueMatrix& src)
 {
     if (src.m_nCols == 0 || src.m_nRows == 0) return;
-    if (src.IsPacked()) {
-        const size_t count = (size_t)src.m_nRows * (size_t)src.m_nCols;
+    if (src.IsPacked() || src.IsPackedComplex()) {
+        const size_t count = (size_t)src.m_nRows * (size_t)src.m_nCols * (src.PackedCellBytes() / sizeof(double));
         double* p = AllocPacked(count);
         if (!p) {
             NoteOutOfMemory();
@@ -1087,6 +1064,7 @@ CValueMatrix::CValueMatrix(const CValueMatrix& src)
             std::memcpy(p + i, src.m_pPacked + i, std::min<size_t>(kStopBlock, count - i) * sizeof(double));
         }
         m_pPacked = p;
+        m_packedKind = src.m_packedKind;
         m_nCols = src.m_nCols;
         m_nRows = src.m_nRows;
         return;
@@ -1134,6 +1112,7 @@ void CValueMatrix::Swap(CValueMatrix& other) noexcept
 {
     std::swap(m_pRows, other.m_pRows);
     std::swap(m_pPacked, other.m_pPacked);
+    std::swap(m_packedKind, other.m_packedKind);
     std::swap(m_nCols, other.m_nCols);
     std::swap(m_nRows, other.m_nRows);
 }
@@ -1323,10 +1302,11 @@ static int JoinTwo(CValueMatrix& out, const CValueMatrix& a, const CValueMatrix&
 {
     CValueMatrix t;
     const bool packed = (a.IsEmpty() || a.IsPacked()) && (b.IsEmpty() || b.IsPacked());
-    if (rows > 0 && cols > 0 && packed && rows <= INT_MAX && cols <= INT_MAX && t.ShapePacked((int)rows, (int)cols)) {
+    // Where the two do not cover the result, the rest is 0.
+    const bool covered = (int64_t)a.m_nRows * a.m_nCols + (int64_t)b.m_nRows * b.m_nCols == rows * cols;
+    if (rows > 0 && cols > 0 && packed && rows <= INT_MAX && cols <= INT_MAX &&
+        (covered ? t.ShapePacked((int)rows, (int)cols) : t.ShapePackedZeros((int)rows, (int)cols))) {
         double* to = t.PackedData();
-        const bool covered = (int64_t)a.m_nRows * a.m_nCols + (int64_t)b.m_nRows * b.m_nCols == rows * cols;
-        if (!covered) std::fill(to, to + (size_t)rows * (size_t)cols, 0.0);
         auto place = [&](const CValueMatrix& m, int top, int left) {
             const double* from = m.PackedData();
             for (int r = 0; r < m.m_nRows; ++r)

@@ -73,10 +73,12 @@ public:
     explicit CValueMatrix(const CValue& value);
     CValueMatrix(const CValueMatrix& src);
     CValueMatrix(CValueMatrix&& src) noexcept
-        : m_nCols(src.m_nCols), m_nRows(src.m_nRows), m_pRows(src.m_pRows), m_pPacked(src.m_pPacked)
+        : m_nCols(src.m_nCols), m_nRows(src.m_nRows), m_pRows(src.m_pRows), m_pPacked(src.m_pPacked),
+          m_packedKind(src.m_packedKind)
     {
         src.m_pRows = nullptr;
         src.m_pPacked = nullptr;
+        src.m_packedKind = kPackedReal;
         src.m_nCols = src.m_nRows = 0;
     }
     ~CValueMatrix() { Free(); }
@@ -94,7 +96,7 @@ public:
     void SwapRows(int a, int b);
 
     // ---- Packed form ----
-    bool IsPacked() const { return __atomic_load_n(&m_pRows, __ATOMIC_ACQUIRE) == nullptr && m_pPacked; }
+    bool IsPacked() const { return PackedAs(kPackedReal); }
     // The packed array, rows * cols doubles row-major; null unless IsPacked().
     const double* PackedData() const { return IsPacked() ? m_pPacked : nullptr; }
     double* PackedData() { return IsPacked() ? m_pPacked : nullptr; }
@@ -104,6 +106,9 @@ public:
     // of memory) when the shape is empty, the heap refuses, the memory could
     // not take the cell form later, or the build keeps every matrix in cells.
     bool ShapePacked(int rows, int cols);
+    // The same with every number +0: a large array is fresh zero pages that
+    // cost nothing until touched.
+    bool ShapePackedZeros(int rows, int cols);
     // Makes a packed matrix cells; nothing for a matrix in cells. False (noted
     // as out of memory, the matrix unchanged) when the heap refuses.
     bool Unpack();
@@ -113,6 +118,23 @@ public:
     // or, when even that fails, a refusal the statement catches: a walk that
     // cannot stop half way (its result shaped with unset cells) asks first.
     bool ReadyCells() const;
+    // Complex cells may be packed too, in two forms that the members above do
+    // not show (IsPacked is false, readers get the cells): the real parts of
+    // Complex cells whose imaginary parts are all +0 (a real product's result,
+    // 8 bytes a cell), and Complex pairs (16 bytes a cell).
+    bool IsPackedComplex() const { return PackedAs(kPackedRealParts) || PackedAs(kPackedComplex); }
+    // The real parts of the first form, row-major; null for any other matrix.
+    const double* PackedRealParts() const { return PackedAs(kPackedRealParts) ? m_pPacked : nullptr; }
+    double* PackedRealParts() { return PackedAs(kPackedRealParts) ? m_pPacked : nullptr; }
+    // The pairs of the second form, row-major; null for any other matrix.
+    const Complex* PackedComplex() const
+    {
+        return PackedAs(kPackedComplex) ? reinterpret_cast<const Complex*>(m_pPacked) : nullptr;
+    }
+    Complex* PackedComplex() { return PackedAs(kPackedComplex) ? reinterpret_cast<Complex*>(m_pPacked) : nullptr; }
+    // ShapePacked for those forms: the numbers are not set yet.
+    bool ShapePackedRealParts(int rows, int cols) { return ShapePackedAs(rows, cols, kPackedRealParts); }
+    bool ShapePackedComplex(int rows, int cols) { return ShapePackedAs(rows, cols, kPackedComplex); }
     // GrowToIndex for an empty or packed matrix that stays packed: the new
     // numbers are 0, as the new cells would be Real 0. False (the matrix
     // unchanged, nothing reported or noted) for a matrix in cells, a negative
@@ -177,7 +199,7 @@ public:
     int Svd(CValueMatrix& U, CValueMatrix& W, CValueMatrix& V) const;  // A = U diag(W) V^H
     int EigValues(CValueMatrix& W);                    // this is overwritten
     int EigDecompose(CValueMatrix& V, CValueMatrix& D);  // this is overwritten
-    int Expm(CValueMatrix& out) const;                 // out = exp(this)
+    int Expm(CValueMatrix& out) const;                 // out = exp(this); 25 at a stop (out untouched)
 
     // ---- Cell mapping (values/cell_mapping.cpp) ----
     // Per-cell functions return 0 to go on; any other status ends the walk and is
@@ -241,6 +263,13 @@ private:
         return rows || !m_pPacked ? rows : UnpackShared();
     }
     CValue** UnpackShared() const;
+    enum PackedKind : uint8_t { kPackedReal, kPackedRealParts, kPackedComplex };
+    bool PackedAs(PackedKind kind) const
+    {
+        return __atomic_load_n(&m_pRows, __ATOMIC_ACQUIRE) == nullptr && m_pPacked && m_packedKind == kind;
+    }
+    bool ShapePackedAs(int rows, int cols, PackedKind kind, bool zero = false);
+    size_t PackedCellBytes() const { return m_packedKind == kPackedComplex ? sizeof(Complex) : sizeof(double); }
     // The row table made and published; null when the heap refuses.
     CValue** TryUnpack() const;
     // The owner's unpack: cells, and no packed array left. False (noted as
@@ -252,4 +281,5 @@ private:
     // The packed array: authoritative while m_pRows is null, else a copy kept
     // for readers that may still hold it.
     double* m_pPacked = nullptr;
+    PackedKind m_packedKind = kPackedReal;  // what m_pPacked holds
 };

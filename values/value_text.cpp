@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "values/stack_guard.h"
+#include "values/stop_probe.h"
 #include "values/app_settings.h"
 #include "values/byte_buffer.h"
 #include "values/output_stream.h"
-#include "values/stack_guard.h"
 #include "values/stream_chars.h"
 #include "values/struct_value.h"
 #include "values/value_matrix.h"
@@ -327,15 +328,32 @@ std::ostream& CValueMatrix::WriteText(std::ostream& os) const
         os.setstate(std::ios::failbit);
         return os;
     }
+    // The whole text of a large matrix takes long: a stop between rows ends
+    // it as a refused allocation does, so the statement fails with the stop.
+    CCellStop stop;
+    // Packed numbers are written one by one, without cells made of them first.
+    const double* packed = PackedData();
+    CValue number;
+    auto cell = [&](int r, int c) -> const CValue& {
+        if (!packed) return Cell(r, c);
+        number = CValue(packed[(size_t)r * (size_t)m_nCols + (size_t)c]);
+        return number;
+    };
+    auto stopped = [&] {
+        if (!stop.After((uint64_t)m_nCols)) return false;
+        NoteOutOfMemory();
+        return true;
+    };
     if (TableLayout()) {
         os << "[\n";
         if (IsEmpty()) os << '\n';
         for (int r = 0; r < m_nRows && !IsEmpty(); ++r) {
             for (int c = 0; c < m_nCols; ++c) {
                 if (c) os << '\t';
-                os << Cell(r, c);
+                os << cell(r, c);
             }
             os << '\n';
+            if (stopped()) break;
         }
         return os << ']';
     }
@@ -344,8 +362,9 @@ std::ostream& CValueMatrix::WriteText(std::ostream& os) const
         if (r) os << "; ";
         for (int c = 0; c < m_nCols; ++c) {
             if (c) os << ',';
-            os << Cell(r, c);
+            os << cell(r, c);
         }
+        if (stopped()) break;
     }
     return os << ']';
 }
@@ -407,7 +426,10 @@ int WriteMatrixTextLimited(std::ostream& os, const CValueMatrix& m, const ValueT
 
     int w = fmt.width;
     bool wide = false;
-    for (int i = 0; i < rows && !wide; ++i)
+    // Packed numbers are never wide, and are written without cells made of them first.
+    const double* packed = m.PackedData();
+    CValue number;
+    for (int i = 0; i < rows && !wide && !packed; ++i)
         for (int j = 0; j < cols && !wide; ++j) wide = IsWideCell(m.Cell(i, j));
     if (wide) w *= 2;
     const bool wrap = fmt.cellsPerLine > 0 && cols > fmt.cellsPerLine;
@@ -417,7 +439,8 @@ int WriteMatrixTextLimited(std::ostream& os, const CValueMatrix& m, const ValueT
     for (int i = 0; i < rows && r == 0; ++i) {
         int onLine = 0;
         for (int j = 0; j < cols; ++j) {
-            const CValue& cell = m.Cell(i, j);
+            if (packed) number = CValue(packed[(size_t)i * (size_t)cols + (size_t)j]);
+            const CValue& cell = packed ? number : m.Cell(i, j);
             if (lines && (cell.Type() == VT_MATRIX || cell.Type() == VT_STRUCT))
                 os << '\n';
             else if (fmt.flags & VTF_CELL_WIDTH)

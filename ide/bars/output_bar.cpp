@@ -291,15 +291,23 @@ KyrEditView* ShowPlace(const MessageSourcePlace& p)
     auto* view = DynamicDowncast<KyrEditView>(doc->Views().front());
     KyrEditCtrl* edit = view ? view->GetEditCtrl() : nullptr;
     if (!edit || !edit->m_hWnd) return nullptr;
-    // Library sources are read through the editor's filter, so offsets are
-    // the editor's as they stand.
+    // A program document's places are offsets in its editor's text. A
+    // library source is read through the editor's filter with its lines
+    // whole: past a line the editor shows in pieces, its offsets move on by
+    // the line feeds the editor put in.
     const int length = (int)::SendMessage(edit->m_hWnd, WM_GETTEXTLENGTH, 0, 0);
-    const int offset = p.offset < 0 ? length : std::min(p.offset, length);
+    const int offset = p.offset < 0   ? length
+                       : p.owner != 0 ? std::min(p.offset, length)
+                                      : edit->EditorOffsetOfLogical(p.offset);
     const int start = edit->GetLineStartOf(offset);
     if (offset == start) {
         std::string text((size_t)length + 1, '\0');
         text.resize((size_t)::SendMessage(edit->m_hWnd, WM_GETTEXT, text.size(), (LPARAM)text.data()));
+        // The whole line as it was written: a long one through all its pieces.
+        const std::vector<int>& soft = edit->SoftBreaks();
         size_t nl = text.find('\n', (size_t)start);
+        while (nl != std::string::npos && std::binary_search(soft.begin(), soft.end(), (int)nl))
+            nl = text.find('\n', nl + 1);
         int end = nl == std::string::npos ? (int)text.size() : (int)nl;
         edit->SetSel(start, end);
     } else {

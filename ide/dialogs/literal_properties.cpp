@@ -88,7 +88,8 @@ bool EditLiteralProperties(KyrEditCtrl& edit, CWnd* parent)
     const std::string& text = edit.Text();
     LiteralRange r = FindLiteralAt(text, edit.CaretOffset());
     if (!r.kind) return false;
-    const std::string literal = text.substr((size_t)r.open, (size_t)(r.close - r.open + 1));
+    // A literal on a line shown in pieces is read as it was written.
+    const std::string literal = edit.LogicalText(r.open, r.close + 1);
     std::string name = r.name;
     std::string replacement;
     if (r.kind == '[') {

@@ -127,10 +127,14 @@ private:
         if (it == m_lineStarts.end()) {
             std::string text = m_programText;
             if (place->name != m_programPath) {
+                // A library source, read as its loader read it.
                 std::ifstream in(place->name, std::ios::binary);
                 std::ostringstream ss;
                 if (in) ss << in.rdbuf();
-                text = ss.str();
+                EditorTextOptions options;
+                options.keepTabs = 0;
+                options.tabSize = 4;
+                text = ProgramFileText(ss.str(), options);
             }
             std::vector<size_t> starts{0};
             for (size_t i = 0; i < text.size(); ++i)
@@ -223,8 +227,9 @@ private:
     std::thread m_thread;
 };
 
-// The text exactly as the program editor loads it (its options: tabs to 4
-// spaces, lines of at most 2048 characters). A file of 2^31 bytes or more
+// The text as the program editor runs it (its options: carriage returns
+// dropped, tabs to 4 spaces; every line as long as it was written, which the
+// editor shows in pieces of 2048 characters). A file of 2^31 bytes or more
 // does not fit the editor's offsets and is refused.
 bool LoadProgramText(const std::string& path, std::string& text)
 {
@@ -240,8 +245,7 @@ bool LoadProgramText(const std::string& path, std::string& text)
     EditorTextOptions options;
     options.keepTabs = 0;
     options.tabSize = 4;
-    options.maxLineLength = 2048;
-    text = FilterEditorText(ss.str(), options);
+    text = ProgramFileText(ss.str(), options);
     return (int64_t)text.size() <= kEditorMaxBytes - 1;
 }
 

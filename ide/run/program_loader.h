@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "interpreter/program.h"
 #include "interpreter/status.h"
@@ -16,9 +17,10 @@ public:
     // Texts up to this size translate in place: they take a few milliseconds.
     static constexpr size_t kInPlaceBytes = 128 * 1024;
 
-    // Translates text into program (cleared, its source name set) on a new
+    // Translates text (the editor's, with its soft breaks: KyrEditCtrl::
+    // SoftBreaks) into program (cleared, its source name set) on a new
     // thread; null when no thread can be had.
-    static std::unique_ptr<CProgramLoader> Start(CProgram* program, std::string text);
+    static std::unique_ptr<CProgramLoader> Start(CProgram* program, std::string text, std::vector<int> softBreaks);
     ~CProgramLoader();
     CProgramLoader(const CProgramLoader&) = delete;
     CProgramLoader& operator=(const CProgramLoader&) = delete;
@@ -34,11 +36,13 @@ public:
     static void WaitAll();
 
 private:
-    CProgramLoader(CProgram* program, std::string text);
+    CProgramLoader(CProgram* program, std::string text, std::vector<int> softBreaks);
     static DWORD ThreadProc(void* self);
 
     CProgram* m_program;
     std::string m_text;
+    std::vector<int> m_softBreaks;
+    size_t m_logicalSize = 0;
     std::atomic<size_t> m_read{0};
     std::atomic<bool> m_done{false};
     StatusWord m_status = 0;

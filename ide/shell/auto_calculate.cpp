@@ -10,6 +10,7 @@
 #include "platform/afx/win_app.h"
 #include "platform/kernel/clock.h"
 #include "values/app_settings.h"
+#include "values/edit_text.h"
 
 namespace {
 
@@ -167,7 +168,9 @@ void CVeldraEditCtrl::RunAutoLine()
         lastStatementEnd = -1;
     }
     if (executedMark >= (int)source.size()) return;
-    std::istringstream in(source);
+    // The lines as they were written, places in the editor's text.
+    CEditorTextBuf buf(source, SoftBreaks());
+    std::istream in(&buf);
     in.seekg(std::max(0, executedMark));
     if (doc->AutoCalculate(in)) SetCaretOffset(Length(), true, true);
 }

@@ -13,6 +13,7 @@
 #include "platform/afx/win_app.h"
 #include "platform/kernel/clock.h"
 #include "values/app_settings.h"
+#include "values/edit_text.h"
 #include "values/value_text.h"
 
 namespace {
@@ -125,7 +126,12 @@ int CVeldraDoc::LoadProgram(const char* path)
     FinishLoad(false);
     CProgramLoader::WaitAll();
     CVeldraView* view = GetProgramView();
-    std::istringstream in(view && view->GetEditCtrl() ? view->GetEditCtrl()->Text() : std::string());
+    KyrEditCtrl* edit = view ? view->GetEditCtrl() : nullptr;
+    static const std::string kNoText;
+    static const std::vector<int> kNoBreaks;
+    // The lines as they were written, places in the editor's text.
+    CEditorTextBuf buf(edit ? edit->Text() : kNoText, edit ? edit->SoftBreaks() : kNoBreaks);
+    std::istream in(&buf);
     EmptyVariablesBars();
     Clear();
     sourceName = path ? path : "";
@@ -136,7 +142,7 @@ int CVeldraDoc::LoadProgram(const char* path)
     return IsErrorStatus(status) ? (int)(status ? status : 1) : 0;
 }
 
-bool CVeldraDoc::StartLoad(const char* path, std::string text)
+bool CVeldraDoc::StartLoad(const char* path, std::string text, std::vector<int> softBreaks)
 {
     if (AbandonedThreadRunning()) return false;
     CProgramLoader::WaitAll();
@@ -144,7 +150,7 @@ bool CVeldraDoc::StartLoad(const char* path, std::string text)
     Clear();
     sourceName = path ? path : "";
     textBase = m_ownerId;
-    m_loader = CProgramLoader::Start(this, std::move(text));
+    m_loader = CProgramLoader::Start(this, std::move(text), std::move(softBreaks));
     if (!m_loader) return false;
     translated = false;
     ShowLoadProgress(0);
@@ -362,8 +368,10 @@ BOOL CVeldraDoc::OnOpenDocument(const char* path)
     if (!autoCalculate || IsHiddenRun()) {
         // A long text translates while the window is already up.
         CVeldraView* view = GetProgramView();
-        std::string text = view && view->GetEditCtrl() ? view->GetEditCtrl()->Text() : std::string();
-        if (text.size() <= CProgramLoader::kInPlaceBytes || !StartLoad(path, std::move(text)))
+        KyrEditCtrl* edit = view ? view->GetEditCtrl() : nullptr;
+        std::string text = edit ? edit->Text() : std::string();
+        std::vector<int> softBreaks = edit ? edit->SoftBreaks() : std::vector<int>();
+        if (text.size() <= CProgramLoader::kInPlaceBytes || !StartLoad(path, std::move(text), std::move(softBreaks)))
             translated = LoadProgram(path) == 0;
     }
     return TRUE;

@@ -183,7 +183,7 @@ protected:
     std::unique_ptr<CProgramLoader> m_loader;
     bool m_runWhenLoaded = false;  // Calculate or a debug start came during the translation
     bool m_loadOutdated = false;   // the text was changed and saved during the translation
-    bool StartLoad(const char* path, std::string text);
+    bool StartLoad(const char* path, std::string text, std::vector<int> softBreaks);
     void ShowLoadProgress(int percent);
 };
 

@@ -186,9 +186,8 @@ TEST_F(Fourier, VariableArgumentGivesWhatACopyGives)
     EXPECT_TRUE(cap.messages.empty());
 }
 
-// A long vector's transform is written straight into its result's payloads;
-// a column of the same numbers goes through the transform's own arrays. Both
-// give the same bits, forward and back.
+// A long vector is transformed where its result stays; a column of the same
+// numbers goes through a work array. Both give the same bits, forward and back.
 TEST_F(Fourier, LongVectorsGiveWhatColumnsGive)
 {
     for (int n : {20000, 32768}) {
@@ -212,6 +211,51 @@ TEST_F(Fourier, LongVectorsGiveWhatColumnsGive)
             ASSERT_EQ(BuiltinFft(&row, &r), 0);
         }
     }
+}
+
+// Packed numbers (Real, or the Complex result of an earlier transform) go to
+// the library as they are; the transform gives the bits that the same
+// numbers in cells give, forward and back, rows and columns, and the
+// argument keeps its numbers.
+TEST_F(Fourier, PackedArgumentsGiveWhatCellsGive)
+{
+    auto bits = [](const CValue& v) {
+        std::string s;
+        const CValueMatrix& m = v.Matrix();
+        for (int i = 0; i < m.Rows(); i++)
+            for (int j = 0; j < m.Cols(); j++) {
+                const CValue& c = m.Cell(i, j);
+                s += std::to_string(c.Type());
+                if (c.Type() == VT_COMPLEX) s.append(reinterpret_cast<const char*>(&c.ComplexRef()), sizeof(Complex));
+                if (c.Type() == VT_REAL) s.append(reinterpret_cast<const char*>(&c.m_real), sizeof(double));
+            }
+        return std::to_string(m.Rows()) + "x" + std::to_string(m.Cols()) + s;
+    };
+    for (const char* shape : {"rand(1, 7)", "rand(1, 20000)", "rand(6, 3) - 0.5"}) {
+        CValue x, asCells, y, yCells;
+        ASSERT_EQ(Eval((std::string("x = ") + shape).c_str(), x), 0);
+        asCells = x;
+        const std::string before = bits(asCells);  // asCells is cells from here on
+        for (bool inverse : {false, true}) {
+            CValue a, b, c, d;
+            ASSERT_EQ(inverse ? BuiltinIfft(&x, &a) : BuiltinFft(&x, &a), 0);
+            ASSERT_EQ(inverse ? BuiltinIfft(&asCells, &b) : BuiltinFft(&asCells, &b), 0);
+            // The Complex result as the argument, packed and in cells.
+            CValue aCells = a;
+            bits(aCells);
+            ASSERT_EQ(inverse ? BuiltinIfft(&a, &c) : BuiltinFft(&a, &c), 0);
+            ASSERT_EQ(inverse ? BuiltinIfft(&aCells, &d) : BuiltinFft(&aCells, &d), 0);
+            EXPECT_EQ(bits(a), bits(b)) << shape;
+            EXPECT_EQ(bits(c), bits(d)) << shape;
+        }
+        // The result may replace its own argument.
+        CValue self = x, selfCells = asCells;
+        ASSERT_EQ(BuiltinFft(&self, &self), 0);
+        ASSERT_EQ(BuiltinFft(&selfCells, &selfCells), 0);
+        EXPECT_EQ(bits(self), bits(selfCells)) << shape;
+        EXPECT_EQ(bits(x), before) << shape;
+    }
+    EXPECT_TRUE(cap.messages.empty());
 }
 
 TEST_F(Fourier, FftRefusals)

@@ -1,16 +1,22 @@
-// Long fills (random and filled matrices, ranges, growth by indexing, copies)
-// and long walks over the cells of a matrix (transposes, joins, triangles,
-// searches) end at the program's stop: nothing is kept, nothing is reported
-// but the stop.
+// Long fills (random and filled matrices, ranges, growth by indexing, copies),
+// long walks over the cells of a matrix (transposes, joins, triangles,
+// searches) and long built-ins (decompositions, solvers, polynomials,
+// transforms, conversions) end at the program's stop: nothing is kept,
+// nothing is reported but the stop.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <sstream>
 #include <string>
 
-#include "builtins/matrix_builtins.h"
+#include "builtins/fft_functions.h"
 #include "builtins/libraries.h"
+#include "builtins/matrix_builtins.h"
+#include "builtins/matrix_functions.h"
+#include "builtins/polynomial_functions.h"
+#include "builtins/string_functions.h"
 #include "interpreter/operator_builtins.h"
 #include "interpreter/statements/program_harness.h"
 #include "support/capture.h"
@@ -19,6 +25,7 @@
 #include "values/power.h"
 #include "values/stop_probe.h"
 #include "values/unary_operators.h"
+#include "values/value_text.h"
 #include "values/value_matrix.h"
 
 namespace {
@@ -139,7 +146,7 @@ TEST(LongFills, AStoppedStatementLeavesItsVariableAndReportsOnlyTheStop)
 {
     const char* statements[] = {
         "x = ones(3000, 3000);", "x = rand(3000);", "x = 1..10000000;", "x[3000, 3000] = 1;", "x = [x, x];",
-        "y = x;",
+        "y = x;", "x[1000, 3000] = 1;", "x[1, 3000000] = 1;", "x = zeros(3000, 3000);",
     };
     RegisterBuiltinLibraries();
     for (const char* text : statements) {
@@ -396,6 +403,144 @@ TEST(LongFills, StoppedWalksLeaveTheVariableAndReportOnlyTheStop)
         // The first block too: what a walk in place would reach before its first look.
         EXPECT_EQ(m.Cell(0, 1).Real(), 3.0) << c.statement;
         EXPECT_EQ(m.Cell(m.Rows() - 1, m.Cols() - 1).Real(), 3.0) << c.statement;
+    }
+    GlobalVariables.Clear();
+}
+
+// rows x cols numbers, the cell at (0, 0) a 1 x 1 matrix holding its number:
+// the built-ins then take the road over value cells.
+CValue NestedCorner(int rows, int cols)
+{
+    CValue v = Counting(rows, cols);
+    CValueMatrix& m = v.Matrix();
+    for (int i = 0; i < rows && i < cols; ++i) m.Cell(i, i).SetReal(rows * cols + 1.0);  // well conditioned
+    CValue inner(m.Cell(0, 0));
+    m.Cell(0, 0).MakeMatrix(1, 1).Cell(0, 0) = inner;
+    return v;
+}
+
+// [v, v; v, v] with each quarter a 1 x 1 matrix holding v, `depth` times over.
+CValue NestedQuarters(int depth)
+{
+    CValue v;
+    CValueMatrix& m = v.MakeMatrix(2, 2);
+    for (int i = 0; i < 4; ++i) m.Cell(i / 2, i % 2).SetReal(i + 1.0);
+    for (int d = 0; d < depth; ++d) {
+        CValue next;
+        CValueMatrix& n = next.MakeMatrix(2, 2);
+        for (int i = 0; i < 4; ++i) n.Cell(i / 2, i % 2).MakeMatrix(1, 1).Cell(0, 0) = v;
+        v.Swap(next);
+    }
+    return v;
+}
+
+// The built-ins that can run long look at the stop between their steps (a
+// sweep of the root finder, a column of an elimination, a panel of solve, a
+// row of a product of value cells, a block of samples or of polynomial
+// products): called with the stop raised, each ends with it at once, reports
+// nothing and notes at most the refusal the statement turns into the stop.
+// The sizes are small enough that a built-in that did not look would end
+// with a result (and fail the test) rather than run long.
+TEST(LongFills, LongBuiltinsEndAtTheStop)
+{
+    CValue numbers = Counting(300, 300), cells = NestedCorner(300, 300);
+    for (int i = 0; i < 300; ++i) numbers.Matrix().Cell(i, i).SetReal(300 * 300 + 1.0);
+    CValue column = Counting(300, 1), ones300 = PackedOf(1, 300, 1.0), ones400 = PackedOf(1, 400, 1.0);
+    CValue ones500 = PackedOf(1, 500, 1.0), ones2000 = PackedOf(1, 2000, 1.0), ones100 = PackedOf(1, 100, 1.0);
+    CValue samples = Counting(1, 131072), tallSamples = Counting(100000, 2), halves = PackedOf(300, 300, 0.5);
+    CValue three = PackedOf(1, 3, 1.0), wideOnes = PackedOf(1, 100000, 1.0);
+    CValue one(1.0);
+    // The operators work on their left operand: copies made before the stop
+    // (a large copy made after it is refused).
+    CValue numbersLeft(numbers), cellsLeft[3] = {cells, cells, cells}, nested = NestedQuarters(3), nestedLeft(nested);
+    CCaptureStream cap;
+    RaisedStop stop;
+    const struct {
+        const char* name;
+        std::function<int(CValue&)> call;
+    } cases[] = {
+        {"polyroots", [&](CValue& out) { CValue* a[] = {&ones300}; return BuiltinPolyroots(a, 1, &out); }},
+        {"inv", [&](CValue& out) { return BuiltinInv(&numbers, &out); }},
+        {"inv of cells", [&](CValue& out) { return BuiltinInv(&cells, &out); }},
+        {"det", [&](CValue& out) { return BuiltinDet(&numbers, &out); }},
+        {"det of cells", [&](CValue& out) { return BuiltinDet(&cells, &out); }},
+        {"lu", [&](CValue& out) { return BuiltinLu(&numbers, &out); }},
+        {"lu of cells", [&](CValue& out) { return BuiltinLu(&cells, &out); }},
+        {"svd_old of cells", [&](CValue& out) { return BuiltinSvdOld(&cells, &out); }},
+        {"solve", [&](CValue& out) { return BuiltinSolve(&numbers, &numbers, &out); }},
+        {"solvex", [&](CValue& out) { return BuiltinSolvex(&numbers, &column, &out); }},
+        {"solve of cells", [&](CValue& out) { return BuiltinSolve(&cells, &column, &out); }},
+        {"expm", [&](CValue& out) { return BuiltinExpm(&halves, &out); }},
+        {"expm of cells", [&](CValue& out) { return BuiltinExpm(&cells, &out); }},
+        {"x / x", [&](CValue&) { return ValueDiv(numbersLeft, numbers); }},
+        {"x / x of cells", [&](CValue&) { return ValueDiv(cellsLeft[0], cells); }},
+        {"2 ^ x", [&](CValue& out) { out = CValue(2.0); return ValuePower(out, halves); }},
+        {"x * x of cells", [&](CValue&) { return ValueMul(cellsLeft[1], cells); }},
+        {"x ^ 3 of cells", [&](CValue&) { return ValuePower(cellsLeft[2], CValue(3.0)); }},
+        {"nested product", [&](CValue&) { return ValueMul(nestedLeft, nested); }},
+        {"conv", [&](CValue& out) { return BuiltinConv(&ones400, &ones400, &out); }},
+        {"deconv", [&](CValue& out) { return BuiltinDeconv(&ones2000, &ones100, &out); }},
+        {"rootspoly", [&](CValue& out) { return BuiltinRootspoly(&ones500, &out); }},
+        {"poly of a matrix", [&](CValue& out) { return BuiltinPoly(&three, &halves, &out); }},
+        {"fft", [&](CValue& out) { return BuiltinFft(&samples, &out); }},
+        {"ifft of columns", [&](CValue& out) { return BuiltinIfft(&tallSamples, &out); }},
+        {"fft2n", [&](CValue& out) { CValue* a[] = {&samples}; return BuiltinFft2n(a, 1, &out); }},
+        {"int2bin", [&](CValue& out) { return BuiltinInt2Bin(&wideOnes, &one, &out); }},
+        {"float2bin", [&](CValue& out) { return BuiltinFloat2Bin(&wideOnes, &one, &out); }},
+    };
+    for (const auto& c : cases) {
+        CValue out(7.0);
+        EXPECT_EQ(c.call(out), ERR_STOPPED) << c.name;
+        TakeOutOfMemory();
+    }
+    // The text of a large matrix (fwrite, fwriteln) ends at the stop as a refusal.
+    std::ostringstream text;
+    text << numbers;
+    EXPECT_LT(text.str().size(), 300u * 300u * 5u);
+    EXPECT_TRUE(TakeOutOfMemory());
+    EXPECT_TRUE(cap.messages.empty()) << cap.messages.front();
+}
+
+// The statements of the report on long built-ins, stopped as they begin: each
+// ends at the stop, leaves x and y as they were and says only that. Without
+// their looks at the stop the first ran 150 s and several more for minutes.
+TEST(LongFills, StoppedLongBuiltinsLeaveTheVariablesAndReportOnlyTheStop)
+{
+    const struct {
+        const char* start;
+        const char* statement;
+    } cases[] = {
+        {"x = ones(1, 3000);", "y = polyroots(x);"},
+        {"x = eye(2000);", "y = inv(x);"},
+        {"x = rand(1000);", "y = x / x;"},
+        {"x = rand(1000);", "y = solve(x, x);"},
+        {"x = rand(1000);", "y = lu(x);"},
+        {"x = rand(400);", "y = 2 ^ x;"},
+        {"x = rand(400);", "y = expm(x);"},
+        {"x = rand(300); x[1, 1] = [0.5];", "y = x * x;"},
+        {"x = rand(300); x[1, 1] = [0.5];", "y = x / x;"},
+        {"x = rand(300); x[1, 1] = [0.5];", "y = inv(x);"},
+        {"x = [1, 2; 3, 4]; for(i = 1:7) x = [[x], [x]; [x], [x]]; end", "y = x * x;"},
+        {"x = [1, 2; 3, 4]; for(i = 1:7) x = [[x], [x]; [x], [x]]; end", "y = x ^ 3;"},
+        {"x = ones(1, 100000);", "y = conv(x, x);"},
+        {"x = ones(1, 100000);", "y = rootspoly(x);"},
+        {"x = rand(1, 4194304);", "y = fft(x);"},
+        {"x = rand(1, 4194304);", "y = fft2n(x);"},
+        {"x = ones(1, 10000000);", "y = int2bin(x, 1);"},
+        {"x = rand(1500);", "y = num2str(x, 10);"},
+    };
+    RegisterBuiltinLibraries();
+    for (const auto& c : cases) {
+        GlobalVariables.Clear();
+        StopAtStatement program(2);
+        const ProgramRun r = RunProgramIn(program, std::string(c.start) + "\ny = 5;\n" + c.statement + "\n");
+        EXPECT_EQ(r.messages, std::vector<std::string>{"Error: Program is stoped"}) << c.statement;
+        const CVarSlot* x = program.FindVariable("x");
+        ASSERT_TRUE(x && x->value && x->value->Type() == VT_MATRIX) << c.statement;
+        const CVarSlot* y = program.FindVariable("y");
+        ASSERT_TRUE(y && y->value) << c.statement;
+        EXPECT_EQ(y->value->Type(), (uint32_t)VT_REAL) << c.statement;
+        EXPECT_EQ(y->value->Real(), 5.0) << c.statement;
     }
     GlobalVariables.Clear();
 }

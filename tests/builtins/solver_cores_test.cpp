@@ -164,6 +164,30 @@ TEST(FmingCore, MinimaOfSampledFunctions)
     }
 }
 
+// A Fibonacci search of FibonacciCount steps narrows the bracket to tol
+// around a corner, whatever the bracket's width over tol (up to the 77 steps
+// whose grid is exact: a width of 20 at 1e-14).
+TEST(FibonacciSearch, MeetsTheToleranceItIsGiven)
+{
+    const struct {
+        double a, b, c, tol;
+    } cases[] = {
+        {0.0, 5.0, 2.0, 1e-8},        {0.0, 1.0, 0.3, 1e-3},   {0.0, 1.0, 0.3, 1e-12},
+        {-5.0, 15.0, 0.1234567, 1e-14}, {1e3, 1e3 + 0.1, 1e3 + 0.0731, 1e-10}, {2.0, 2.5, 2.0, 1e-9},
+    };
+    for (const auto& c : cases) {
+        auto box = RealOf([&](double x) { return std::fabs(x - c.c); });
+        double x, fx;
+        const int n = FibonacciCount(c.b - c.a, c.tol);
+        ASSERT_EQ(FibonacciSearch(RealFnBox::Call, &box, &c.a, &c.b, &c.tol, n, &x, &fx), 0);
+        EXPECT_LE(std::fabs(x - c.c), c.tol) << c.a << " " << c.b << " " << c.tol << " n " << n;
+    }
+    EXPECT_EQ(FibonacciCount(1.0, 0.0), 77);
+    EXPECT_EQ(FibonacciCount(1.0, std::nan("")), 77);
+    EXPECT_EQ(FibonacciCount(1.0, 2.0), 1);
+    EXPECT_EQ(FibonacciCount(1.0, 0.2), 4);  // F(5) = 5
+}
+
 // ---- multi-dimensional minimisers ---------------------------------------
 
 namespace {
@@ -190,8 +214,8 @@ TEST(MultiMinimisers, BowlIsMinimisedByEveryMethod)
         VectorFnBox box{Bowl};
         double x[2] = {0.0, 0.0}, f;
         EXPECT_EQ(Fmins2Core(VectorFnBox::Call, &box, 2, x, &f, 0.1, 1e-6, 1000), 0);
-        EXPECT_NEAR(x[0], 1.0, 1e-2);
-        EXPECT_NEAR(x[1], -2.0, 1e-2);
+        EXPECT_NEAR(x[0], 1.0, 1e-6);
+        EXPECT_NEAR(x[1], -2.0, 1e-6);
     }
     {
         VectorFnBox box{Bowl};
@@ -201,6 +225,27 @@ TEST(MultiMinimisers, BowlIsMinimisedByEveryMethod)
         EXPECT_NEAR(x[0], 1.0, 1e-3);
         EXPECT_NEAR(x[1], -2.0, 1e-3);
     }
+}
+
+// In Rosenbrock's valley one stage may gain less than tol and the next far
+// more: a stage that gains little ends the search only once the point has
+// stopped moving too (it stopped at f = 1.7e-4). A plateau, where equal
+// values let the point wander, ends it when a stage gains nothing.
+TEST(MultiMinimisers, Fmins2DoesNotStopInAValley)
+{
+    VectorFnBox box{Rosenbrock};
+    double x[2] = {-1.2, 1.0}, f;
+    EXPECT_EQ(Fmins2Core(VectorFnBox::Call, &box, 2, x, &f, 0.1, 1e-6, 1000), 0);
+    EXPECT_LT(f, 1e-9);
+    EXPECT_NEAR(x[0], 1.0, 1e-4);
+    EXPECT_NEAR(x[1], 1.0, 1e-4);
+
+    VectorFnBox high{[](const double* x, int) { return 1e6 + (x[0] - 1) * (x[0] - 1) + (x[1] - 2) * (x[1] - 2); }};
+    double y[2] = {0.0, 0.0};
+    EXPECT_EQ(Fmins2Core(VectorFnBox::Call, &high, 2, y, &f, 0.1, 1e-6, 1000), 0);
+    EXPECT_NEAR(y[0], 1.0, 1e-4);
+    EXPECT_NEAR(y[1], 2.0, 1e-4);
+    EXPECT_LT(high.calls, 1000);
 }
 
 TEST(MultiMinimisers, LimitsEndTheSearch)

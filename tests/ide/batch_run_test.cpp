@@ -204,6 +204,20 @@ TEST_F(BatchRun, StandardErrorGivesThePlacesOfMessages)
     }
 }
 
+// Lines longer than the editor shows on one line run as written, and places
+// count the file's lines (the editor's pieces of a long line are no lines).
+TEST_F(BatchRun, LongLinesRunAsWrittenAndPlacesCountTheFilesLines)
+{
+    std::string text = "% " + std::string(2046, 'c') + "x = 5;\nx = 1;\n";
+    for (int i = 0; i < 3; ++i) text += "s = \"" + std::string(3000, 's') + "\";\n";
+    text += "length(s);\ny = " + std::string(3000, ' ') + "zz + 1;\n";
+    Write("p.vdx", text);
+    RunResult r = RunVeldra({"--run", "p.vdx"}, dir);
+    EXPECT_EQ(r.out, "3000\nError: Variable is not defined above\n");
+    EXPECT_EQ(r.err, "  at p.vdx:7\n");
+    EXPECT_EQ(r.rc, 1);
+}
+
 // The demo's plots and prints end cleanly: standard error stays empty.
 TEST_F(BatchRun, TheDemoWritesNothingToStandardError)
 {
@@ -320,6 +334,28 @@ TEST_F(BatchRun, InterruptStopsLongMatrixFunctions)
         SCOPED_TRACE(call);
         ExpectInterruptStops(
             Write("m.vdx", std::string("x = rand(2000, 2000);\n\"go\";\n") + call + "\n\"after\";\n"), dir, "go");
+    }
+}
+
+// Built-ins that work in steps of their own look at the stop between them:
+// the root finder's sweeps (polyroots of 3000 coefficients ran 150 s after
+// the signal), the elimination of a right division, the rows of a product
+// of nested values, the samples of a transform.
+TEST_F(BatchRun, InterruptStopsLongBuiltinsBetweenTheirSteps)
+{
+    const struct {
+        const char* start;
+        const char* call;
+    } cases[] = {
+        {"x = ones(1, 3000);", "y = polyroots(x);"},
+        {"x = rand(2000);", "y = x / x;"},
+        {"x = [1, 2; 3, 4];\nfor(i = 1:8) x = [[x], [x]; [x], [x]]; end", "y = x * x;"},
+        {"x = rand(1, 16777216);", "y = fft(x);"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        ExpectInterruptStops(Write("l.vdx", std::string(c.start) + "\n\"go\";\n" + c.call + "\n\"after\";\n"), dir,
+                             "go");
     }
 }
 

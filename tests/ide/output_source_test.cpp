@@ -171,15 +171,17 @@ TEST_F(OutputSource, OwnerDocumentSelectsUpToThePlace)
 
 TEST_F(OutputSource, LibraryFileWithCrLfAndTabsOpensOnTheRightLine)
 {
-    const std::string bytes = "function y = f(x)\r\n\ty = x;\r\n\t\tz = undefined_name;\r\nend\r\n";
+    // A comment longer than the editor shows on one line comes first.
+    const std::string bytes =
+        "% " + std::string(3000, 'c') + "\r\nfunction y = f(x)\r\n\ty = x;\r\n\t\tz = undefined_name;\r\nend\r\n";
     fs::path p = dir / "f.vdx";
     std::ofstream(p, std::ios::binary) << bytes;
-    // The loader reads library files as the editor does.
+    // The loader reads library files as the editor runs them: its filter,
+    // every line whole.
     EditorTextOptions options;
     options.keepTabs = 0;
     options.tabSize = 4;
-    options.maxLineLength = 2048;
-    const std::string filtered = FilterEditorText(bytes, options);
+    const std::string filtered = ProgramFileText(bytes, options);
     const int place = (int)filtered.find("undefined_name");
     int line = Error("Undefined function or variable", p.string(), 0, place);
     EXPECT_TRUE(DoubleClickLine(line));
@@ -188,9 +190,10 @@ TEST_F(OutputSource, LibraryFileWithCrLfAndTabsOpensOnTheRightLine)
     EXPECT_EQ(doc->GetPathName(), p.string());
     int a = 0, b = 0;
     Edit(doc)->GetSel(&a, &b);
-    EXPECT_EQ(Edit(doc)->GetLineOfOffset(a), 2);
-    EXPECT_EQ(b, place);
-    EXPECT_EQ(a, (int)filtered.rfind('\n', place) + 1);
+    // The editor shows the comment in two pieces: one line more above.
+    EXPECT_EQ(Edit(doc)->GetLineOfOffset(a), 4);
+    EXPECT_EQ(Edit(doc)->Text().compare((size_t)b, 14, "undefined_name"), 0);
+    EXPECT_EQ(Edit(doc)->Text().substr((size_t)a, (size_t)(b - a)), "        z = ");
 }
 
 // A double-click on the error line: the editor gets the keyboard at the

@@ -18,6 +18,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/long_waits.h"
 #include "values/app_settings.h"
+#include "tests/ide/output_screen_util.h"
 #include "tests/ide/program_host.h"
 
 namespace fs = std::filesystem;
@@ -140,6 +141,26 @@ TEST_F(ProgramDoc, StopEndsBusyLoopsAndPausesWithoutTheQuestion)
         doc->OnCloseDocument();
         PumpUntilIdle();
     }
+}
+
+// Stop reaches a long built-in between its steps: the root finder of 3000
+// coefficients ran on for minutes, past the stop question. The run ends
+// without the question, and y is never made.
+TEST_F(ProgramDoc, StopEndsALongBuiltinWithoutTheQuestion)
+{
+    CVeldraDoc* doc = Open("roots.vdx", "s = 1;\ny = polyroots(ones(1, 3000));\n");
+    ASSERT_NE(doc, nullptr);
+    DoCommand(doc, ID_PROGRAM_CALCULATE);
+    ASSERT_TRUE(doc->IsThreadAlive());
+    ASSERT_TRUE(PumpUntil([&] { return Global(doc, "s") == 1; }, 20000));
+    DoCommand(doc, ID_PROGRAM_STOP);
+    EXPECT_EQ(doc->GetRunState(), RunState::Idle);
+    EXPECT_TRUE(TakeMessageBoxLog().empty());
+    EXPECT_FALSE(doc->IsAbandoned());
+    EXPECT_EQ(doc->Vars()->Find("y") && doc->Vars()->Find("y")->value ? doc->Vars()->Find("y")->value->Type() : 0u,
+              0u);
+    doc->OnCloseDocument();
+    PumpUntilIdle();
 }
 
 TEST_F(ProgramDoc, EditorIsReadOnlyWhileRunning)
@@ -436,6 +457,58 @@ TEST_F(ProgramDoc, UnchangedTextKeepsItsTranslationAndASavedChangeTranslatesAgai
     ASSERT_TRUE(FinishRun(doc));
     EXPECT_NE(Output().find(warning), std::string::npos) << Output();
     EXPECT_EQ(Global(doc, "x"), 2);
+}
+
+// A program whose lines are longer than the editor shows on one line runs as
+// written: the tail of a long comment stays comment, a long string keeps its
+// length, and a double-click on the error in the output bar leads to its
+// place in the line's pieces. Saved, the lines are whole again.
+TEST_F(ProgramDoc, LongLinesRunAsWrittenAndTheirErrorLeadsToItsPlace)
+{
+    const std::string program = "x = 1;\n% " + std::string(2046, 'c') + "x = 5;\ns = \"" + std::string(3000, 'a') +
+                                "\";\nx;\nlength(s);\ny = " + std::string(3000, ' ') + "zz + 1;\n";
+    CVeldraDoc* doc = Open("long.vdx", program);
+    ASSERT_NE(doc, nullptr);
+    KyrEditCtrl* edit = doc->GetProgramView()->GetEditCtrl();
+    EXPECT_EQ(edit->SoftBreaks().size(), 3u);   // the comment, the string and the last line each in two pieces
+    EXPECT_EQ(edit->LineCount(), 9);
+    app->m_output->OnOutputCommand(COutputCtrl::ID_CLEAR_ALL);
+    DoCommand(doc, ID_PROGRAM_CALCULATE);
+    ASSERT_TRUE(FinishRun(doc));
+    EXPECT_EQ(Global(doc, "x"), 1);
+    const std::string shown = Output();
+    const size_t one = shown.find("1"), length = shown.find("3000"), error = shown.find("Error: Variable is not defined above");
+    ASSERT_NE(error, std::string::npos) << shown;
+    EXPECT_LT(one, length) << shown;
+    EXPECT_LT(length, error) << shown;
+
+    // The error is the last line the output shows: a double-click on it.
+    COutputCtrl* out = app->m_output;
+    int line = out->LineCount() - 1;
+    while (line > 0 && out->LineLength(out->LineIndex(line)) == 0) --line;
+    // The host's output control shares the frame with the documents' area:
+    // over it, as the docked bar is beside it in the IDE.
+    SetWindowPos(out->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    output_screen::PumpUntilShown(out);
+    POINT p{};
+    out->Send(EM_POSFROMCHAR, (WPARAM)&p, out->LineIndex(line) + 3);
+    ClientToScreen(out->m_hWnd, &p);
+    InjectClick(p.x, p.y + 4);
+    InjectClick(p.x, p.y + 4);
+    PumpUntilIdle();
+    // The statement's line is selected, both its pieces.
+    int a = 0, b = 0;
+    edit->GetSel(&a, &b);
+    const std::string& text = edit->Text();
+    EXPECT_EQ(a, (int)text.find("y = "));
+    EXPECT_EQ(b, (int)text.find("1;", a) + 2);
+    EXPECT_EQ(edit->GetLineOfOffset(a), 7);
+    EXPECT_EQ(edit->GetLineOfOffset(b), 8);
+
+    ASSERT_TRUE(doc->DoSave(doc->GetPathName().c_str()));
+    std::string crlf;
+    for (char c : program) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(ReadFileBytes(doc->GetPathName()), crlf);
 }
 
 TEST_F(ProgramDoc, TranslationErrorStartsNoThreadAndTheNextRunTranslatesAgain)

@@ -11,7 +11,8 @@ namespace {
 constexpr UINT IDR_TEST_PROGRAM = 9401;
 
 const AfxStringEntry kStrings[] = {
-    {IDR_TEST_PROGRAM, "Veldra\nProgram\nProgram\nProgram Files (*.vdx)\n.vdx"},
+    // The IDE's file type id: the output bar finds program documents by it.
+    {IDR_TEST_PROGRAM, "Veldra\nProgram\nProgram\nProgram Files (*.vdx)\n.vdx\nVeldra.Document\nVeldra Program"},
     {AFX_IDS_APP_TITLE, "Veldra"},
 };
 const MenuTableItem kMenu[] = {

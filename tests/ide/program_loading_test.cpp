@@ -39,7 +39,9 @@ protected:
 TEST_F(LongPrograms, ALongTextTranslatesBehindTheOpenWindowAndACalculateWaitsForIt)
 {
     ASSERT_TRUE(Start());
-    const std::string text = LongProgram(20000, "total = v19999 + v1;\n");
+    // Its last line, a comment longer than the editor shows on one line,
+    // stays a comment through the translation on the loader's thread.
+    const std::string text = LongProgram(20000, "total = v19999 + v1;\n% " + std::string(2046, 'c') + "total = 0;\n");
     ASSERT_GT(text.size(), CProgramLoader::kInPlaceBytes);
     CVeldraDoc* doc = Open("long.vdx", text);
     ASSERT_NE(doc, nullptr);

@@ -197,3 +197,135 @@ TEST_F(EditTest, RandomEditingStaysConsistent)
     }
     EXPECT_EQ(t, want);
 }
+
+// A line longer than the limit is shown in pieces; the line feeds the editor
+// put in are soft breaks, which the text read as written (LogicalText: what
+// runs, saves and copies) leaves out. A line of exactly the limit before a
+// line feed is whole and has none.
+TEST_F(EditTest, LongLinesAreShownInPiecesAndKeptWhole)
+{
+    const std::string bytes = "a = 1;\r\n% " + std::string(4998, 'c') + "x = 5;\r\n" + std::string(2048, 'y') + "\n\t" +
+                              Rep("\xC3\xA9", 3000) + "\n" + std::string(2048, 'z');
+    Open("");
+    edit->SetText(bytes);
+    EditorTextOptions o;
+    EXPECT_EQ(edit->Text(), FilterEditorText(bytes, o));
+    const std::string whole = ProgramFileText(bytes, o);
+    EXPECT_EQ(edit->LogicalText(0, edit->Length()), whole);
+    const std::vector<int>& soft = edit->SoftBreaks();
+    ASSERT_EQ(soft.size(), 4u);   // 5006 characters: two; 3004: one; the last line of 2048: one
+    for (int b : soft) EXPECT_EQ(edit->Text()[(size_t)b], '\n') << b;
+    EXPECT_EQ(soft[0], 7 + 2048);
+    EXPECT_EQ(soft[1], 7 + 2048 + 1 + 2048);
+    // Offsets of the whole text find their characters in the pieces.
+    for (int logical : {0, 7 + 2047, 7 + 2048, 7 + 4096, (int)whole.size() - 1, (int)whole.size()}) {
+        const int at = edit->EditorOffsetOfLogical(logical);
+        if (logical < (int)whole.size()) EXPECT_EQ(edit->Text()[(size_t)at], whole[(size_t)logical]) << logical;
+        else EXPECT_EQ(at, edit->Length());
+    }
+    // A selection across pieces is copied as it was written.
+    edit->SetSel(5, soft[1] + 3, false);
+    EXPECT_EQ(edit->GetSelectedText(), whole.substr(5, (size_t)(soft[1] + 3 - 5 - 2)));
+}
+
+// Typing and inserting past the limit make soft breaks; Enter makes a line
+// of its own. Undo and redo put back what they took, soft breaks as such.
+TEST_F(EditTest, SoftBreaksFollowTypingInsertionsUndoAndRedo)
+{
+    Open("");
+    edit->SetText(std::string(2046, 'a'));
+    edit->SetCaretOffset(2046, true, false);
+    edit->InsertChar('b', true);
+    edit->InsertChar('c', true);
+    EXPECT_EQ(edit->LineCount(), 1);
+    EXPECT_EQ(edit->SoftBreaks().size(), 1u);
+    EXPECT_EQ(edit->LogicalText(0, edit->Length()), std::string(2046, 'a') + "bc");
+    edit->InsertLineBreak(-1, true);
+    EXPECT_EQ(edit->SoftBreaks().size(), 1u);
+    EXPECT_EQ(edit->LogicalText(0, edit->Length()), std::string(2046, 'a') + "bc\n");
+    // Typing inside a full line breaks it again, softly.
+    edit->SetCaretOffset(10, true, false);
+    edit->InsertChar('d', true);
+    EXPECT_EQ(edit->SoftBreaks().size(), 2u);
+    EXPECT_EQ(edit->LogicalText(0, edit->Length()), std::string(10, 'a') + "d" + std::string(2036, 'a') + "bc\n");
+
+    // Random edits, then all undone and all redone: each state comes back
+    // with its soft breaks.
+    edit->SetText("x\n" + std::string(3000, 'q') + "\ny");
+    struct State {
+        std::string text;
+        std::vector<int> soft;
+        bool operator==(const State&) const = default;
+    };
+    auto now = [&] { return State{edit->Text(), edit->SoftBreaks()}; };
+    std::vector<State> states{now()};
+    uint32_t seed = 4242;
+    auto rnd = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    // Few enough that the history (300 actions) keeps them all.
+    for (int step = 0; step < 60; ++step) {
+        const int len = edit->Length();
+        switch (rnd(4)) {
+        case 0: {
+            std::string s((size_t)(rnd(2) ? 1 + rnd(5) : 1500 + rnd(3000)), (char)('a' + rnd(26)));
+            if (rnd(3) == 0) s += "\n";
+            edit->InsertText(s, (int)rnd((uint32_t)len + 1), KYR_INS_REDRAW, rnd(2));
+            break;
+        }
+        case 1: edit->DeleteText((int)rnd((uint32_t)len + 1), (int)rnd((uint32_t)len + 1)); break;
+        case 2:
+            edit->SetCaretOffset((int)rnd((uint32_t)len + 1), true, false);
+            edit->InsertChar('k', true);
+            break;
+        case 3: edit->Undo(false); break;
+        }
+        const State s = now();
+        for (size_t k = 0; k < s.soft.size(); ++k) {
+            ASSERT_EQ(s.text[(size_t)s.soft[k]], '\n') << step;
+            if (k) ASSERT_LT(s.soft[k - 1], s.soft[k]) << step;
+        }
+        states.push_back(s);
+    }
+    // An edit last: nothing is left to redo beyond it.
+    edit->InsertText(std::string(2100, 'e'), 1, KYR_INS_REDRAW, true);
+    states.push_back(now());
+    const State last = now();
+    while (edit->Undo(false)) {
+        const State s = now();
+        ASSERT_NE(std::find(states.begin(), states.end(), s), states.end()) << "an undone state never seen";
+    }
+    while (edit->Redo(false)) {}
+    EXPECT_TRUE(now() == last);
+}
+
+// The editor's text read as written: the soft breaks are left out, and the
+// positions told and taken are the editor's offsets.
+TEST(EditText, EditorTextReadsAsWrittenAtTheEditorsOffsets)
+{
+    const std::string text = "ab\ncd\nef\ng";
+    const std::vector<int> soft{2, 8};   // "ab|cd" and "ef|g" are one line each
+    CEditorTextBuf buf(text, soft);
+    std::istream in(&buf);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, "abcd");
+    EXPECT_EQ((int)in.tellg(), 6);
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, "efg");
+    in.clear();
+    // The offset of each character, and back.
+    in.seekg(0);
+    std::vector<int> offsets;
+    for (int c; offsets.push_back((int)in.tellg()), (c = in.get()) != EOF;) {}
+    EXPECT_EQ(offsets, (std::vector<int>{0, 1, 3, 4, 5, 6, 7, 9, 10}));
+    in.clear();
+    in.seekg(3);
+    EXPECT_EQ(in.get(), 'c');
+    in.seekg(2);   // on a soft break: the character after it
+    EXPECT_EQ(in.get(), 'c');
+    in.seekg(-1, std::ios::end);
+    EXPECT_EQ(in.get(), 'g');
+    EXPECT_EQ(buf.Size(), text.size() - soft.size());
+}

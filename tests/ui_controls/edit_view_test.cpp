@@ -154,7 +154,9 @@ TEST_F(EditViewTest, FilesLoadAndSaveByteForByte)
         {"a\nb\tc\rd", "a\r\nb    cd"},
         {"", ""},
         {std::string("a\0b\r\nc", 6), std::string("a\0b\r\nc", 6)},
-        {std::string(3000, 'x'), std::string(2048, 'x') + "\r\n" + std::string(952, 'x')},
+        // Shown in two pieces, saved whole.
+        {std::string(3000, 'x'), std::string(3000, 'x')},
+        {"a\r\n" + std::string(5000, 'y') + "\r\nb", "a\r\n" + std::string(5000, 'y') + "\r\nb"},
     };
     int i = 0;
     for (const Row& r : rows) {

@@ -310,3 +310,66 @@ TEST(ComplexFunctions, SingularValueHelpers)
     Std a(1, 2), b(-3, 0.5);
     EXPECT_TRUE(Near(ComplexPythag({1, 2}, {-3, 0.5}), std::abs(b) * std::sqrt(1.0 + (a / b) * (a / b)), 1e-14));
 }
+
+// The ends of the range, against exact values (40 digits, rounded to the
+// nearest double): subnormal parts, quotients whose Smith denominator or
+// numerator leaves the range, coth near 0 and square roots of infinities.
+TEST(ComplexFunctions, EndsOfTheRange)
+{
+    const double nan = std::nan("");
+    Complex log, q;
+    const struct {
+        const char* what;
+        Complex got, want;
+        double rel;  // 0: bit for bit
+    } cases[] = {
+        // |5e-324 (1 + i)| = 6.99e-324 rounds to the least subnormal
+        {"abs", {ComplexAbsOf({5e-324, 5e-324}), 0}, {5e-324, 0}, 0},
+        {"abs 3-4-5", {ComplexAbsOf({3e-320, 4e-320}), 0}, {5e-320, 0}, 0},
+        {"log", (ComplexLog(log, {5e-324, 5e-324}), log), {-744.0934983311013, 0.7853981633974483}, 0},
+        {"log 3-4-5", (ComplexLog(log, {3e-320, 4e-320}), log), {-735.2178029785398, 0.9272952180016122}, 4e-16},
+        {"log10", ComplexLog10({5e-324, 5e-324}), {-323.15570034528383, 0.3410940884604603}, 4e-16},
+        {"sqrt", ComplexSqrt({5e-324, 5e-324}), {2.4421097261308304e-162, 1.0115549693666347e-162}, 0},
+        {"sqrt left", ComplexSqrt({-2e-315, 7e-316}), {7.712392930229106e-159, 4.538150511622848e-158}, 4e-16},
+        {"sqrt 1e-310", ComplexSqrt({1e-310, 1e-312}), {1.0000124996093939e-155, 4.999937502726549e-158}, 4e-16},
+        // exact 4.99999999999999987e299 (1 - i)
+        {"coth", ComplexCoth({1e-300, 1e-300}), {4.9999999999999995e+299, -4.9999999999999995e+299}, 4.5e-16},
+        {"coth mixed", ComplexCoth({-2e-200, 1e-160}), {-2e+120, -1e+160}, 4.5e-16},
+        {"coth beyond", ComplexCoth({5e-324, -5e-324}), {kInf, kInf}, 0},
+        // exact 4.9999999999999999451e-309 (1 - i): Smith's (r r + 1) d overflowed to 0
+        {"1/z", (ComplexDivide(q, 1.0, {1e308, 1e308}), q), {5e-309, -5e-309}, 0},
+        {"z/z", Quot({1, 0}, {1e308, 1e308}), {5e-309, -5e-309}, 0},
+        {"top/z", Quot({1e308, 1e308}, {1, 1}), {1e308, 0}, 0},
+        {"1/tiny", Quot({1, 0}, {5e-306, 5e-306}), {1e+305, -1e+305}, 0},
+        {"sub/sub", Quot({1e-315, 0}, {1e-310, 0}), {9.99999998481687e-06, 0}, 0},
+        {"sub/z", Quot({3e-320, -1e-321}, {1e-300, 2e-300}), {5.600728161256371e-21, -1.2199468927112059e-20}, 4e-16},
+        // far out near an axis the angle is not pi/2 to the last bit (it was, 1e-9 off)
+        {"asin far", (ComplexAsin(q, {1e300, 1e291}), q), {1.5707963257948967, 691.4686750787737}, 4e-16},
+        {"acos far", (ComplexAcos(q, {1e300, 1e291}), q), {9.999999999999999e-10, -691.4686750787737}, 4e-16},
+        {"acos far up", (ComplexAcos(q, {1e300, -1e308}), q), {1.5707963167948966, 709.889355822726}, 4e-16},
+        {"sqrt -INF", ComplexSqrt({-kInf, 0}), {0, kInf}, 0},
+        {"sqrt -INF-2i", ComplexSqrt({-kInf, -2}), {0, -kInf}, 0},
+        {"sqrt INF+NANi", ComplexSqrt({kInf, nan}), {kInf, nan}, 0},
+        {"sqrt NAN+INFi", ComplexSqrt({nan, kInf}), {kInf, kInf}, 0},
+        {"sqrt NAN", ComplexSqrt({nan, 0}), {nan, nan}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (auto [got, want] : {std::pair{c.got.re, c.want.re}, std::pair{c.got.im, c.want.im}}) {
+            if (std::isnan(want) || c.rel == 0 || !std::isfinite(want) || want == 0)
+                EXPECT_TRUE(std::isnan(want) ? std::isnan(got) : got == want) << got << " want " << want;
+            else
+                EXPECT_NEAR(got / want, 1.0, c.rel) << got << " want " << want;
+        }
+    }
+    // The modulus and what rests on it agree with the standard library's
+    // careful forms at subnormal parts too.
+    for (Complex z : {Complex(5e-324, 5e-324), Complex(1e-320, -3e-321), Complex(-2e-315, 7e-316),
+                      Complex(7e-310, 1e-323), Complex(-1e-309, -1e-309)}) {
+        const Std s(z.re, z.im);
+        EXPECT_EQ(ComplexAbsOf(z), std::hypot(z.re, z.im)) << z.re << " " << z.im;
+        EXPECT_TRUE(Near(ComplexSqrt(z), std::sqrt(s), 4e-16)) << z.re << " " << z.im;
+        ComplexLog(log, z);
+        EXPECT_TRUE(Near(log, std::log(s), 4e-16)) << z.re << " " << z.im;
+    }
+}

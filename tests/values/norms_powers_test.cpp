@@ -65,6 +65,29 @@ TEST(Norms, ConditionAndRank)
     EXPECT_GT(RealMat(2, 3, {1, 2, 3, 4, 5, 6}).Cond(&two), 1.0);
 }
 
+// A singular matrix has condition INF in every norm (the inverse's failure
+// was an error that stopped the program), and the condition does not change
+// with the scale (a subnormal identity gave NAN).
+TEST(Norms, ConditionOfSingularAndScaledMatrices)
+{
+    const double one = 1, inf = kInf;
+    CCaptureStream cap;
+    EXPECT_EQ(RealMat(2, 2, {1, 0, 0, 0}).Cond(&one), kInf);
+    EXPECT_EQ(RealMat(2, 2, {1, 0, 0, 0}).Cond(&inf), kInf);
+    EXPECT_EQ(RealMat(2, 2, {1, 2, 2, 4}).Cond(nullptr), kInf);
+    for (const std::string& m : cap.messages) EXPECT_EQ(m.rfind("Warning: ", 0), 0u) << m;
+    const struct {
+        double scale;
+        const double* p;
+        double want;
+    } cases[] = {
+        {1e-310, &one, 1.0}, {1e-310, &inf, 1.0}, {1e-310, nullptr, 2.0}, {1e300, &one, 1.0}, {0x1p-1074, &one, 1.0},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(RealMat(2, 2, {c.scale, 0, 0, c.scale}).Cond(c.p), c.want, 1e-15) << c.scale;
+    // [1, 2; 3, 4]: ||A||_1 = 6, ||inv(A)||_1 = 3.5
+    for (double scale : {1e-300, 1.0, 1e300}) EXPECT_NEAR(RealMat(2, 2, {scale, 2 * scale, 3 * scale, 4 * scale}).Cond(&one), 21, 1e-13) << scale;
+}
+
 TEST(Norms, OrthGivesAnOrthonormalRangeBasis)
 {
     CComplexMatrix Q;

@@ -20,7 +20,10 @@
 
 #include "values/lapack.h"
 #include "values/lapack_drivers.h"
+#include "values/matrix_conversions.h"
 #include "values/matrix_families.h"
+#include "values/numeric_matrix.h"
+#include "values/numeric_path.h"
 #include "values/operators.h"
 #include "values/value.h"
 #include "values/value_matrix.h"
@@ -92,7 +95,145 @@ std::string Bits(const CValueMatrix& m)
     return s;
 }
 
+// Type and bits of every cell, Complex ones as both parts' bits.
+std::string AllBits(const CValueMatrix& m)
+{
+    std::string s = std::to_string(m.Rows()) + "x" + std::to_string(m.Cols());
+    char buf[60];
+    for (int r = 0; r < m.Rows(); ++r)
+        for (int c = 0; c < m.Cols(); ++c) {
+            const CValue& v = m.Cell(r, c);
+            if (v.Type() == VT_COMPLEX)
+                std::snprintf(buf, sizeof buf, " c%016llx,%016llx",
+                              (unsigned long long)std::bit_cast<uint64_t>(v.ComplexRef().re),
+                              (unsigned long long)std::bit_cast<uint64_t>(v.ComplexRef().im));
+            else if (v.Type() == VT_REAL)
+                std::snprintf(buf, sizeof buf, " %016llx", (unsigned long long)std::bit_cast<uint64_t>(v.Real()));
+            else
+                std::snprintf(buf, sizeof buf, " t%u", v.Type());
+            s += buf;
+        }
+    return s;
+}
+
+// rows x cols Complex cells of the numbers of z, row-major.
+CValueMatrix ComplexCells(int rows, int cols, const std::vector<Complex>& z)
+{
+    CValueMatrix m;
+    EXPECT_TRUE(ShapeWithUnsetCells(m, rows, cols));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) new (&m.Cell(r, c)) CValue(z[(size_t)r * cols + c]);
+    return m;
+}
+
+// Numbers in (-1, 1) from a fixed seed.
+std::vector<double> Numbers(size_t n, uint64_t seed)
+{
+    std::vector<double> v(n);
+    for (double& x : v) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        x = (double)(int64_t)(seed >> 11) / (double)(1ull << 52) - 1.0;
+    }
+    return v;
+}
+
 }  // namespace
+
+// The Complex forms give the Complex cells of their numbers: real parts with
+// +0 imaginary parts, or the pairs with every bit (signed zeros, NaN payloads).
+TEST(PackedMatrix, ComplexFormsGiveTheirComplexCells)
+{
+    const std::vector<double> d = Awkward();
+    std::vector<Complex> parts, pairs;
+    for (size_t i = 0; i < d.size(); ++i) {
+        parts.push_back(Complex(d[i], 0.0));
+        pairs.push_back(Complex(d[i], d[d.size() - 1 - i]));
+    }
+    CValueMatrix r, z;
+    const bool packed = r.ShapePackedRealParts(3, 4);
+    EXPECT_EQ(packed, PackedBuild());
+    if (!packed) return;
+    ASSERT_TRUE(z.ShapePackedComplex(4, 3));
+    std::memcpy(r.PackedRealParts(), d.data(), d.size() * sizeof(double));
+    std::memcpy(z.PackedComplex(), pairs.data(), pairs.size() * sizeof(Complex));
+    EXPECT_TRUE(r.IsPackedComplex());
+    EXPECT_FALSE(r.IsPacked());
+    EXPECT_EQ(r.PackedData(), nullptr);
+    EXPECT_EQ(r.PackedComplex(), nullptr);
+    EXPECT_EQ(z.PackedRealParts(), nullptr);
+    {
+        // The size check of a copy looks at no cell of a packed form.
+        CValue holder;
+        holder.MakeMatrix(0, 0) = CValueMatrix(r);
+        EXPECT_TRUE(CopyFits(holder));
+        EXPECT_TRUE(holder.Matrix().IsPackedComplex());
+    }
+    // Copies, moves and swaps keep the form; the cells are the same.
+    CValueMatrix copy(r), moved(std::move(z)), other;
+    EXPECT_TRUE(copy.IsPackedComplex());
+    EXPECT_FALSE(z.HasStorage());
+    other.Swap(moved);
+    EXPECT_NE(other.PackedComplex(), nullptr);
+    EXPECT_EQ(AllBits(copy), AllBits(ComplexCells(3, 4, parts)));
+    EXPECT_EQ(AllBits(other), AllBits(ComplexCells(4, 3, pairs)));
+    EXPECT_FALSE(other.IsPackedComplex());  // read as cells once, cells it stays
+    EXPECT_EQ(AllBits(r), AllBits(ComplexCells(3, 4, parts)));
+    // A member that changes the matrix works on its cells.
+    CValueMatrix grown(copy), cells = ComplexCells(3, 4, parts);
+    EXPECT_FALSE(grown.GrowPacked(5, 5));
+    EXPECT_EQ(grown.GrowToIndex(5, 5), 0);
+    EXPECT_EQ(cells.GrowToIndex(5, 5), 0);
+    EXPECT_EQ(AllBits(grown), AllBits(cells));
+}
+
+// A product of finite real numbers keeps its result's real parts packed: the
+// cells are those of the complex road, operands packed or in cells, Real or
+// Complex; + and - of a Real keep the form, other operators take the cells.
+TEST(PackedMatrix, RealProductsKeepTheirRealPartsPacked)
+{
+    const int m = 37, k = 41, n = 33;
+    const std::vector<double> a = Numbers((size_t)m * k, 1), b = Numbers((size_t)k * n, 2);
+    auto complexRoad = [&](const CValueMatrix& x, const CValueMatrix& y) {
+        CComplexMatrix cx, cy;
+        ValueToComplexMatrix(x, cx);
+        ValueToComplexMatrix(y, cy);
+        EXPECT_EQ(cx.Multiply(cy), 0);
+        CValueMatrix out;
+        ComplexMatrixToValue(cx, out);
+        return AllBits(out);
+    };
+    const std::string want = complexRoad(Cells(m, k, a), Cells(k, n, b));
+    CValueMatrix byPacked, byCells, bySelf;
+    ASSERT_TRUE(RealCellMatrixProduct(Packed(m, k, a), Packed(k, n, b), byPacked));
+    ASSERT_TRUE(RealCellMatrixProduct(Cells(m, k, a), Cells(k, n, b), byCells));
+    EXPECT_EQ(byPacked.IsPackedComplex(), PackedBuild());
+    // The packed result as an operand again, beside the same numbers in cells.
+    CValueMatrix square = Packed(m, m, Numbers((size_t)m * m, 3)), again;
+    ASSERT_TRUE(RealCellMatrixProduct(square, square, bySelf));
+    ASSERT_TRUE(RealCellMatrixProduct(bySelf, square, again));
+    const std::string selfBits = AllBits(bySelf);  // bySelf is cells from here on
+    CValueMatrix sq = Packed(m, m, Numbers((size_t)m * m, 3));
+    EXPECT_EQ(AllBits(again), complexRoad(bySelf, sq));
+    EXPECT_EQ(selfBits, complexRoad(sq, sq));
+    EXPECT_EQ(AllBits(byPacked), want);
+    EXPECT_EQ(AllBits(byCells), want);
+
+    // Whole values: x op s on the packed result against the same on its cells.
+    int (*const ops[])(CValue&, const CValue&) = {ValueAdd, ValueSub, ValueMul};
+    for (auto op : ops)
+        for (double s : {1.5, -0.0, -2.0}) {
+            CValue p, c;
+            ASSERT_TRUE(RealCellMatrixProduct(Packed(m, k, a), Packed(k, n, b), p.MakeMatrix(0, 0)));
+            ASSERT_TRUE(RealCellMatrixProduct(Packed(m, k, a), Packed(k, n, b), c.MakeMatrix(0, 0)));
+            AllBits(c.Matrix());  // cells
+            EXPECT_EQ(op(p, CValue(s)), 0);
+            EXPECT_EQ(op(c, CValue(s)), 0);
+            if (op != ValueMul) {
+                EXPECT_EQ(p.Matrix().IsPackedComplex(), PackedBuild());
+            }
+            EXPECT_EQ(AllBits(p.Matrix()), AllBits(c.Matrix())) << s;
+        }
+}
 
 TEST(PackedMatrix, CellsHoldTheSameBits)
 {

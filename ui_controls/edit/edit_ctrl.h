@@ -5,6 +5,8 @@
 // Display columns count characters (a kept tab advances to its tab stop).
 // Painting and measuring take any line length; insertions keep lines within
 // maxLineLength by bare line feeds, and Tab and line joins refuse instead.
+// Those line feeds are soft breaks (SoftBreaks): the text without them is
+// what runs, saves and copies, so a long line keeps its meaning.
 //
 // Every edit records an undo action (edit_undo.cpp); markers attach to
 // lines and follow the text (edit_marker.cpp).
@@ -111,6 +113,9 @@ struct KyrUndoAction {
     // Inserted or removed text; for an overwrite, the character now absent
     // from the text (undo and redo swap it with the one at offset).
     std::string text;
+    // The line feeds of text that the editor put in for its line limit
+    // (offsets in text): they come back as such when text is put back.
+    std::vector<int> soft;
     std::unique_ptr<KyrUndoBlock> block;
     unsigned flags = KYR_UNDO_FLAG;
     int grouped = 0;   // undone and redone with the action recorded after it
@@ -326,6 +331,16 @@ public:
 
     void SetText(std::string_view text);
     const std::string& Text() const { return text; }
+    // A line longer than maxLineLength is shown in pieces: the line feeds the
+    // editor put in to keep lines within it (soft breaks, offsets ascending)
+    // belong to no line of the program. The text is run, saved, copied and
+    // dragged without them, so a long line keeps its meaning.
+    const std::vector<int>& SoftBreaks() const { return softBreaks; }
+    // The text of [start, end) without its soft breaks.
+    std::string LogicalText(int start, int end) const;
+    // The offset in the text of the character at `logical` in the text
+    // without soft breaks (the end for the end).
+    int EditorOffsetOfLogical(int logical) const;
     void SetReadOnly(bool on);
     bool IsReadOnly() const { return readOnly != 0; }
 
@@ -526,6 +541,13 @@ protected:
     // region begun above the view without reading the text before it.
     void TextInserted(int offset, int count);
     void TextErased(int offset, int count);
+    // The line feed at offset was put in for the line limit.
+    void AddSoftBreak(int offset);
+    // The soft breaks of [start, end), relative to start.
+    std::vector<int> SoftBreaksIn(int start, int end) const;
+    // The last undo action, when it is the one just recorded for `offset`,
+    // puts back the line feeds at these offsets of its text as soft breaks.
+    void NoteUndoSoftBreaks(int offset, std::vector<int> soft);
     void RebuildDelimiterIndex();
     void ScanDelimiters(int from, int to);
     // DrawText's steps.
@@ -536,6 +558,8 @@ protected:
 
     // State.
     std::string text;
+    std::vector<int> softBreaks;     // see SoftBreaks()
+    std::vector<int> filterBreaks;   // the line feeds the last FilterInsertText put in (offsets in its text)
     int modified = 0;
     int readOnly = 0;
     int lastKey = -1, previousKey = -1;

@@ -52,7 +52,8 @@ void KyrEditCtrl::NotifyEditChange(int, const std::string&, bool)
 
 bool KyrEditCtrl::FilterInsertText(std::string& t)
 {
-    t = FilterInsertedText(t, Options());
+    filterBreaks.clear();
+    t = FilterInsertedText(t, Options(), &filterBreaks);
     return true;
 }
 
@@ -70,8 +71,12 @@ bool KyrEditCtrl::ReplaceText(int start, int end, const std::string& t)
 bool KyrEditCtrl::InsertText(std::string t, int offset, unsigned flags, bool noLineBreak)
 {
     offset = offset < 0 ? caretOffset : std::min(offset, Length());
+    filterBreaks.clear();
     if (!FilterInsertText(t)) return false;
     if (t.empty()) return false;
+    // The line feeds put in for the line limit, here and below, are soft breaks.
+    std::vector<int> soft;
+    soft.swap(filterBreaks);
     if (!noLineBreak) {
         // Generated text must not make the line where it goes too long.
         const int start = GetLineStartOf(offset);
@@ -88,6 +93,8 @@ bool KyrEditCtrl::InsertText(std::string t, int offset, unsigned flags, bool noL
         }
         if (prefix) {
             t.insert(t.begin(), '\n');
+            for (int& b : soft) ++b;
+            soft.insert(soft.begin(), 0);
             Event(KYR_EV_PREFIXED_BREAK);
         }
     }
@@ -97,6 +104,7 @@ bool KyrEditCtrl::InsertText(std::string t, int offset, unsigned flags, bool noL
     OnInsertText(offset, t);
     text.insert((size_t)offset, t);
     TextInserted(offset, (int)t.size());
+    for (int b : soft) AddSoftBreak(offset + b);
     // A line at either end of the insertion that reached the limit is broken.
     std::vector<int> breaks;
     auto breakLine = [&](int lineStart) {
@@ -105,6 +113,7 @@ bool KyrEditCtrl::InsertText(std::string t, int offset, unsigned flags, bool noL
         BreakLongLine(text, lineStart, Options(), &breaks);
         for (size_t k = before; k < breaks.size(); ++k) {
             TextInserted(breaks[k], 1);
+            AddSoftBreak(breaks[k]);
             ++lineCount;
             MarkersFollowBreak(breaks[k]);
             if (breaks[k] < firstLineOffset) ++firstLineOffset, ++firstLine;
@@ -131,7 +140,11 @@ bool KyrEditCtrl::InsertText(std::string t, int offset, unsigned flags, bool noL
     } else {
         // The insertion, then each forced break as it was made: undone together.
         RecordUndo(t, KYR_UNDO_INSERT, offset, true, !breaks.empty());
-        for (size_t k = 0; k < breaks.size(); ++k) RecordUndo("\n", KYR_UNDO_INSERT, breaks[k], true, k + 1 < breaks.size());
+        NoteUndoSoftBreaks(offset, soft);
+        for (size_t k = 0; k < breaks.size(); ++k) {
+            RecordUndo("\n", KYR_UNDO_INSERT, breaks[k], true, k + 1 < breaks.size());
+            NoteUndoSoftBreaks(breaks[k], {0});
+        }
     }
     const std::string inserted = text.substr((size_t)start, (size_t)(end - start));
     offset = start;
@@ -182,6 +195,7 @@ bool KyrEditCtrl::DeleteSelection(bool notify, bool /*toClipboard*/, bool redraw
 void KyrEditCtrl::SetText(std::string_view bytes)
 {
     text.clear();
+    softBreaks.clear();
     RebuildDelimiterIndex();
     lineCount = 0;
     firstLine = firstLineOffset = 0;
@@ -247,7 +261,9 @@ bool KyrEditCtrl::InsertChar(uint32_t c, bool redraw)
         OnInsertText(caretOffset, "\n");
         text.insert((size_t)caretOffset, 1, '\n');
         TextInserted(caretOffset, 1);
+        AddSoftBreak(caretOffset);
         RecordUndo("\n", KYR_UNDO_INSERT, caretOffset, true, true);   // undone with the character
+        NoteUndoSoftBreaks(caretOffset, {0});
         NotifyEditChange(caretOffset, "\n", true);
         SetCaretOffset(caretOffset + 1, true, false);
         if (hasFocus && !readOnly) ShowCaret(m_hWnd);
@@ -274,8 +290,10 @@ bool KyrEditCtrl::InsertChar(uint32_t c, bool redraw)
             for (size_t k = 0; k < breaks.size(); ++k) {
                 const int p = breaks[k];
                 TextInserted(p, 1);
+                AddSoftBreak(p);
                 MarkersFollowBreak(p);
                 RecordUndo("\n", KYR_UNDO_INSERT, p, true, k + 1 < breaks.size());
+                NoteUndoSoftBreaks(p, {0});
                 if (p < firstLineOffset) ++firstLineOffset, ++firstLine;
             }
         }

@@ -134,7 +134,54 @@ void KyrEditCtrl::SetFirstLine(int line)
 std::string KyrEditCtrl::GetSelectedText() const
 {
     if (!HasSelection()) return std::string();
-    return text.substr((size_t)SelMin(), (size_t)(SelMax() - SelMin()));
+    return LogicalText(SelMin(), SelMax());
+}
+
+std::string KyrEditCtrl::LogicalText(int start, int end) const
+{
+    start = std::clamp(start, 0, Length());
+    end = std::clamp(end, start, Length());
+    std::string out;
+    out.reserve((size_t)(end - start));
+    int from = start;
+    for (auto it = std::lower_bound(softBreaks.begin(), softBreaks.end(), start);
+         it != softBreaks.end() && *it < end; ++it) {
+        out.append(text, (size_t)from, (size_t)(*it - from));
+        from = *it + 1;
+    }
+    out.append(text, (size_t)from, (size_t)(end - from));
+    return out;
+}
+
+int KyrEditCtrl::EditorOffsetOfLogical(int logical) const
+{
+    // Soft break k stands before the character of logical offset softBreaks[k] - k.
+    int offset = std::max(logical, 0);
+    for (size_t k = 0; k < softBreaks.size() && softBreaks[k] - (int)k <= logical; ++k) ++offset;
+    return std::min(offset, Length());
+}
+
+void KyrEditCtrl::AddSoftBreak(int offset)
+{
+    if (offset < 0 || offset >= Length() || text[(size_t)offset] != '\n') return;
+    auto it = std::lower_bound(softBreaks.begin(), softBreaks.end(), offset);
+    if (it == softBreaks.end() || *it != offset) softBreaks.insert(it, offset);
+}
+
+std::vector<int> KyrEditCtrl::SoftBreaksIn(int start, int end) const
+{
+    std::vector<int> out;
+    for (auto it = std::lower_bound(softBreaks.begin(), softBreaks.end(), start);
+         it != softBreaks.end() && *it < end; ++it)
+        out.push_back(*it - start);
+    return out;
+}
+
+void KyrEditCtrl::NoteUndoSoftBreaks(int offset, std::vector<int> soft)
+{
+    if (soft.empty() || undoActions.empty() || undoApplied != (int)undoActions.size()) return;
+    KyrUndoAction& a = *undoActions.back();
+    if (a.offset == offset) a.soft = std::move(soft);
 }
 
 std::string KyrEditCtrl::GetWordAt(int offset)

@@ -138,6 +138,9 @@ void KyrEditCtrl::ScanDelimiters(int from, int to)
 
 void KyrEditCtrl::TextInserted(int offset, int count)
 {
+    if (count > 0)
+        for (auto it = std::lower_bound(softBreaks.begin(), softBreaks.end(), offset); it != softBreaks.end(); ++it)
+            *it += count;
     if (mlRule < 0 || count <= 0) return;
     const int reach = 4;   // longer than any rule string
     for (auto* list : {&mlOpens, &mlCloses}) {
@@ -158,6 +161,12 @@ void KyrEditCtrl::TextInserted(int offset, int count)
 
 void KyrEditCtrl::TextErased(int offset, int count)
 {
+    if (count > 0) {
+        auto lo = std::lower_bound(softBreaks.begin(), softBreaks.end(), offset);
+        auto hi = std::lower_bound(lo, softBreaks.end(), offset + count);
+        for (auto it = hi; it != softBreaks.end(); ++it) *it -= count;
+        softBreaks.erase(lo, hi);
+    }
     if (mlRule < 0 || count <= 0) return;
     const int reach = 4;
     for (auto* list : {&mlOpens, &mlCloses}) {

@@ -37,9 +37,11 @@ void KyrEditCtrl::MarkSaved()
 void KyrEditCtrl::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
+        // A long line shown in pieces is saved whole, as it was written.
+        const std::string logical = LogicalText(0, Length());
         std::string out;
-        out.reserve(text.size() + (size_t)lineCount);
-        for (char c : text) {
+        out.reserve(logical.size() + (size_t)lineCount);
+        for (char c : logical) {
             if (c == '\n') out += '\r';
             out += c;
         }
@@ -88,6 +90,10 @@ void KyrEditCtrl::RecordUndo(const std::string& t, unsigned kind, int offset, bo
     a->offset = offset;
     a->text = t;
     a->kind = kind;
+    // A removal records the soft breaks it takes, to put them back as such.
+    if ((kind & KYR_UNDO_DELETE) && offset >= 0 && offset + (int)t.size() <= Length() &&
+        text.compare((size_t)offset, t.size(), t) == 0)
+        a->soft = SoftBreaksIn(offset, offset + (int)t.size());
     a->grouped = grouped ? 1 : 0;
     a->flags = GetOverwriteMode() && !notTyped ? (KYR_UNDO_FLAG | KYR_UNDO_OVERWRITE) : KYR_UNDO_FLAG;
     PushUndo(std::move(a));
@@ -227,6 +233,7 @@ bool KyrEditCtrl::ApplyUndoAction(KyrUndoAction* a, bool undo, bool redraw)
             OnInsertText(at, a->text);
             text.insert((size_t)at, a->text);
             TextInserted(at, n);
+            for (int b : a->soft) AddSoftBreak(at + b);
             NotifyEditChange(at, a->text, true);
             caret = at + n;
         } else {
