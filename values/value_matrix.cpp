@@ -21,6 +21,7 @@
 #include "values/output_stream.h"
 #include "values/stop_probe.h"
 #include "values/struct_value.h"
+#include "values/thread_scratch.h"
 
 // ---- limits --------------------------------------------------------------
 
@@ -1289,7 +1290,7 @@ int CValueMatrix::GrowToIndex(int r, int c)
 CValue& CValueMatrix::CellAtGrow(int r, int c)
 {
     if (CValue* cell = TryCellAtGrow(r, c)) return *cell;
-    static thread_local CValue scratch;
+    CValue& scratch = ThreadScratch<CValue>();
     scratch.Clear();
     return scratch;
 }
