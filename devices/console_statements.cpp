@@ -15,6 +15,7 @@
 #include "values/app_settings.h"
 #include "values/identifier_ids.h"
 #include "values/output_stream.h"
+#include "values/stack_guard.h"
 #include "values/value_text.h"
 
 const char* const DefaultConsoleName = "DEFAULT_CONSOLE";
@@ -280,6 +281,9 @@ StatusWord CConsoleIoStatement::Execute(CValue*)
             else
                 w << "INVALID";
         }
+        // A value nested deeper than the stack: its text was cut, and the
+        // statement fails instead.
+        if (NestingTooDeepNoted()) w.Drop();
     }
     return 0;
 }

@@ -351,6 +351,7 @@ const CValue* Extreme(const CValueMatrix& m, bool greatest)
         t_packedExtremes.emplace_back(best);
         return &t_packedExtremes.back();
     }
+    if (NestingTooDeep()) return &kNoExtreme;  // a cell that is a matrix comes back here
     const CValue* best = nullptr;
     CCellStop stop;
     for (int r = 0; r < m.Rows(); ++r)
