@@ -113,6 +113,12 @@ FIELDS = ["a", "b", "x", "name", "inner"]
 # or so of the release build's time, ten of the sanitizer build's).
 GRAFT_CHANCE = 0.0004
 VARS = ["a", "b", "c", "m", "s", "v", "x", "y", "z", "t"]
+# Statements on such a value (D): each walks its depth. Products, powers of
+# a matrix and the solvers take time that grows with the square of the depth
+# (stopped by the watchdog), so they are left out.
+DEEP_USES = ["D;", "print D;", "q = num2str(D);", "q = 1 - D;", "q = 2 * D;", "q = 1 ./ D;", "q = D + 1;",
+             "q = -D;", "q = D';", "q = exp(D);", "q = D > 1;", "q = D == D;", "q = max(D);", "q = abs(D);",
+             "q = sum(D);", "q = D .^ 2;", "q = [D, D];", "q = D[1];", "s.a = D;", "D[1] = 2;", "clear D;"]
 
 
 class UserFunction:
@@ -486,7 +492,15 @@ class Gen:
             make = kinds.get(v) if self.chance(0.8) else None
             lines.append("%s = %s;" % (v, make() if make else self.atom(1)))
         if rounds:
-            lines += self.graft(self.r.choice(VARS), rounds)
+            deep = self.r.choice(VARS)
+            # Where the stack runs out differs between the builds (their frames
+            # differ): such a program is not compared.
+            self.nondeterministic = True
+            lines += self.graft(deep, rounds)
+            # The walks over its depth: the text, operators with a number on
+            # either side, element functions, comparisons, extremes.
+            for _ in range(self.r.randint(1, 3)):
+                lines.append(self.r.choice(DEEP_USES).replace("D", deep))
         elif self.chance(0.08):
             lines += self.deep_text(self.r.choice(VARS), self.r.choice([50, 300, 990]))
         for _ in range(self.r.randint(1, 10)):
