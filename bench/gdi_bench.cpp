@@ -1,7 +1,9 @@
-// Drawing hot paths: text extents, a long hairline polyline, a full-screen XOR band.
+// Drawing hot paths: text extents, a line of output text, a long hairline
+// polyline, a full-screen XOR band.
 #include "platform/gdi/gdi.h"
 #include "platform/user/window_dc.h"
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -37,6 +39,22 @@ void TextExtents(benchmark::State& state)
     ReleaseDC(nullptr, dc);
 }
 BENCHMARK(TextExtents);
+
+// One line of a text window's paint (the output bar, the console): a short
+// line that differs from the one before.
+void OutputLine(benchmark::State& state)
+{
+    Canvas c(600, 20);
+    SelectObject(c.dc, GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(c.dc, TRANSPARENT);
+    int i = 0;
+    char text[32];
+    for (auto _ : state) {
+        const int n = snprintf(text, sizeof text, "i = %d", ++i);
+        TextOut(c.dc, 2, 2, text, n);
+    }
+}
+BENCHMARK(OutputLine);
 
 void LongHairlinePolyline(benchmark::State& state)
 {

@@ -110,7 +110,7 @@ void BM_SendsBetweenWork(benchmark::State& state)
     }
     state.counters["receiver_cpu_us"] = cpu * 1e6 / (double)state.iterations();
 }
-BENCHMARK(BM_SendsBetweenWork)->Arg(100)->Arg(1000)->UseRealTime();
+BENCHMARK(BM_SendsBetweenWork)->Arg(3)->Arg(100)->Arg(1000)->UseRealTime();
 
 void BM_PostThenPeek(benchmark::State& state)
 {

@@ -402,7 +402,9 @@ int PackedTransform(const CValueMatrix& src, CValue* out, bool inverse)
     }
     const size_t step = row ? 1 : (size_t)cols;
     for (int c = 0; c < (row ? 1 : cols); c++) {
-        if (c > 0 && ThreadStopRequested()) return ERR_STOPPED;
+        // As the cell road, which looks every 65,536 samples: a long row
+        // too sees a stop raised before it.
+        if ((c > 0 || n > 0xFFFF) && ThreadStopRequested()) return ERR_STOPPED;
         if (!GatherSamples(src, row, c, n, work)) {
             ReportError() << "Matrix elements must be a complex numbers";
             return ERR_INTERNAL;

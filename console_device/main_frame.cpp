@@ -24,8 +24,15 @@ CMainFrame::CMainFrame() : CDeviceFrame(kNerithStatusPanes, "Brenholt") {}
 void CMainFrame::ShowOnStart()
 {
     const WINDOWPLACEMENT wp = NerithSettingsCopy().placement;
-    if (wp.length) SetWindowPlacement(m_hWnd, &wp);
-    else ShowWindow(SW_SHOW);
+    if (wp.length) {
+        SetWindowPlacement(m_hWnd, &wp);
+    } else {
+        RECT r;
+        GetWindowRect(&r);
+        r = PlaceWhereItShows(m_hWnd, r);
+        ::SetWindowPos(m_hWnd, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ShowWindow(SW_SHOW);
+    }
     UpdateWindow();
 }
 

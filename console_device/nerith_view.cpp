@@ -385,7 +385,18 @@ bool CNerithView::ReadInputValue(CValue* target, bool first)
     bool ok = true, quit = false;
     int exitCode = 0;
     MSG msg{};
+    CWinThread* thread = AfxGetThread();
+    bool idle = true;
     while (m_inputStart != -1) {
+        // Whenever the queue runs dry the window's bars come up to date, as
+        // in the thread's own loop (the key panes, the commands refused while
+        // the input waits); only the first idle pass, which frees nothing the
+        // code under this loop may still hold.
+        MSG peek;
+        if (idle && thread && !PeekMessage(&peek, nullptr, 0, 0, PM_NOREMOVE)) {
+            thread->OnIdle(0);
+            idle = false;
+        }
         // Sent messages are served inside GetMessage; the frame's
         // accelerators are not applied here.
         const BOOL got = GetMessage(&msg, nullptr, 0, 0);
@@ -397,6 +408,7 @@ bool CNerithView::ReadInputValue(CValue* target, bool first)
         }
         TranslateMessage(&msg);
         DispatchMessage(&msg);
+        if (thread && thread->IsIdleMessage(&msg)) idle = true;
         if (m_cancelInput) {
             m_cancelInput = 0;
             ok = m_inputStart == -1;

@@ -85,6 +85,10 @@ int CDllDevice::Start(CIODeviceManager* manager)
         m_threadId.store(m_link->threadId);
         m_window.store(m_link->mainWindow);
         m_alive.store(DuplicateHandle(thread));
+        // The frame shows with its final title: a window manager may miss a
+        // change that comes while it takes the window on (fluxbox kept
+        // "Untitled - ..." in the title and task bars).
+        if (HWND w = m_link->mainWindow; w && IsWindow(w)) SendMessage(w, WM_DEVICE_NAME, 0, (LPARAM)m_name.c_str());
         m_link->Start();
         return 1;
     }

@@ -29,6 +29,7 @@ constexpr UINT WM_CONSOLE_IO = 0x8BE;      // (0, ConsoleIoRequest*); reply 0, -
 constexpr UINT WM_DEVICE_RESERVED = 0x8BF; // not used by either side
 constexpr UINT WM_CONSOLE_CLEAR = 0x8C0;   // (0, ConsoleTitleRequest*): title and clear
 constexpr UINT WM_CONSOLE_TITLE = 0x8C1;   // (0, ConsoleTitleRequest*): title only
+constexpr UINT WM_DEVICE_NAME = 0x8C2;     // (0, const char* name): the connection's name, before Start
 constexpr UINT WM_PLOT_SET = 0x8C4;        // (0, 0)
 constexpr UINT WM_PLOT_DIM = 0x8C6;        // (0, width | height << 16); 0 = default size
 constexpr UINT WM_PLOT_BOUNDS = 0x8C8;     // (0, 0); reply = status
@@ -48,7 +49,8 @@ constexpr const char* kDeviceReadyEventFormat = "mu%s%X";
 enum DeviceStartFlags : uint32_t {
     DEVICE_START_WAIT_WINDOW = 1,  // CreateApp returns only when the frame exists (or failed)
     DEVICE_START_READY_EVENT = 2,  // the frame sets the named ready event
-    DEVICE_START_WAIT_START = 4,   // the window is shown only after the link's Start
+    DEVICE_START_WAIT_START = 4,   // the window is shown only after the link's Start; the
+                                   // frame serves sends meanwhile (WM_DEVICE_NAME)
 };
 constexpr uint32_t kDeviceStartFlags = DEVICE_START_WAIT_WINDOW | DEVICE_START_WAIT_START;
 

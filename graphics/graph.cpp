@@ -50,6 +50,7 @@ bool CGraph::CopyFrom(const CGraph& o)
     yTickCount = o.yTickCount;
     tickSpacing = o.tickSpacing;
     markerRadius = o.markerRadius;
+    clipMargin = o.clipMargin;
     polarOffset = o.polarOffset;
     std::copy(o.limits, o.limits + 4, limits);
     std::copy(o.previousLimits, o.previousLimits + 4, previousLimits);

@@ -56,6 +56,10 @@ public:
     int32_t tickSpacing = 100;
     // Marker radius in logical units: a print copy takes it in page units.
     int32_t markerRadius = kMarkerRadius;
+    // How far past the plot rectangle (logical units) lines are cut: what a
+    // cut line runs along there lies outside the drawing's clip. A print
+    // copy, shown at any scale, moves it well away from the clip.
+    int32_t clipMargin = 2;
     double polarOffset = 0;  // radians; a negative offset turns phi clockwise
     double limits[4] = {0, 0, 0, 0};
     double previousLimits[4] = {0, 0, 0, 0};  // left = right and top = bottom: none
@@ -240,6 +244,7 @@ private:
         double limits[4] = {0, 0, 0, 0};
         int32_t xLog = 0, yLog = 0;
         uint8_t axisStyle = 0;
+        int32_t clipMargin = 0;
         std::vector<std::pair<const void*, uint64_t>> objects;
         std::vector<uint8_t> kinds;
         bool operator==(const RescaleInputs& o) const = default;

@@ -570,8 +570,12 @@ bool CGraph::TrackEdgeDrag(POINT press)
     if (!f.Alive()) return true;
     if (!changed && f.Changed()) changed = true;
     if (!leftUp && !changed) {
+        const bool moved = o->pointer.x != saved.x || o->pointer.y != saved.y;
         o->pointer = saved;
         o->cacheMark = savedMark;
+        // The moves drew the lines over the whole window (across the window's
+        // width, over other planes): the cancelled place is wiped there too.
+        if (moved) InvalidateRect(f.hwnd(), nullptr, FALSE);
     }
     InvalidatePlot();
     return true;

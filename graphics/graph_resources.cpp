@@ -12,7 +12,8 @@ void RegisterGraphResources(HINSTANCE module)
 {
     RegisterBitmapResource(module, "CURSOR_NSWE", kCursorNswePng, sizeof kCursorNswePng);
     RegisterBitmapResource(module, "CURSOR_MOVE", kCursorMovePng, sizeof kCursorMovePng);
-    RegisterCursorResource(module, "CURSOR_NSWE", 8, 8, "cursor_nswe.png");
-    RegisterCursorResource(module, "CURSOR_MOVE", 8, 8, "cursor_move.png");
+    // The pictures come from the module's own data, never from the current folder.
+    RegisterCursorResource(module, "CURSOR_NSWE", 8, 8, kCursorNswePng, sizeof kCursorNswePng);
+    RegisterCursorResource(module, "CURSOR_MOVE", 8, 8, kCursorMovePng, sizeof kCursorMovePng);
     CGraph::resourceModule = module;
 }

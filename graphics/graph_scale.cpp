@@ -174,6 +174,7 @@ CGraph::RescaleInputs CGraph::CurrentRescaleInputs() const
     r.xLog = xLog;
     r.yLog = yLog;
     r.axisStyle = axisStyle;
+    r.clipMargin = clipMargin;
     r.objects.reserve(objects.size());
     r.kinds.reserve(objects.size());
     for (const auto& o : objects) {
@@ -190,7 +191,8 @@ void CGraph::Rescale()
     if (limits[BOX_RIGHT] - limits[BOX_LEFT] == 0 && limits[BOX_BOTTOM] - limits[BOX_TOP] == 0) return;
     UpdateScale();
     const bool log = xLog || yLog;
-    const double l = plotRect.left - 2, t = plotRect.top - 2, r = plotRect.right + 2, b = plotRect.bottom + 2;
+    const double m = std::max(clipMargin, 2);
+    const double l = plotRect.left - m, t = plotRect.top - m, r = plotRect.right + m, b = plotRect.bottom + m;
     // ClipPolyline wants its first corner above the second: on the device
     // that is the bottom edge.
     const Segment box = log ? Segment{l, b, r, t}

@@ -29,6 +29,8 @@ END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() : CDeviceFrame(kQuorraStatusPanes) {}
 
+std::string CMainFrame::TitleOfName(const std::string& name) { return CPlotFigure::TitleOf(name); }
+
 void CMainFrame::ShowOnStart()
 {
     ActivateFrame(SW_SHOW);
@@ -97,6 +99,7 @@ void CMainFrame::ActivateFrame(int cmdShow)
             const int oh = (n.bottom - n.top) - ch;
             n.bottom = n.top + s + oh;
             n.right = n.left + s + ow - oh;
+            n = PlaceWhereItShows(m_hWnd, n);
             if (cmdShow != -1) wp.showCmd = (UINT)cmdShow;
             SetWindowPlacement(m_hWnd, &wp);
         }

@@ -26,6 +26,7 @@ protected:
     // The view that is the figure, or null while the frame has none.
     CQuorraView* FigureView();
     bool HoldClose() override;
+    std::string TitleOfName(const std::string& name) override;
     // With VELDRA_PLOT_SAVE_DIR set, the figure is exported there as the
     // frame closes (batch runs keep their figures so).
     void BeforeDestroy() override;

@@ -336,6 +336,8 @@ void CPlotFigure::Reset()
     for (CPlotPlane* p : PlaneSnapshot()) RemovePlane(p);
     m_rows = m_cols = 1;
     m_viewWidth = m_viewHeight = -1;
+    // The read-out spoke of a plane that is gone.
+    ShowReadout(std::string());
 }
 
 void CPlotFigure::SelectAt(int x, int y)

@@ -164,7 +164,9 @@ public:
     bool Save(CByteStream& s);
     bool Load(CByteStream& s);
     void TakeFileContent(CPlotFigure& other);
-    std::string TitleText() const { return m_name.empty() ? "DEFAULT" : m_name; }
+    std::string TitleText() const { return TitleOf(m_name); }
+    // The title of a figure of that name.
+    static std::string TitleOf(const std::string& name) { return name.empty() ? "DEFAULT" : name; }
 
     // ---- busy state: drags and dialogs hold planes and objects ----
     void EnterBusy() { m_busy++; }

@@ -15,6 +15,7 @@ IMPLEMENT_DYNCREATE(CQuorraView, CScrollView)
 
 BEGIN_MESSAGE_MAP(CQuorraView, CScrollView)
     ON_WM_TIMER()
+    ON_WM_DESTROY()
     ON_WM_ERASEBKGND()
     ON_WM_SIZE()
     ON_WM_LBUTTONDOWN()
@@ -77,7 +78,7 @@ void CQuorraView::OnDraw(CDC* dc)
     GetClipBox(target, &clip);
     const int w = std::max(1, (int)(clip.right - clip.left)), h = std::max(1, (int)(clip.bottom - clip.top));
     HDC mem = CreateCompatibleDC(target);
-    HBITMAP bmp = mem ? CreateCompatibleBitmap(target, w, h) : nullptr;
+    HBITMAP bmp = mem ? PaintBuffer(target, w, h) : nullptr;
     if (!mem || !bmp) {
         if (mem) DeleteDC(mem);
         Draw(target, false);
@@ -86,14 +87,44 @@ void CQuorraView::OnDraw(CDC* dc)
     HGDIOBJ old = SelectObject(mem, bmp);
     SetMapMode(mem, GetMapMode(target));
     SetWindowOrgEx(mem, clip.left, clip.top, nullptr);
+    // The buffer may be larger than the clip box: drawing stays within it.
+    IntersectClipRect(mem, clip.left, clip.top, clip.right, clip.bottom);
     HBRUSH back = CreateSolidBrush(GetBkColor(target));
     FillRect(mem, &clip, back);
     DeleteObject(back);
     Draw(mem, false);
     BitBlt(target, clip.left, clip.top, w, h, mem, clip.left, clip.top, SRCCOPY);
     SelectObject(mem, old);
-    DeleteObject(bmp);
     DeleteDC(mem);
+}
+
+HBITMAP CQuorraView::PaintBuffer(HDC target, int width, int height)
+{
+    if (m_paintBuffer && (m_paintBufferSize.cx < width || m_paintBufferSize.cy < height)) FreePaintBuffer();
+    if (!m_paintBuffer) {
+        // As large as the window at least: the next paint of the window fits.
+        RECT client{};
+        if (m_hWnd) CWnd::GetClientRect(&client);
+        const int w = std::max(width, (int)client.right), h = std::max(height, (int)client.bottom);
+        m_paintBuffer = CreateCompatibleBitmap(target, w, h);
+        if (!m_paintBuffer) return nullptr;
+        m_paintBufferSize = SIZE{w, h};
+    }
+    if (m_hWnd) CWnd::SetTimer(kPaintBufferTimer, 2000);
+    return m_paintBuffer;
+}
+
+void CQuorraView::FreePaintBuffer()
+{
+    if (m_paintBuffer) DeleteObject(m_paintBuffer);
+    m_paintBuffer = nullptr;
+    m_paintBufferSize = SIZE{0, 0};
+}
+
+void CQuorraView::OnDestroy()
+{
+    FreePaintBuffer();
+    CScrollView::OnDestroy();
 }
 
 void CQuorraView::OnInitialUpdate()
@@ -106,7 +137,15 @@ void CQuorraView::OnInitialUpdate()
     Redraw(nullptr);
 }
 
-void CQuorraView::OnTimer(UINT_PTR id) { OnFigureTimer(id); }
+void CQuorraView::OnTimer(UINT_PTR id)
+{
+    if (id == kPaintBufferTimer) {
+        CWnd::KillTimer(kPaintBufferTimer);
+        FreePaintBuffer();
+        return;
+    }
+    OnFigureTimer(id);
+}
 
 void CQuorraView::SetViewSize(int width, int height)
 {
@@ -241,12 +280,16 @@ void CQuorraView::OnMouseMove(UINT, POINT pt)
 {
     Busy busy(*this);
     const std::vector<CPlotPlane*> planes = PlaneSnapshot();
+    bool chosen = false;
     for (CPlotPlane* p : planes) {
         POINT l = pt;
         p->DeviceToLogical(&l, 1);
         Point2D world;
-        if (p->UpdateCursor(l, world)) break;
+        if ((chosen = p->UpdateCursor(l, world))) break;
     }
+    // The view's class has no cursor of its own: without this, a sizing or
+    // moving cursor would stay until the mouse left the window.
+    if (!chosen) ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
     for (CPlotPlane* p : planes) p->CGraph::OnMouseMove(pt);
     // The read-out of the plane under the mouse.
     for (CPlotPlane* p : planes) {
@@ -365,6 +408,11 @@ void CQuorraView::OnEditCopy()
 
 BOOL CQuorraView::OnPreparePrinting(CPrintInfo* info)
 {
+    // With a plane selected the dialog offers the selection, chosen first:
+    // that plane alone prints unless the user asks for all of them.
+    const bool selected = FirstSelected() != nullptr;
+    info->m_bOfferSelection = selected;
+    info->m_bPrintSelection = selected;
     info->SetMinPage(1);
     info->SetMaxPage(1);
     return DoPreparePrinting(info);
@@ -401,7 +449,7 @@ void CQuorraView::OnBeginPrinting(CDC* dc, CPrintInfo* info)
     // The rectangles first: the copies are laid out under the page mapping,
     // so that their fonts and ticks are measured as they will print.
     std::vector<std::pair<CPlotPlane*, RECT>> rects;
-    if (CPlotPlane* selected = FirstSelected()) {
+    if (CPlotPlane* selected = info->m_bPrintSelection ? FirstSelected() : nullptr) {
         if (!selected->IsEmpty()) rects.emplace_back(selected, RECT{0, 0, w, h});
         m_printRect = RECT{0, 0, w, h};
     } else {
@@ -419,6 +467,10 @@ void CQuorraView::OnBeginPrinting(CDC* dc, CPrintInfo* info)
         auto copy = std::make_unique<CGraph>();
         if (!copy->CopyFrom(*plane)) continue;
         ScaleToPageUnits(*copy);
+        // A page is shown at any scale (a preview, a viewer's zoom), where a
+        // thin line a few units past the clip would still darken the plot's
+        // edge: the cut lines go far out, and only the gap shows, as on screen.
+        copy->clipMargin = std::max(rect.right - rect.left, rect.bottom - rect.top) / 8;
         copy->SetWindow(nullptr);
         copy->ResizeWithDC(hdc, rect);
         m_printPlanes.push_back(PrintRecord{plane, std::move(copy)});

@@ -26,6 +26,7 @@ public:
     void SetPrintMapping(HDC dc);
     void OnInitialUpdate() override;
     void OnTimer(UINT_PTR id);
+    void OnDestroy();
 
     void SetViewSize(int width, int height) override;
     void GetFigureClientRect(RECT* r) override;
@@ -96,6 +97,16 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The buffer paints go through, kept while the window keeps painting (a
+    // resize paints the whole window many times): a fresh buffer of the
+    // window's size costs a page fault per 4 KB on first touch. Given back
+    // a while after the last paint.
+    HBITMAP PaintBuffer(HDC target, int width, int height);
+    void FreePaintBuffer();
+    static constexpr UINT_PTR kPaintBufferTimer = 0x5142;
+    HBITMAP m_paintBuffer = nullptr;
+    SIZE m_paintBufferSize{0, 0};
+
     template <class F>
     void PlaneCommand(F op);
     // Holds the figure busy for a handler's whole run.

@@ -4,7 +4,95 @@
 #include "devices/framework/device_framework.h"
 #include "devices/framework/device_resources.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 static_assert(IDD_ABOUTBOX == kDeviceAboutDialogId);
+
+namespace {
+
+int64_t Overlap(const RECT& a, const RECT& b)
+{
+    const int64_t w = std::min<int64_t>(a.right, b.right) - std::max<int64_t>(a.left, b.left);
+    const int64_t h = std::min<int64_t>(a.bottom, b.bottom) - std::max<int64_t>(a.top, b.top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+struct ShownWindows {
+    HWND self;
+    std::vector<RECT> rects;
+};
+
+BOOL CollectShown(HWND hwnd, LPARAM param)
+{
+    auto* shown = (ShownWindows*)param;
+    const LONG_PTR style = GetWindowLongPtr(hwnd, GWL_STYLE);
+    if (hwnd == shown->self || !IsWindowVisible(hwnd) || (style & WS_CHILD) || (style & WS_CAPTION) != WS_CAPTION ||
+        IsIconic(hwnd))
+        return TRUE;
+    RECT r;
+    if (GetWindowRect(hwnd, &r) && r.right > r.left && r.bottom > r.top) shown->rects.push_back(r);
+    return TRUE;
+}
+
+}  // namespace
+
+RECT PlaceWhereItShows(HWND self, RECT wanted)
+{
+    RECT work;
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    // The desktop draws its frame around the window: a title bar above, a
+    // border on the other sides.
+    const int side = GetSystemMetrics(SM_CXFRAME), top = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+    auto framed = [&](RECT r) { return RECT{r.left - side, r.top - top, r.right + side, r.bottom + side}; };
+    ShownWindows shown{self, {}};
+    EnumWindows(CollectShown, (LPARAM)&shown);
+    const int w = wanted.right - wanted.left, h = wanted.bottom - wanted.top;
+    // Places along the work area's edges and beside each shown window.
+    std::vector<LONG> xs{wanted.left, work.left + side, work.right - side - w};
+    std::vector<LONG> ys{wanted.top, work.top + top, work.bottom - side - h};
+    for (const RECT& r : shown.rects) {
+        const RECT f = framed(r);
+        xs.insert(xs.end(), {f.right + side, f.left - side - w, r.left});
+        ys.insert(ys.end(), {f.bottom + top, f.top - side - h, r.top});
+    }
+    // Larger than the work area: its top left corner stays in reach.
+    auto inWork = [&](LONG v, LONG lo, LONG hi) { return std::max(lo, std::min(v, hi)); };
+    struct Place {
+        RECT at;
+        int64_t cover;
+    };
+    std::vector<Place> places;
+    int64_t least = -1;
+    for (LONG x0 : xs)
+        for (LONG y0 : ys) {
+            const LONG x = inWork(x0, work.left + side, work.right - side - w);
+            const LONG y = inWork(y0, work.top + top, work.bottom - side - h);
+            const RECT at{x, y, x + w, y + h};
+            int64_t cover = 0;
+            for (const RECT& r : shown.rects) cover += Overlap(framed(at), framed(r));
+            places.push_back(Place{at, cover});
+            if (least < 0 || cover < least) least = cover;
+        }
+    // Places that cover about as little as the least (an eighth more) do as
+    // well: the place asked for when it is one, else the highest (a window
+    // keeps the bottom of the others, where their bars and output lie, in
+    // view), the nearest to the place asked for among those.
+    const int64_t enough = least + least / 8;
+    const Place* best = nullptr;
+    auto distance = [&](const RECT& r) {
+        const int64_t dx = r.left - wanted.left, dy = r.top - wanted.top;
+        return dx * dx + dy * dy;
+    };
+    for (const Place& p : places) {
+        if (p.cover > enough) continue;
+        if (EqualRect(&p.at, &wanted)) return wanted;
+        if (!best || p.at.top < best->at.top || (p.at.top == best->at.top && distance(p.at) < distance(best->at)))
+            best = &p;
+    }
+    return best ? best->at : wanted;
+}
 
 IMPLEMENT_DYNAMIC(CDeviceFrame, CFrameWnd)
 
@@ -14,11 +102,21 @@ BEGIN_MESSAGE_MAP(CDeviceFrame, CFrameWnd)
     ON_WM_DESTROY()
     ON_MESSAGE(WM_DEVICE_PING, OnHostPing)
     ON_MESSAGE(WM_DEVICE_BREAK, OnHostPing)
+    ON_MESSAGE(WM_DEVICE_NAME, OnHostName)
     ON_COMMAND(ID_VIEW_TOOLBAR, OnViewToolbar)
     ON_COMMAND(ID_VIEW_STATUS_BAR, OnViewStatusBar)
     ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateViewToolbar)
     ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateViewStatusBar)
 END_MESSAGE_MAP()
+
+// The host names the connection before the frame shows: its title is the
+// one the first request would give it.
+LRESULT CDeviceFrame::OnHostName(WPARAM, LPARAM lParam)
+{
+    const char* name = reinterpret_cast<const char*>(lParam);
+    if (CDocument* doc = GetActiveDocument(); doc && name) doc->SetTitle(TitleOfName(name).c_str());
+    return 0;
+}
 
 CDeviceFrame::CDeviceFrame(std::span<const UINT> panes, const char* barStateName)
     : m_panes(panes.begin(), panes.end()), m_barStateName(barStateName)

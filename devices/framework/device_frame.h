@@ -4,6 +4,7 @@
 // the frame's end, which the host is told of. A device's frame derives from
 // it and adds the messages the host sends that device.
 #include <span>
+#include <string>
 #include <vector>
 
 #include "devices/framework/frame_bars.h"
@@ -13,6 +14,13 @@
 #include "platform/afx/frame_wnd.h"
 #include "platform/afx/message_map.h"
 #include "platform/afx/object.h"
+
+// Where a device window the user has not placed opens: `wanted` moved (its
+// size kept) inside the work area to where it and the program's other shown
+// windows (the IDE, the other devices) cover each other least, the nearest
+// such place to `wanted` when several do as well. The desktop's frame around
+// each window counts as part of it.
+RECT PlaceWhereItShows(HWND self, RECT wanted);
 
 class CDeviceFrame : public CFrameWnd {
     DECLARE_DYNAMIC(CDeviceFrame)
@@ -28,6 +36,7 @@ public:
     void OnClose();
     void OnDestroy();
     LRESULT OnHostPing(WPARAM, LPARAM) { return 1; }
+    LRESULT OnHostName(WPARAM, LPARAM lParam);
 
     void OnViewToolbar();
     void OnViewStatusBar();
@@ -46,6 +55,8 @@ protected:
         if (!doc || doc->Views().empty()) return nullptr;
         return dynamic_cast<View*>(doc->Views().front());
     }
+    // The document's title for the connection's name (the console's: the name).
+    virtual std::string TitleOfName(const std::string& name) { return name; }
     // True keeps the frame open on this WM_CLOSE (a view is busy).
     virtual bool HoldClose() { return false; }
     // As the frame ends, before its bars' layout is saved and the host told.

@@ -204,7 +204,9 @@ void COutputCtrl::ScrollEndToBottom()
     };
     RECT fr{};
     GetRect(&fr);
-    int height = lines > 1 ? topOf(1) - topOf(0) : 0;
+    // Measured at the end, where the view is: a line far above may cost a
+    // walk over every line between.
+    int height = lines > 1 ? topOf(lines - 1) - topOf(lines - 2) : 0;
     if (height <= 0) height = 1;
     const int shown = std::max(1, (int)(fr.bottom - fr.top) / height);
     const int first = std::max(0, lines - shown);

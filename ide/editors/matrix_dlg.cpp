@@ -104,6 +104,12 @@ void CMatrixCtrl::ApplyCellEdit(int row, int col, const char* text)
 {
     CDataGridCtrl::ApplyCellEdit(row, col, text);
     if (!IsDataCell(row, col) || m_readOnly) return;
+    // An edit that ends with the text the cell shows (Escape, or Enter on an
+    // unchanged cell) changes nothing: read back, a rounded text is another
+    // number.
+    std::string shown;
+    FormatValueLine(shown, &Shown()->Cell(row - 1, col - 1));
+    if (shown == (text ? text : "")) return;
     CValueMatrix& m = MakeCopy();
     std::istringstream in(text ? text : "");
     ReadValue(in, m.Cell(row - 1, col - 1));   // a typo leaves what the parser made

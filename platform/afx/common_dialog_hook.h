@@ -16,6 +16,7 @@ struct CommonDialogAnswer {
     std::string text;                     // font face, printer name, find text
     int number = 0;                       // font size (points), copies, ...
     int orientation = 0;                  // print dialogs: 0 keeps, 1 portrait, 2 landscape
+    int range = 0;                        // print: 0 keeps, 1 all, 2 the selection (when offered)
     // Set: our own dialog runs (modal, or modeless for find and replace) and
     // `drive` is called once with its window after it shows; the answer is
     // what the dialog gives. The fields above are then not read.

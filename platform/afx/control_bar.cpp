@@ -457,12 +457,29 @@ int CDockBar::LayoutRows(int length, bool commit)
     int thick = 0;
     for (auto& row : m_rows) {
         int rowThick = 0, pos = 0;
+        bool lineStarted = false;
         for (Slot& s : row) {
             if (!s.bar || !s.bar->IsVisible()) continue;
             SIZE sz = m_bFloating ? s.bar->CalcDynamicLayout(s.bar->m_nMRUWidth, LM_HORZ | LM_MRUWIDTH | (commit ? LM_COMMIT : 0))
                                   : DockedSize(s.bar, horz);
+            CToolBar* tools = !m_bFloating && horz ? DynamicDowncast<CToolBar>(s.bar) : nullptr;
+            bool newLine = false;
+            if (tools && length > 0) {
+                // A toolbar that does not fit after the bars before it starts a
+                // line of its own, and one longer than the row wraps its
+                // buttons: every button stays in reach in a narrow frame.
+                if (lineStarted && pos + sz.cx > length) {
+                    thick += rowThick;
+                    rowThick = 0;
+                    pos = 0;
+                    newLine = true;
+                }
+                const int wrap = sz.cx > length ? length : -1;
+                if (wrap > 0 || commit) sz = tools->CalcDynamicLayout(wrap, LM_HORZ | LM_HORZDOCK | (commit ? LM_COMMIT : 0));
+            }
+            lineStarted = true;
             const int len = horz ? sz.cx : sz.cy;
-            pos = std::max(pos, std::min(s.bar->m_nRowPos, std::max(0, length - len)));
+            if (!newLine) pos = std::max(pos, std::min(s.bar->m_nRowPos, std::max(0, length - len)));
             if (commit) {
                 RECT r = horz ? RECT{pos, thick, pos + sz.cx, thick + sz.cy} : RECT{thick, pos, thick + sz.cx, pos + sz.cy};
                 ::SetWindowPos(s.bar->m_hWnd, nullptr, r.left, r.top, sz.cx, sz.cy, SWP_NOZORDER | SWP_NOACTIVATE);

@@ -245,6 +245,8 @@ public:
     int GetCount() const { return (int)m_ids.size(); }
 
     SIZE CalcFixedLayout(BOOL stretch, BOOL horz) override;
+    // Docked in a horizontal row (LM_HORZDOCK), a length above 0 wraps the
+    // buttons into that length: a row shorter than the bar keeps them all in reach.
     SIZE CalcDynamicLayout(int length, DWORD mode) override;
     void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
@@ -268,6 +270,9 @@ protected:
     std::vector<UINT> m_ids;
     HIMAGELIST m_images = nullptr;
     SIZE m_sizeButton{23, 22};
+    // Where the buttons of the bar docked in a horizontal row wrap (-1: in
+    // one line); the dock bar sets it when the row is shorter than the bar.
+    int m_nDockedWrap = -1;
     int m_hover = -1;
     CToolTipCtrl m_tips;
     std::vector<UINT> m_tipIds;

@@ -24,7 +24,17 @@ BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
     ON_UPDATE_COMMAND_UI(ID_WINDOW_TILE_HORZ, OnUpdateMDIWindowCmd)
     ON_UPDATE_COMMAND_UI(ID_WINDOW_TILE_VERT, OnUpdateMDIWindowCmd)
     ON_UPDATE_COMMAND_UI(ID_WINDOW_ARRANGE, OnUpdateMDIWindowCmd)
+    ON_MESSAGE(WM_NCACTIVATE, OnNcActivateMessage)
 END_MESSAGE_MAP()
+
+// The active child's caption goes with the frame's: redrawn as it changes.
+LRESULT CMDIFrameWnd::OnNcActivateMessage(WPARAM, LPARAM)
+{
+    const LRESULT r = Default();
+    if (m_pActiveChild && ::IsWindow(m_pActiveChild->m_hWnd))
+        ::RedrawWindow(m_pActiveChild->m_hWnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+    return r;
+}
 
 BOOL CMDIFrameWnd::OnCreateClient(CREATESTRUCT*, CCreateContext*)
 {
@@ -74,10 +84,13 @@ void CMDIFrameWnd::MDIActivate(CMDIChildWnd* child)
     CMDIChildWnd* old = m_pActiveChild;
     m_pActiveChild = child;
     HWND oldHwnd = old ? old->m_hWnd : nullptr, childHwnd = child ? child->m_hWnd : nullptr;
+    // Only the active child's caption is drawn active.
+    if (oldHwnd && ::IsWindow(oldHwnd)) ::SendMessage(oldHwnd, WM_NCACTIVATE, FALSE, 0);
     if (oldHwnd && FromHandlePermanent(oldHwnd) == old)
         if (CView* v = old->GetActiveView()) v->OnActivateView(FALSE, nullptr, v);
     if (childHwnd && m_hWnd) {
         BringWindowToTop(childHwnd);
+        if (::IsWindow(childHwnd)) ::SendMessage(childHwnd, WM_NCACTIVATE, TRUE, 0);
         if (m_hWnd && FromHandlePermanent(childHwnd) == child)
             if (CView* v = child->GetActiveView()) v->OnActivateView(TRUE, v, nullptr);
     }

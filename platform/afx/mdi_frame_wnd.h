@@ -50,6 +50,7 @@ public:
     void OnWindowTile() { MDITile(); }
     void OnWindowArrange() { MDIIconArrange(); }
     void OnUpdateMDIWindowCmd(CCmdUI* ui);
+    LRESULT OnNcActivateMessage(WPARAM active, LPARAM);
 
     HWND m_hWndMDIClient = nullptr;
 

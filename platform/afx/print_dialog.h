@@ -3,7 +3,7 @@
 // The printers are "PDF file" and the CUPS queues; paper A4 or Letter.
 // A hook's answer: `text` printer, `paths` PDF file, `number` paper (0 keeps
 // the paper, 1 Letter, 2 A4), `orientation` (0 keeps it, 1 portrait, 2
-// landscape).
+// landscape), `range` (0 keeps it, 1 all, 2 the selection when offered).
 #include <string>
 
 #include "platform/afx/print_info.h"
@@ -26,6 +26,9 @@ public:
     std::string m_printer = AFX_PRINTER_PDF;
     std::string m_output;
     int m_orientation = 1;   // DMORIENT_PORTRAIT or DMORIENT_LANDSCAPE
+    // Print only: "Selection" offered in the range; whether it is chosen.
+    BOOL m_offerSelection = FALSE;
+    BOOL m_selection = FALSE;
 
 private:
     BOOL m_bSetup;

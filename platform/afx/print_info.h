@@ -29,6 +29,10 @@ struct CPrintInfo {
     int m_paperWidth = 2100;
     int m_paperLength = 2970;
     int m_orientation = 1;
+    // The print dialog's range: set before it, "Selection" is offered (and
+    // chosen first); after it, whether the user kept it.
+    BOOL m_bOfferSelection = FALSE;
+    BOOL m_bPrintSelection = FALSE;
     void* m_lpUserData = nullptr;
 
 private:

@@ -495,8 +495,11 @@ const CDialogItemTemplate kPrintItems[] = {
     {WC_BUTTON, "Orientation", 0xFFFF, BS_GROUPBOX, 6, 72, 172, 30, 0},
     {WC_BUTTON, "P&ortrait", IDC_PRINT_PORTRAIT, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 12, 84, 60, 10, 0},
     {WC_BUTTON, "L&andscape", IDC_PRINT_LANDSCAPE, BS_AUTORADIOBUTTON, 80, 84, 60, 10, 0},
-    {WC_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 74, 110, 50, 14, 0},
-    {WC_BUTTON, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 128, 110, 50, 14, 0},
+    {WC_BUTTON, "Print range", 0xFFFF, BS_GROUPBOX, 6, 106, 172, 30, 0},
+    {WC_BUTTON, "All", IDC_PRINT_ALL, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 12, 118, 60, 10, 0},
+    {WC_BUTTON, "&Selection", IDC_PRINT_SELECTION, BS_AUTORADIOBUTTON, 80, 118, 60, 10, 0},
+    {WC_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 74, 144, 50, 14, 0},
+    {WC_BUTTON, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 128, 144, 50, 14, 0},
 };
 
 // Print setup: the printer, paper and orientation only.
@@ -521,7 +524,7 @@ CPrintStandIn::CPrintStandIn(CWnd* parent, bool setup) : m_setup(setup)
         m_template = CDialogTemplate{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, "Print Setup", 20, 20, 184, 116,
                                      kPrintSetupItems, sizeof kPrintSetupItems / sizeof kPrintSetupItems[0]};
     else
-        m_template = CDialogTemplate{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, "Print", 20, 20, 184, 130,
+        m_template = CDialogTemplate{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, "Print", 20, 20, 184, 164,
                                      kPrintItems, sizeof kPrintItems / sizeof kPrintItems[0]};
     m_pTemplate = &m_template;
     m_pParentWnd = parent;
@@ -540,6 +543,9 @@ BOOL CPrintStandIn::OnInitDialog()
         ::SendMessage(spin, UDM_SETRANGE32, 1, 999);
         ::SendMessage(spin, UDM_SETPOS32, 0, m_copies);
         SetDlgItemText(IDC_PRINT_OUTPUT, m_output);
+        const bool selection = m_offerSelection && m_selection;
+        CheckItem(m_hWnd, selection ? IDC_PRINT_SELECTION : IDC_PRINT_ALL, BST_CHECKED);
+        ::EnableWindow(::GetDlgItem(m_hWnd, IDC_PRINT_SELECTION), m_offerSelection);
     }
     CheckItem(m_hWnd, m_letter ? IDC_PRINT_LETTER : IDC_PRINT_A4, BST_CHECKED);
     CheckItem(m_hWnd, m_landscape ? IDC_PRINT_LANDSCAPE : IDC_PRINT_PORTRAIT, BST_CHECKED);
@@ -565,6 +571,7 @@ void CPrintStandIn::OnOK()
         }
         m_output = output;
         m_copies = copies;
+        m_selection = m_offerSelection && ItemChecked(m_hWnd, IDC_PRINT_SELECTION);
     }
     m_printer = name;
     m_letter = ItemChecked(m_hWnd, IDC_PRINT_LETTER);

@@ -40,6 +40,8 @@
 #define IDC_PRINT_OUTPUT 1158
 #define IDC_PRINT_PORTRAIT 1058
 #define IDC_PRINT_LANDSCAPE 1059
+#define IDC_PRINT_ALL 1156
+#define IDC_PRINT_SELECTION 1157
 
 // A private message our dialogs post themselves once shown, to run a hook's
 // drive (CommonDialogAnswer::drive).
@@ -171,6 +173,9 @@ public:
     int m_copies = 1;
     bool m_letter = false;
     bool m_landscape = false;
+    // The print range: "Selection" can be chosen only when offered.
+    bool m_offerSelection = false;
+    bool m_selection = false;
     BOOL OnInitDialog() override;
     void OnOK() override;
 

@@ -166,12 +166,15 @@ SIZE CToolBar::WrapButtons(int length, bool vertical)
         const UINT id = m_ids[(size_t)i];
         const int w = id == ID_SEPARATOR ? 8 : m_sizeButton.cx;
         int state = (int)m_ctrl.Send(TB_GETSTATE, (WPARAM)id, 0);
-        bool wrap;
+        bool wrap = false;
         if (vertical) {
             wrap = i + 1 < n;   // one button per row
-        } else {
-            const int next = i + 1 < n ? (m_ids[(size_t)i + 1] == ID_SEPARATOR ? 8 : m_sizeButton.cx) : 0;
-            wrap = length > 0 && i + 1 < n && x + w + next > length && m_ids[(size_t)i + 1] != ID_SEPARATOR;
+        } else if (length > 0 && id != ID_SEPARATOR) {
+            // A row ends after a button (a separator holds no state to end
+            // one) when the separators after it and the next button do not fit.
+            int k = i + 1, need = 0;
+            for (; k < n && m_ids[(size_t)k] == ID_SEPARATOR; ++k) need += 8;
+            wrap = k < n && x + w + need + m_sizeButton.cx > length;
         }
         x = wrap ? 0 : x + w;
         if (id == ID_SEPARATOR) {
@@ -205,8 +208,10 @@ SIZE CToolBar::CalcDynamicLayout(int length, DWORD mode)
     RECT in{0, 0, 0, 0};
     CalcInsideRect(in, TRUE);
     const int padX = in.left - in.right, padY = in.top - in.bottom;
+    const bool docked = (mode & LM_HORZDOCK) && !vertical && !floating;
     int wrapAt = -1;
     if (floating && length > 0 && length < 32767) wrapAt = std::max(1, length - padX);
+    if (docked && length > 0 && length < 32767) wrapAt = std::max<int>(m_sizeButton.cx, length - padX);
     if (floating && (mode & LM_LENGTHY) && length > 0) {
         // The narrowest wrap whose height fits the length.
         const int want = length - padY;
@@ -223,12 +228,14 @@ SIZE CToolBar::CalcDynamicLayout(int length, DWORD mode)
     SIZE out = FromInside(inner, horz);
 
     if (floating && (mode & LM_COMMIT) && length > 0 && length < 32767) m_nMRUWidth = length;
+    if (docked && (mode & LM_COMMIT)) m_nDockedWrap = wrapAt;
     // The wrap state stays as computed for the current place.
     if (!(mode & LM_COMMIT)) {
         const bool nowVert = !(m_dwStyle & CBRS_FLOATING) && (m_dwStyle & CBRS_ORIENT_VERT);
         const bool nowFloat = (m_dwStyle & CBRS_FLOATING) != 0;
-        if (nowVert != vertical || nowFloat != floating)
-            WrapButtons(nowFloat && m_nMRUWidth < 32767 ? std::max(1, m_nMRUWidth - padX) : -1, nowVert);
+        const int nowWrap = nowFloat ? (m_nMRUWidth < 32767 ? std::max(1, m_nMRUWidth - padX) : -1)
+                                     : nowVert ? -1 : m_nDockedWrap;
+        if (nowVert != vertical || nowFloat != floating || (!nowFloat && nowWrap != wrapAt)) WrapButtons(nowWrap, nowVert);
     }
     return out;
 }
@@ -319,7 +326,8 @@ LRESULT CToolBar::CInnerCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
     if (message == WM_MOUSEMOVE && m_pBar) {
         POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         int i = (int)::SendMessage(m_hWnd, TB_HITTEST, 0, (LPARAM)&pt);
-        if (!(GetKeyState(VK_LBUTTON) & 0x8000)) {
+        // No fly-by text while another application has the desktop's focus.
+        if (!(GetKeyState(VK_LBUTTON) & 0x8000) && DesktopFocusIsOurs()) {
             m_pBar->OnHover(i);
             // No move tells that the mouse has left the bar: look now and then.
             if (m_pBar->m_hover >= 0) ::SetTimer(m_hWnd, kLeaveCheckTimer, 200, nullptr);
@@ -329,7 +337,9 @@ LRESULT CToolBar::CInnerCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
         POINT pt{};
         ::GetCursorPos(&pt);
         const HWND under = ::WindowFromPoint(pt);
-        if (!m_pBar || m_pBar->m_hover < 0 || (under != m_hWnd && !::IsChild(m_hWnd, under))) {
+        // The pointer's moves over another application's window never come
+        // here: once that application has the focus, the mouse has left.
+        if (!m_pBar || m_pBar->m_hover < 0 || (under != m_hWnd && !::IsChild(m_hWnd, under)) || !DesktopFocusIsOurs()) {
             ::KillTimer(m_hWnd, kLeaveCheckTimer);
             if (m_pBar) m_pBar->OnHover(-1);
         }

@@ -33,6 +33,8 @@ BOOL CView::DoPreparePrinting(CPrintInfo* info)
     CPrintDialog dlg(FALSE, info->m_paperWidth == 2159);
     dlg.m_printer = info->m_strPrinter;
     dlg.m_orientation = info->m_orientation;
+    dlg.m_offerSelection = info->m_bOfferSelection;
+    dlg.m_selection = info->m_bOfferSelection && info->m_bPrintSelection;
     if (dlg.DoModal() != 1) return FALSE;
     dlg.Apply(info);
     if (info->m_strPrinter == AFX_PRINTER_PDF && info->m_strOutput.empty()) return FALSE;

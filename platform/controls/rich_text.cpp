@@ -34,8 +34,38 @@ CHARFORMAT ToCharFormat(const CCharFormat& f)
 CRichText::CRichText()
 {
     m_formats.push_back(CCharFormat{});
-    m_runs.push_back(Run{0, 0});
+    const Run first{0, 0};
+    InsertRuns(0, &first, &first + 1);
     m_lineStart.push_back(0);
+}
+
+void CRichText::Use(int format, int delta)
+{
+    if ((size_t)format >= m_useCount.size()) m_useCount.resize((size_t)format + 1, 0);
+    int& n = m_useCount[(size_t)format];
+    const bool was = n > 0;
+    n += delta;
+    if (was != (n > 0)) ++m_usedVersion;
+}
+
+void CRichText::InsertRuns(size_t at, const Run* first, const Run* last)
+{
+    for (const Run* r = first; r != last; ++r) Use(r->format, 1);
+    m_runs.insert(m_runs.begin() + (ptrdiff_t)at, first, last);
+}
+
+void CRichText::EraseRuns(size_t first, size_t last)
+{
+    for (size_t k = first; k < last; ++k) Use(m_runs[k].format, -1);
+    m_runs.erase(m_runs.begin() + (ptrdiff_t)first, m_runs.begin() + (ptrdiff_t)last);
+}
+
+std::vector<int> CRichText::UsedFormats() const
+{
+    std::vector<int> out;
+    for (size_t i = 0; i < m_useCount.size(); ++i)
+        if (m_useCount[i] > 0) out.push_back((int)i);
+    return out;
 }
 
 int CRichText::Intern(const CCharFormat& f)
@@ -61,7 +91,8 @@ void CRichText::SplitAt(int pos)
                                [](int p, const Run& r) { return p < r.start; });
     const Run& before = *(it - 1);
     if (before.start == pos) return;
-    m_runs.insert(it, Run{pos, before.format});
+    const Run split{pos, before.format};
+    InsertRuns((size_t)(it - m_runs.begin()), &split, &split + 1);
 }
 
 void CRichText::MergeAround(size_t i)
@@ -70,10 +101,10 @@ void CRichText::MergeAround(size_t i)
     for (size_t k = hi; k-- > lo;) {
         if (k < m_runs.size() && k > 0 &&
             (m_runs[k].format == m_runs[k - 1].format || m_runs[k].start == m_runs[k - 1].start))
-            m_runs.erase(m_runs.begin() + (ptrdiff_t)k);
+            EraseRuns(k, k + 1);
     }
     // A run that starts at the end is empty (unless it is the only one).
-    while (m_runs.size() > 1 && m_runs.back().start >= Length()) m_runs.pop_back();
+    while (m_runs.size() > 1 && m_runs.back().start >= Length()) EraseRuns(m_runs.size() - 1, m_runs.size());
     m_runs[0].start = 0;
 }
 
@@ -91,7 +122,7 @@ void CRichText::Replace(int a, int b, std::string_view s, int format)
     auto first = std::lower_bound(m_runs.begin(), m_runs.end(), a, [](const Run& r, int p) { return r.start < p; });
     auto last = std::lower_bound(first, m_runs.end(), b, [](const Run& r, int p) { return r.start < p; });
     size_t at = (size_t)(first - m_runs.begin());
-    m_runs.erase(first, last);
+    EraseRuns(at, (size_t)(last - m_runs.begin()));
     for (size_t k = at; k < m_runs.size(); ++k) m_runs[k].start += delta;
     // Lines: starts in (a, b] go, later ones shift, new ones come from s.
     auto lfirst = std::upper_bound(m_lineStart.begin(), m_lineStart.end(), a);
@@ -105,9 +136,13 @@ void CRichText::Replace(int a, int b, std::string_view s, int format)
     m_lineStart.insert(m_lineStart.begin() + (ptrdiff_t)lat, added.begin(), added.end());
     m_text.replace((size_t)a, (size_t)(b - a), s);
     if (!s.empty()) {
-        m_runs.insert(m_runs.begin() + (ptrdiff_t)at, Run{a, format});
+        const Run added{a, format};
+        InsertRuns(at, &added, &added + 1);
     }
-    if (m_runs.empty()) m_runs.push_back(Run{0, format});
+    if (m_runs.empty()) {
+        const Run only{0, format};
+        InsertRuns(0, &only, &only + 1);
+    }
     MergeAround(at);
 }
 
@@ -145,19 +180,19 @@ void CRichText::SetRuns(int a, int b, const std::vector<Run>& rel)
     auto first = std::lower_bound(m_runs.begin(), m_runs.end(), a, [](const Run& r, int p) { return r.start < p; });
     auto last = std::lower_bound(first, m_runs.end(), b, [](const Run& r, int p) { return r.start < p; });
     size_t at = (size_t)(first - m_runs.begin());
-    m_runs.erase(first, last);
+    EraseRuns(at, (size_t)(last - m_runs.begin()));
     std::vector<Run> abs;
     for (const Run& r : rel)
         if (a + r.start < b) abs.push_back(Run{a + r.start, r.format});
-    m_runs.insert(m_runs.begin() + (ptrdiff_t)at, abs.begin(), abs.end());
+    InsertRuns(at, abs.data(), abs.data() + abs.size());
     // Merge equal neighbours over the touched span.
     size_t lo = at > 0 ? at - 1 : 0, hi = std::min(at + abs.size() + 1, m_runs.size());
     std::vector<Run> merged(m_runs.begin() + (ptrdiff_t)lo, m_runs.begin() + (ptrdiff_t)hi);
     std::vector<Run> out;
     for (const Run& r : merged)
         if (out.empty() || out.back().format != r.format) out.push_back(r);
-    m_runs.erase(m_runs.begin() + (ptrdiff_t)lo, m_runs.begin() + (ptrdiff_t)hi);
-    m_runs.insert(m_runs.begin() + (ptrdiff_t)lo, out.begin(), out.end());
+    EraseRuns(lo, hi);
+    InsertRuns(lo, out.data(), out.data() + out.size());
     m_runs[0].start = 0;
 }
 

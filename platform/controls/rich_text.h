@@ -48,6 +48,10 @@ public:
     // The format index of the byte at pos (the last run's for the end).
     int FormatIndexAt(int pos) const;
     const std::vector<Run>& Runs() const { return m_runs; }
+    // The formats some run uses now (a format once interned stays in the
+    // table, in use or not). UsedVersion changes when that set changes.
+    std::vector<int> UsedFormats() const;
+    uint64_t UsedVersion() const { return m_usedVersion; }
     // Replaces [a, b) by s in one format.
     void Replace(int a, int b, std::string_view s, int format);
     // Sets the properties the mask names on [a, b).
@@ -75,6 +79,12 @@ private:
     int m_changedFrom = INT32_MAX;
     void SplitAt(int pos);
     void MergeAround(size_t i);
+    // Every change of the run list goes through these, which keep the use counts.
+    void InsertRuns(size_t at, const Run* first, const Run* last);
+    void EraseRuns(size_t first, size_t last);
+    void Use(int format, int delta);
+    std::vector<int> m_useCount;    // runs per format index
+    uint64_t m_usedVersion = 0;
     std::string m_text;
     std::vector<CCharFormat> m_formats;
     std::vector<Run> m_runs;        // never empty; m_runs[0].start == 0

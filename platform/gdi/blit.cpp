@@ -84,6 +84,37 @@ uint32_t Sample(const SourceImage& s, int stretchMode, double x0, double y0, dou
     return (uint32_t)((sum[0] + n / 2) / n) | (uint32_t)((sum[1] + n / 2) / n) << 8 | (uint32_t)((sum[2] + n / 2) / n) << 16;
 }
 
+// A plain copy out of a memory bitmap into another image, as windows show
+// their buffered paints: rows straight from the bitmap, with no copy of the
+// whole source first (a window-sized copy is a megabyte or more of fresh
+// pages). False when it does not apply (the same pixels on both sides, a
+// monochrome side).
+bool CopyFromBitmap(CDc& dc, CDc& src, const RECT& d, const RECT& s)
+{
+    CRaster rs;
+    if (!AcquireRaster(src, rs) || rs.mono) return false;
+    CRaster r;
+    if (!AcquireRaster(dc, r)) return false;
+    if (r.mono || r.px == rs.px) return false;
+    for (int yy = std::max(d.top, r.area.top); yy < std::min(d.bottom, r.area.bottom); yy++) {
+        uint32_t* dest = r.px + (size_t)(yy + r.oy) * r.stride + r.ox;
+        const int sy = s.top + (yy - d.top);
+        // Outside the source reads as black (nothing there).
+        const bool inRow = sy >= rs.area.top && sy < rs.area.bottom;
+        const uint32_t* row = inRow ? rs.px + (size_t)(sy + rs.oy) * rs.stride + rs.ox : nullptr;
+        const int dx = s.left - d.left;
+        ForEachSpan(dc, r, yy, d.left, d.right, [&](int x0, int x1) {
+            for (int xx = x0; xx < x1; xx++) {
+                const int sx = xx + dx;
+                const uint32_t p = row && sx >= rs.area.left && sx < rs.area.right ? row[sx] & 0xFFFFFF : 0;
+                dest[xx] = (dest[xx] & 0xFF000000u) | p;
+            }
+        });
+    }
+    TouchDevice(dc, d);
+    return true;
+}
+
 BOOL Blit(HDC hdest, int x, int y, int w, int h, HDC hsrc, int sx, int sy, int sw, int sh, DWORD rop, bool stretch)
 {
     std::shared_ptr<CDc> dc = FindDc(hdest);
@@ -110,6 +141,9 @@ BOOL Blit(HDC hdest, int x, int y, int w, int h, HDC hsrc, int sx, int sy, int s
         if (dc->dcKind == DcKind::Recording) return TRUE;
     }
     if (d.left >= d.right || d.top >= d.bottom) return TRUE;
+    if (rop == SRCCOPY && src && src->dcKind == DcKind::Memory && IsRaster(*dc) && !flipX && !flipY &&
+        s.right - s.left == d.right - d.left && s.bottom - s.top == d.bottom - d.top && CopyFromBitmap(*dc, *src, d, s))
+        return TRUE;
     SourceImage img;
     if (useSrc && (s.left >= s.right || s.top >= s.bottom || !ReadSource(*src, s, img))) return useSrc ? FALSE : TRUE;
     uint32_t srcBk = src ? ToPixel(src->st.bk) : 0;

@@ -197,6 +197,11 @@ struct CThreadFonts {
     PangoFontMap* map = nullptr;
     PangoContext* ctx = nullptr;
     std::map<std::string, std::unique_ptr<CFontEntry>> cache;
+    // The layout made last: text is measured and then drawn, and the second
+    // asks for the same layout (entries of the cache never move or go alone).
+    PangoLayout* lastLayout = nullptr;
+    const CFontEntry* lastFont = nullptr;
+    std::string lastText;
 
     CThreadFonts()
     {
@@ -212,6 +217,7 @@ struct CThreadFonts {
     }
     ~CThreadFonts()
     {
+        if (lastLayout) g_object_unref(lastLayout);
         cache.clear();
         if (ctx) g_object_unref(ctx);
         if (map) g_object_unref(map);
@@ -303,11 +309,17 @@ CFontEntry* FontFor(const LOGFONT& lf, int deviceHeight)
 
 PangoLayout* MakeLayout(CFontEntry* font, const std::string& utf8)
 {
-    PangoLayout* layout = pango_layout_new(ThreadFonts().ctx);
+    CThreadFonts& tf = ThreadFonts();
+    if (tf.lastLayout && tf.lastFont == font && tf.lastText == utf8) return (PangoLayout*)g_object_ref(tf.lastLayout);
+    PangoLayout* layout = pango_layout_new(tf.ctx);
     pango_layout_set_font_description(layout, font->desc);
     pango_layout_set_attributes(layout, font->attrs);
     pango_layout_set_single_paragraph_mode(layout, TRUE);
     pango_layout_set_text(layout, utf8.data(), (int)utf8.size());
+    if (tf.lastLayout) g_object_unref(tf.lastLayout);
+    tf.lastLayout = (PangoLayout*)g_object_ref(layout);
+    tf.lastFont = font;
+    tf.lastText = utf8;
     return layout;
 }
 

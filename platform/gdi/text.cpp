@@ -135,11 +135,13 @@ std::vector<int> DcCharAdvances(CDc& dc, const CShownText& shown)
 
 // Draws shown text at a device reference point by the DC's alignment and the
 // font's escapement; `dx` overrides the advances; `clip` limits it further.
+// `known`: the font's own advances when the caller measured them already (a
+// measure lays the text out once more).
 static void DrawRun(CDc& dc, POINT ref, const CShownText& shown, const std::vector<int>* dx, bool opaqueBox,
-                    const RECT* clip)
+                    const RECT* clip, const std::vector<int>* known = nullptr)
 {
     CFontMetrics m = DcFontMetrics(dc);
-    std::vector<int> adv = dx ? *dx : DcCharAdvances(dc, shown);
+    std::vector<int> adv = dx ? *dx : known ? *known : DcCharAdvances(dc, shown);
     int width = 0;
     for (int a : adv) width += a;
     CGeometry g = Place(dc, ref, width, m);
@@ -349,7 +351,7 @@ BOOL TextAt(HDC hdc, int x, int y, UINT options, const RECT* rect, const CShownT
             }
         }
         bool box = st.bkMode == OPAQUE && !(options & ETO_OPAQUE);
-        DrawRun(*dc, dref, shown, lpDx ? &dx : nullptr, box, (options & ETO_CLIPPED) && rect ? &devRect : nullptr);
+        DrawRun(*dc, dref, shown, lpDx ? &dx : nullptr, box, (options & ETO_CLIPPED) && rect ? &devRect : nullptr, &adv);
     }
     if (st.textAlign & TA_UPDATECP) {
         double theta = DcLogFont(*dc).lfEscapement / 10.0 * M_PI / 180.0;

@@ -41,7 +41,10 @@ struct CWindowPlacement {
 
 struct CCursorShape {
     int standardId = 32512;   // IDC_ARROW; 0 for a resource cursor
-    std::string shape;        // a resource cursor's image file
+    // A resource cursor's picture: PNG bytes the module holds for the
+    // process's life (null: the arrow stands in).
+    const unsigned char* png = nullptr;
+    size_t pngSize = 0;
     POINT hotSpot{};
     bool hidden = false;
 };

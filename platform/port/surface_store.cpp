@@ -1,6 +1,7 @@
 // The surface store: backing images of top-level windows, keyed by handle.
 #include "platform/port/backend.h"
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -87,14 +88,38 @@ bool ResizeSurface(HWND hwnd, int width, int height)
     RECT all;
     {
         std::lock_guard<std::mutex> g(s->lock);
-        CSurface old;
-        old.width = s->width;
-        old.height = s->height;
-        old.pixels.swap(s->pixels);
-        Allocate(*s, width, height);
-        int w = std::min(old.width, s->width), h = std::min(old.height, s->height);
-        for (int y = 0; y < h; y++)
-            std::copy_n(&old.pixels[(size_t)y * old.width], w, &s->pixels[(size_t)y * s->width]);
+        // The old pixels stay at the top left; what the window gains is white.
+        // The rows move within the memory the surface has (its largest size
+        // so far) where they fit: a window resized back and forth touches no
+        // fresh pages, and a page's first touch costs tens of microseconds
+        // on a virtual machine.
+        const int ow = s->width, oh = s->height, nw = ClampSide(width), nh = ClampSide(height);
+        const int w = std::min(ow, nw), h = std::min(oh, nh);
+        const size_t need = (size_t)nw * (size_t)nh;
+        std::vector<uint32_t>& px = s->pixels;
+        if (px.capacity() < need) {
+            std::vector<uint32_t> grown(need, 0x00FFFFFFu);
+            for (int y = 0; y < h; y++) std::copy_n(&px[(size_t)y * ow], w, &grown[(size_t)y * nw]);
+            px.swap(grown);
+        } else if (nw > ow) {
+            // Wider rows: from the bottom up, each row moves to a higher place.
+            if (need > px.size()) px.resize(need);
+            for (int y = h - 1; y >= 0; y--) {
+                std::memmove(&px[(size_t)y * nw], &px[(size_t)y * ow], (size_t)w * 4);
+                std::fill_n(&px[(size_t)y * nw + w], nw - w, 0x00FFFFFFu);
+            }
+            px.resize(need);
+            std::fill(px.begin() + (ptrdiff_t)((size_t)h * nw), px.end(), 0x00FFFFFFu);
+        } else {
+            // Rows as wide or narrower: from the top down, each row moves to a lower place.
+            if (nw < ow)
+                for (int y = 1; y < h; y++) std::memmove(&px[(size_t)y * nw], &px[(size_t)y * ow], (size_t)w * 4);
+            px.resize(need);
+            std::fill(px.begin() + (ptrdiff_t)((size_t)h * nw), px.end(), 0x00FFFFFFu);
+        }
+        s->width = nw;
+        s->height = nh;
+        s->stride = nw * 4;
         all = RECT{0, 0, s->width, s->height};
         s->dirty.assign(1, all);
     }

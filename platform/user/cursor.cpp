@@ -18,7 +18,8 @@ struct CursorRecord {
     int id;                // standard id, or a resource id
     std::string name;      // resource name (empty for ids)
     int hotX, hotY;
-    std::string shape;
+    const unsigned char* png;
+    size_t pngSize;
 };
 
 struct Cursors {
@@ -50,7 +51,7 @@ HCURSOR LoadCursor(HINSTANCE instance, const char* name)
         if (!known) return nullptr;
         for (size_t i = 0; i < c.records.size(); i++)
             if (!c.records[i].module && c.records[i].id == id && c.records[i].name.empty()) return (HCURSOR)(i + 1);
-        c.records.push_back(CursorRecord{nullptr, id, "", 0, 0, ""});
+        c.records.push_back(CursorRecord{nullptr, id, "", 0, 0, nullptr, 0});
         return (HCURSOR)c.records.size();
     }
     for (size_t i = 0; i < c.records.size(); i++) {
@@ -64,13 +65,14 @@ HCURSOR LoadCursor(HINSTANCE instance, const char* name)
     return nullptr;
 }
 
-HCURSOR RegisterCursorResource(HINSTANCE module, const char* name, int hotX, int hotY, const char* shape)
+HCURSOR RegisterCursorResource(HINSTANCE module, const char* name, int hotX, int hotY, const unsigned char* png,
+                               size_t pngSize)
 {
     if (!name) return nullptr;
     Cursors& c = Table();
     std::lock_guard<std::mutex> g(c.lock);
     CursorRecord r{module, IS_INTRESOURCE(name) ? (int)(uintptr_t)name : 0,
-                   IS_INTRESOURCE(name) ? "" : name, hotX, hotY, shape ? shape : ""};
+                   IS_INTRESOURCE(name) ? "" : name, hotX, hotY, png, png ? pngSize : 0};
     c.records.push_back(r);
     return (HCURSOR)c.records.size();
 }
@@ -103,7 +105,8 @@ HCURSOR SetCursor(HCURSOR cursor)
         } else {
             const CursorRecord& r = c.records[i - 1];
             shape.standardId = r.module ? 0 : r.id;
-            shape.shape = r.shape;
+            shape.png = r.png;
+            shape.pngSize = r.pngSize;
             shape.hotSpot = POINT{r.hotX, r.hotY};
         }
     }

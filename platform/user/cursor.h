@@ -1,6 +1,7 @@
 #pragma once
 // Cursors and carets. Cursors are the standard shapes (IDC_*) and per-module
 // resources registered by name or id. Carets are per thread.
+#include <cstddef>
 #include <string_view>
 
 #include "platform/types.h"
@@ -25,8 +26,10 @@
 // Standard shapes with a null instance; otherwise the module's registered
 // cursor of that name (case ignored) or id. Null when there is none.
 HCURSOR LoadCursor(HINSTANCE instance, const char* name);
-// A module's cursor resource: the shape a back end shows, a hot spot.
-HCURSOR RegisterCursorResource(HINSTANCE module, const char* name, int hotX, int hotY, const char* shape);
+// A module's cursor resource: its picture (PNG bytes that stay valid for the
+// process's life, such as the module's embedded data) and its hot spot.
+HCURSOR RegisterCursorResource(HINSTANCE module, const char* name, int hotX, int hotY, const unsigned char* png,
+                               size_t pngSize);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 int ShowCursor(BOOL show);

@@ -172,6 +172,10 @@ LRESULT DefWindowProcMore(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (LOWORD(wParam) != WA_INACTIVE && !(GetWindowLongPtr(hwnd, GWL_STYLE) & WS_MINIMIZE)) SetFocus(hwnd);
         return 0;
     case WM_NCACTIVATE: {
+        {
+            std::lock_guard<std::mutex> g(WindowLock());
+            if (auto w = FindWindowObjectLocked(hwnd)) w->ncActive = wParam != 0;
+        }
         static const RECT none{0, 0, 0, 0};
         InvalidateInternal(hwnd, &none, false, true);
         return TRUE;

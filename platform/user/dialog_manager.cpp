@@ -18,6 +18,7 @@ namespace {
 
 std::mutex g_defLock;
 std::unordered_map<HWND, UINT> g_defIds;   // dialogs with DM_SETDEFID
+std::unordered_map<HWND, HWND> g_focusSaved;   // the control that had the focus as the dialog went inactive
 
 DWORD Style(HWND h) { return (DWORD)GetWindowLongPtr(h, GWL_STYLE); }
 
@@ -173,9 +174,35 @@ LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
         g_defIds[dialog] = (UINT)wParam;
         return TRUE;
     }
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            // The control that has the focus gets it back with the activation.
+            HWND focus = GetFocus();
+            std::lock_guard<std::mutex> g(g_defLock);
+            if (focus && IsChild(dialog, focus)) g_focusSaved[dialog] = focus;
+            return 0;
+        }
+        break;
+    case WM_SETFOCUS: {
+        // A dialog takes no keys itself: the focus goes on to the control
+        // that had it (the one it came from, or the one saved as the dialog
+        // went inactive), else to the first that takes Tab.
+        HWND from = (HWND)wParam, to = nullptr;
+        if (from && IsChild(dialog, from) && Usable(from)) to = from;
+        if (!to) {
+            std::lock_guard<std::mutex> g(g_defLock);
+            auto it = g_focusSaved.find(dialog);
+            if (it != g_focusSaved.end() && IsWindow(it->second) && IsChild(dialog, it->second) && Usable(it->second))
+                to = it->second;
+        }
+        if (!to) to = GetNextDlgTabItem(dialog, nullptr, FALSE);
+        if (to && to != dialog && IsChild(dialog, to)) SetFocus(to);
+        return 0;
+    }
     case WM_NCDESTROY: {
         std::lock_guard<std::mutex> g(g_defLock);
         g_defIds.erase(dialog);
+        g_focusSaved.erase(dialog);
         break;
     }
     default: break;

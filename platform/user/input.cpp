@@ -22,7 +22,7 @@ struct RawEvent {
     WPARAM mk = 0;                 // MK_* after this event
     bool alt = false, ctrl = false;
     bool repeat = false;
-    bool altTap = false;           // an Alt release whose press came in the same focus
+    bool altTap = false;           // an Alt release whose press came in the same focus, nothing else pressed since
     // Resolution.
     bool resolved = false;
     HWND target = nullptr;
@@ -285,6 +285,8 @@ void QueueRawInput(RawInput input)
             const bool alt = input.vk == VK_MENU || input.vk == VK_LMENU || input.vk == VK_RMENU;
             if (alt && input.kind == RawKind::KeyDown && !e.repeat) s.altDownAt = s.focusInCount;
             if (alt && input.kind == RawKind::KeyUp) e.altTap = (s.async[VK_MENU] & 0x80) && s.altDownAt == s.focusInCount;
+            // Another key with Alt down makes its release no tap, whoever took that key.
+            if (!alt && input.kind == RawKind::KeyDown) s.altDownAt = ~0ull;
             ApplyKey(s.async, input.vk, input.kind == RawKind::KeyDown);
             input.pt = s.cursor;
         } else if (input.kind == RawKind::Wheel) {
@@ -294,6 +296,7 @@ void QueueRawInput(RawInput input)
             s.cursor = input.pt;
             if (input.kind == RawKind::ButtonDown || input.kind == RawKind::ButtonUp)
                 ApplyKey(s.async, input.vk, input.kind == RawKind::ButtonDown);
+            if (input.kind == RawKind::ButtonDown) s.altDownAt = ~0ull;   // nor does a click
         }
         e.mk = MkFromLocked(s.async);
         e.alt = (s.async[VK_MENU] & 0x80) != 0;

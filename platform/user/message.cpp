@@ -5,6 +5,8 @@
 #include "platform/user/input_internal.h"
 #include "platform/gdi/gdi.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cctype>
 #include <thread>
@@ -51,14 +53,21 @@ steady::time_point SteadyTimeOfTick(uint64_t due, uint64_t now)
 // that goes to sleep between two of them takes tens of microseconds to be
 // woken on a busy machine, and a round trip pays that twice. So a thread in
 // such a burst waits a moment for the next send before it sleeps, and a
-// sender whose receiver was waiting for messages (so it answers at once)
-// waits a moment for the answer. The wait spins briefly, then offers the CPU.
+// sender whose receiver was waiting for messages or has just served one (so
+// it answers at once) waits a moment for the answer. The wait spins while
+// the partner runs on another CPU and offers the CPU when it shares ours.
 // How long it waits follows what the waits found: a wait that saw nothing
-// halves the next one, down to a few microseconds, so that a thread whose
-// partner has gone to compute stops spinning beside it; an arrival sets the
-// next wait to four times what this one took (at most the full wait).
-constexpr uint64_t kBurstSpinMaxNs = 30000;
-constexpr uint64_t kBurstSpinMinNs = 3000;
+// halves the next one, down to the shortest, so that a thread whose partner
+// has gone to compute spins little beside it; an arrival sets the next wait
+// to four times what this one took (at most the full wait). The full wait
+// covers a print's round trip through a second thread (the console, then
+// the output bar) on a machine whose CPUs are all busy, where a thread that
+// went to sleep waits milliseconds for a CPU again. The shortest still
+// covers a round trip there: below it both partners of a burst soon sleep
+// at every send, each waking the other late, and stay so for the rest of
+// the burst (20,000 prints took 0.8 or 4.6 s by how the burst began).
+constexpr uint64_t kBurstSpinMaxNs = 150000;
+constexpr uint64_t kBurstSpinMinNs = 25000;
 constexpr uint64_t kBurstNs = 200000;   // a send served this recently: still in the burst
 thread_local uint64_t t_burstSpinNs = kBurstSpinMaxNs;
 thread_local uint64_t t_spinGaveUpNs = 0;   // when the last wait saw nothing (0: it did see something)
@@ -68,22 +77,35 @@ uint64_t NowNs()
     return (uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(steady::now().time_since_epoch()).count();
 }
 
-// Called without the thread's lock: true when something arrived after `seen`.
-bool SpinForArrival(const CMessageQueue& q, uint64_t seen)
+void Pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Called without the thread's lock: true when something arrived after
+// `seen`. `partner` is the thread expected to answer (null: not known). A
+// partner on another CPU answers while we spin, so the wait only pauses: a
+// system call costs as much as the round trip on a virtual machine. One on
+// this CPU cannot run until we let it, so the wait offers the CPU at once.
+bool SpinForArrival(CMessageQueue& q, uint64_t seen, const CMessageQueue* partner)
 {
     const uint64_t start = NowNs();
     const uint64_t budget = t_burstSpinNs;
+    int cpu = sched_getcpu();
+    q.cpu.store(cpu, std::memory_order_relaxed);
+    bool shared = !partner || partner->cpu.load(std::memory_order_relaxed) == cpu;
     for (unsigned i = 1;; ++i) {
         if (q.arrivals.load(std::memory_order_acquire) != seen) {
             const uint64_t took = NowNs() - start;
             t_burstSpinNs = std::max(t_burstSpinNs, std::min(kBurstSpinMaxNs, std::max(kBurstSpinMinNs, 4 * took)));
             return true;
         }
-        if (i <= 64) {
-            // An answer from a thread on another CPU takes a few hundred cycles.
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
+        if (shared)
+            std::this_thread::yield();
+        else if (i % 64 != 0) {
+            Pause();
             continue;
         }
         const uint64_t now = NowNs();
@@ -92,17 +114,25 @@ bool SpinForArrival(const CMessageQueue& q, uint64_t seen)
             t_spinGaveUpNs = now;
             return false;
         }
-        std::this_thread::yield();
+        // Either thread may have moved.
+        if (i % 64 == 0) {
+            cpu = sched_getcpu();
+            q.cpu.store(cpu, std::memory_order_relaxed);
+            shared = !partner || partner->cpu.load(std::memory_order_relaxed) == cpu;
+        }
     }
 }
 
-// After a sleep: something that came soon after a wait gave up (within a
-// wake-up's time) means the waits are too short for this partner; they
-// double again.
-void NoteWokenAfterSpin()
+// After a sleep, under the thread's lock: something that came soon after a
+// wait gave up means the waits are too short for this partner; they double
+// again. Soon is by the time it came, not the time we woke: on a busy
+// machine the wake-up itself takes milliseconds, and judged by it the waits
+// would stay at their shortest for the rest of the burst.
+void NoteWokenAfterSpin(const CMessageQueue& q)
 {
     if (!t_spinGaveUpNs) return;
-    if (NowNs() - t_spinGaveUpNs < 100000) t_burstSpinNs = std::min(kBurstSpinMaxNs, 2 * t_burstSpinNs);
+    if (q.arrivalNs >= t_spinGaveUpNs && q.arrivalNs - t_spinGaveUpNs < 100000)
+        t_burstSpinNs = std::min(kBurstSpinMaxNs, 2 * t_burstSpinNs);
     t_spinGaveUpNs = 0;
 }
 
@@ -111,6 +141,8 @@ void NoteWokenAfterSpin()
 void ServeOneLocked(CThreadData& self, std::unique_lock<std::mutex>& lock)
 {
     CMessageQueue& q = QueueOf(self);
+    // Where the sender's wait looks for us now.
+    q.cpu.store(sched_getcpu(), std::memory_order_relaxed);
     std::shared_ptr<CSentMessage> s = std::move(q.incoming.front());
     q.incoming.pop_front();
     q.serving.push_back(s);
@@ -126,7 +158,10 @@ void ServeOneLocked(CThreadData& self, std::unique_lock<std::mutex>& lock)
     lock.lock();
     auto it = std::find(q.serving.begin(), q.serving.end(), s);
     if (it != q.serving.end()) q.serving.erase(it);
-    if (s->sender.get() != &self) q.servedAtNs = NowNs();
+    if (s->sender.get() != &self) {
+        q.servedAtNs = NowNs();
+        q.lastSender = s->sender;
+    }
     lock.unlock();
     CompleteSend(std::move(s), result);
     lock.lock();
@@ -162,7 +197,9 @@ LRESULT SendAcross(const std::shared_ptr<CThreadData>& target, HWND hwnd, UINT m
         tq.incoming.push_back(s);
         tq.changeBits |= QS_SENDMESSAGE;
         tq.arrivals.fetch_add(1, std::memory_order_release);
-        quick = tq.waiting;
+        tq.arrivalNs = NowNs();
+        // Waiting, or still on its way back from serving the previous one.
+        quick = tq.waiting || (tq.servedAtNs && NowNs() - tq.servedAtNs < kBurstNs);
     }
     // After the unlock: a woken receiver does not find the lock still held.
     target->wake.notify_one();
@@ -179,12 +216,12 @@ LRESULT SendAcross(const std::shared_ptr<CThreadData>& target, HWND hwnd, UINT m
             quick = false;
             const uint64_t seen = q.arrivals.load(std::memory_order_relaxed);
             l.unlock();
-            SpinForArrival(q, seen);
+            SpinForArrival(q, seen, &QueueOf(*target));
             l.lock();
             continue;   // whatever came meanwhile is looked at under the lock
         }
         self.wake.wait(l);
-        NoteWokenAfterSpin();
+        NoteWokenAfterSpin(q);
     }
     l.unlock();
     const LRESULT result = s->result;
@@ -207,6 +244,7 @@ BOOL PostToThread(CThreadData& t, const MSG& msg)
     QueueOf(t).posted.push_back(msg);
     QueueOf(t).changeBits |= KindOfPosted(msg.message);
     QueueOf(t).arrivals.fetch_add(1, std::memory_order_release);
+    QueueOf(t).arrivalNs = NowNs();
     t.wake.notify_one();
     return TRUE;
 }
@@ -350,8 +388,9 @@ bool TakeMessage(MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, UINT flags
             // In a burst of sends: the next one is likely on its way.
             q.servedAtNs = 0;
             const uint64_t seen = q.arrivals.load(std::memory_order_relaxed);
+            const std::shared_ptr<CThreadData> partner = q.lastSender.lock();
             l.unlock();
-            SpinForArrival(q, seen);
+            SpinForArrival(q, seen, partner ? &QueueOf(*partner) : nullptr);
             l.lock();
             q.waiting = false;
             continue;   // whatever came meanwhile is looked at under the lock
@@ -360,7 +399,7 @@ bool TakeMessage(MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, UINT flags
             self.wake.wait(l);
         else
             self.wake.wait_until(l, SteadyTimeOfTick(nextDue, now));
-        NoteWokenAfterSpin();
+        NoteWokenAfterSpin(q);
         q.waiting = false;
     }
 }
@@ -393,6 +432,7 @@ void CompleteSend(std::shared_ptr<CSentMessage> sent, LRESULT result)
     record->result = result;
     record->done = true;
     QueueOf(sender).arrivals.fetch_add(1, std::memory_order_release);
+    QueueOf(sender).arrivalNs = NowNs();
     sender.wake.notify_one();
 }
 

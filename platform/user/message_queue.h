@@ -45,8 +45,11 @@ struct CMessageQueue final : CThreadState {
     // this thread, so that a thread in a burst of sends can wait for the
     // next one without sleeping; read without the lock.
     std::atomic<uint64_t> arrivals{0};
+    uint64_t arrivalNs = 0;      // when the last of them came
     uint64_t servedAtNs = 0;     // when the last send from another thread was served (0: not in a burst)
     bool waiting = false;        // the thread waits in GetMessage: a send to it is served at once
+    std::weak_ptr<CThreadData> lastSender;   // whose send was served last (the burst's partner)
+    std::atomic<int> cpu{-1};    // where the thread last waited for an arrival; read without the lock
 
     // Input state of the thread.
     UINT inputBits = 0;          // raw input may be waiting for this thread (QS_KEY, QS_MOUSE*)

@@ -169,10 +169,12 @@ void PaintNonClient(HWND hwnd)
     DWORD style, exStyle;
     CScrollBarState bars[2];
     std::string title;
+    bool ncActive = false;
     {
         std::lock_guard<std::mutex> g(WindowLock());
         auto w = FindWindowObjectLocked(hwnd);
         if (!w) return;
+        ncActive = w->ncActive;
         l = NcLayoutOfLocked(*w);
         win = WindowScreenRectLocked(*w);
         style = w->style;
@@ -186,7 +188,10 @@ void PaintNonClient(HWND hwnd)
     if (!dc) return;
     // Keep off the client area.
     ExcludeClipRect(dc, l.client.left, l.client.top, l.client.right, l.client.bottom);
+    // A child's caption (an MDI child's) is active only while its window
+    // was told so and its top-level window is active.
     bool active = GetActiveWindow() == GetAncestor(hwnd, GA_ROOT);
+    if (style & WS_CHILD) active = active && ncActive;
     if (l.border > 0) {
         RECT all{0, 0, width, height};
         Fill(dc, all, active ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER);

@@ -59,6 +59,9 @@ struct CWindow {
     CRegion update;
     bool erasePending = false;
     bool ncPaint = false;
+    // The last WM_NCACTIVATE's word: a child's caption (an MDI child's) is
+    // drawn active by it, a top-level window's by the thread's activation.
+    bool ncActive = false;
     HCURSOR cursor = nullptr;
     // A top-level window's backing image (children draw into their top-level's).
     std::shared_ptr<CSurface> surface;

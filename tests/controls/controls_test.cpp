@@ -131,6 +131,39 @@ TEST_F(Controls, EditHorizontalScrollBarFollowsTheWidestLineAndScrollsTheText)
     EXPECT_EQ(none.nMax, 0);
 }
 
+// A multi-line edit that does not scroll sideways wraps its words at its
+// width (after a font change too); one that scrolls keeps the text's lines.
+TEST_F(Controls, EditWithoutSidewaysScrollingWrapsWords)
+{
+    const char* text = "Returns the colour value of the red, green and blue components (0..255)\r\nend";
+    HWND wraps = Make(WC_EDIT, "", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL, 10, 10, 120, 80, 11);
+    HWND scrolls = Make(WC_EDIT, "", ES_MULTILINE | ES_AUTOHSCROLL, 10, 100, 120, 80, 12);
+    HWND bar = Make(WC_EDIT, "", ES_MULTILINE | WS_HSCROLL, 10, 190, 120, 80, 13);
+    for (HWND e : {wraps, scrolls, bar}) SetWindowText(e, text);
+    const int lines = (int)SendMessage(wraps, EM_GETLINECOUNT, 0, 0);
+    EXPECT_GT(lines, 3);
+    EXPECT_EQ(SendMessage(scrolls, EM_GETLINECOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessage(bar, EM_GETLINECOUNT, 0, 0), 2);
+    // Each display line ends at a blank, after it, and fits the box.
+    RECT client;
+    GetClientRect(wraps, &client);
+    for (int l = 0; l + 1 < lines; ++l) {
+        const int next = (int)SendMessage(wraps, EM_LINEINDEX, l + 1, 0);
+        const int x = (short)LOWORD(SendMessage(wraps, EM_POSFROMCHAR, next - 1, 0));
+        EXPECT_LE(x, client.right) << "line " << l;
+        if (l + 2 < lines) EXPECT_EQ(std::string(text).at((size_t)next - 1), ' ') << "line " << l;
+    }
+    // A larger font: more lines.
+    LOGFONT lf{};
+    lf.lfHeight = -24;
+    strcpy(lf.lfFaceName, "DejaVu Sans");
+    HFONT big = CreateFontIndirect(&lf);
+    SendMessage(wraps, WM_SETFONT, (WPARAM)big, TRUE);
+    EXPECT_GT(SendMessage(wraps, EM_GETLINECOUNT, 0, 0), lines);
+    DestroyWindow(wraps);
+    DeleteObject(big);
+}
+
 TEST_F(Controls, EditNumberOnlyLimitReadOnlyAndSingleLinePaste)
 {
     HWND e = Make(WC_EDIT, "", ES_NUMBER, 10, 10, 200, 22, 11);

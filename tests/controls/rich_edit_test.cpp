@@ -153,6 +153,98 @@ TEST(RichText, AppendsKeepRunsAndLinesIncremental)
     EXPECT_EQ(t.Text().substr(0, 8), "line\nlin");   // "e\nlin" went
 }
 
+// The formats in use follow every kind of change of the runs: appends,
+// edits inside and across runs, whole-span formats and restored runs.
+TEST(RichText, FormatsInUseFollowTheRuns)
+{
+    CRichText t;
+    std::vector<int> f;
+    for (int k = 0; k < 4; ++k) {
+        CCharFormat c;
+        c.color = (COLORREF)k;
+        c.autoColor = false;
+        f.push_back(t.Intern(c));
+    }
+    auto inRuns = [&] {
+        std::set<int> used;
+        for (const CRichText::Run& r : t.Runs()) used.insert(r.format);
+        return std::vector<int>(used.begin(), used.end());
+    };
+    unsigned seed = 7;
+    auto next = [&](int n) { return (int)((seed = seed * 1103515245u + 12345u) >> 16) % n; };
+    uint64_t version = t.UsedVersion();
+    std::vector<int> before = t.UsedFormats();
+    for (int step = 0; step < 2000; ++step) {
+        const int len = t.Length(), a = len ? next(len + 1) : 0, b = a + (len - a ? next(len - a + 1) : 0);
+        switch (next(4)) {
+        case 0: t.Replace(len, len, "ab\n", f[(size_t)next(4)]); break;
+        case 1: t.Replace(a, b, next(2) ? "x" : "", f[(size_t)next(4)]); break;
+        case 2: {
+            CHARFORMAT cf{};
+            cf.cbSize = sizeof cf;
+            cf.dwMask = CFM_COLOR;
+            cf.crTextColor = (COLORREF)next(4);
+            t.ApplyFormat(a, b, cf);
+            break;
+        }
+        default: t.SetRuns(a, b, t.RunsOf(b, std::min(t.Length(), b + (b - a)))); break;
+        }
+        SCOPED_TRACE(step);
+        const std::vector<int> now = t.UsedFormats();
+        ASSERT_EQ(now, inRuns());
+        if (now != before) EXPECT_NE(t.UsedVersion(), version);
+        version = t.UsedVersion();
+        before = now;
+    }
+}
+
+// Lines of one height stand one height apart however far from the view;
+// a taller line moves those below it, and once it goes they close up again.
+TEST(RichEdit, LineTopsFollowTheHeightsOfTheLinesAbove)
+{
+    Host h;
+    CHARFORMAT base = Fmt(CFM_ALL, CFE_AUTOCOLOR);
+    base.yHeight = 200;
+    strcpy(base.szFaceName, "Courier New");
+    h.Send(EM_SETCHARFORMAT, SCF_DEFAULT, (LPARAM)&base);
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "line " + std::to_string(i) + "\n";
+    h.Append(text);
+    CHARFORMAT red = Fmt(CFM_COLOR, 0, 0x0000FF);
+    h.Append("red\n", &red);
+    auto top = [&](int line) {
+        POINT p{};
+        h.Send(EM_POSFROMCHAR, (WPARAM)&p, h.Send(EM_LINEINDEX, line));
+        return (int)p.y;
+    };
+    const int step = top(1) - top(0);
+    ASSERT_GT(step, 0);
+    h.Send(EM_LINESCROLL, 0, 150);
+    EXPECT_EQ(top(150), top(0) + 150 * step);
+    EXPECT_EQ(top(300) - top(150), 150 * step);
+    EXPECT_EQ(top(10), top(150) - 140 * step);
+    // A taller line at 20 (above the view) and at 200 (below its top).
+    CHARFORMAT big = Fmt(CFM_SIZE, 0);
+    big.yHeight = 600;
+    for (int line : {20, 200}) {
+        const int at = (int)h.Send(EM_LINEINDEX, line);
+        h.Select(at, at + 4);
+        h.Send(EM_SETCHARFORMAT, SCF_SELECTION, (LPARAM)&big);
+    }
+    const int tall = top(201) - top(200);
+    EXPECT_GT(tall, step);
+    EXPECT_EQ(top(250) - top(201), 49 * step);
+    EXPECT_EQ(top(150) - top(21), 129 * step);
+    EXPECT_EQ(top(21) - top(20), tall);
+    // The tall text goes: one height again.
+    for (int line : {200, 20}) {
+        const int at = (int)h.Send(EM_LINEINDEX, line);
+        h.Select(at, at + 4);
+        h.Send(EM_REPLACESEL, 0, (LPARAM) "");
+    }
+    EXPECT_EQ(top(300) - top(0), 300 * step);
+}
+
 // The golden fixture: colour, bold, sub- and superscript, protected text,
 // high bytes (valid UTF-8, a four-byte character and stray bytes) and the
 // characters RTF escapes.

@@ -715,4 +715,35 @@ TEST(RasterRules, CopyBlitsThroughAClipKeepTheTargetsTopBytes)
     }
 }
 
+// A copy within one bitmap, onto a place that overlaps where it comes
+// from, moves the pixels as they were before the copy began.
+TEST(RasterRules, CopyWithinOneBitmapReadsThePixelsAsTheyWere)
+{
+    const int W = 23, H = 17;
+    std::vector<uint32_t> px((size_t)W * H);
+    for (size_t i = 0; i < px.size(); i++) px[i] = (uint32_t)(i * 2654435761u) & 0xFFFFFFu;
+    HBITMAP b = CreateBitmap(W, H, 1, 32, nullptr);
+    SetBitmapBits(b, (LONG)(px.size() * 4), px.data());
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, b);
+    for (const POINT shift : {POINT{3, 2}, POINT{-4, -1}}) {
+        std::vector<uint32_t> before((size_t)W * H), got((size_t)W * H);
+        GetBitmapBits(b, (LONG)(before.size() * 4), before.data());
+        ASSERT_TRUE(BitBlt(dc, shift.x, shift.y, W, H, dc, 0, 0, SRCCOPY));
+        GetBitmapBits(b, (LONG)(got.size() * 4), got.data());
+        int differ = 0;
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < W; x++) {
+                const int sx = x - shift.x, sy = y - shift.y;
+                const uint32_t want = sx >= 0 && sx < W && sy >= 0 && sy < H ? before[(size_t)sy * W + sx] & 0xFFFFFFu
+                                                                            : before[(size_t)y * W + x];
+                differ += (got[(size_t)y * W + x] & 0xFFFFFFu) != want;
+            }
+        EXPECT_EQ(differ, 0) << shift.x << "," << shift.y;
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(b);
+}
+
 }   // namespace

@@ -61,4 +61,40 @@ TEST(SurfaceStore, DirtyRectanglesAreClippedAndCoveredOnesDropped)
     DestroyWindow(h);
 }
 
+// Resized back and forth, wider and narrower, taller and shorter (the
+// surface keeps its memory and moves the rows within it): the pixels the
+// two sizes share stay where they were, and everything new is white.
+TEST(SurfaceStore, ResizingKeepsTheSharedPixelsAndWhitensTheRest)
+{
+    HWND h = MakeWindow(WS_POPUP, 0, 0, 30, 20);
+    ASSERT_TRUE(h);
+    std::shared_ptr<CSurface> s = FindSurface(h);
+    ASSERT_TRUE(s);
+    auto paint = [&] {
+        std::lock_guard<std::mutex> g(s->lock);
+        for (int y = 0; y < s->height; y++)
+            for (int x = 0; x < s->width; x++) s->pixels[(size_t)y * s->width + x] = (uint32_t)(y * 1000 + x);
+    };
+    const SIZE sizes[] = {{50, 10}, {20, 40}, {60, 60}, {10, 10}, {60, 5}, {5, 60}, {33, 33}, {33, 20}, {40, 20}};
+    SIZE was{30, 20};
+    for (const SIZE& to : sizes) {
+        SCOPED_TRACE(testing::Message() << was.cx << "x" << was.cy << " -> " << to.cx << "x" << to.cy);
+        paint();
+        ASSERT_TRUE(ResizeSurface(h, to.cx, to.cy));
+        std::lock_guard<std::mutex> g(s->lock);
+        ASSERT_EQ(s->width, to.cx);
+        ASSERT_EQ(s->height, to.cy);
+        ASSERT_EQ(s->pixels.size(), (size_t)to.cx * to.cy);
+        int wrong = 0;
+        for (int y = 0; y < to.cy; y++)
+            for (int x = 0; x < to.cx; x++) {
+                const uint32_t want = x < was.cx && y < was.cy ? (uint32_t)(y * 1000 + x) : 0x00FFFFFFu;
+                wrong += s->pixels[(size_t)y * to.cx + x] != want;
+            }
+        EXPECT_EQ(wrong, 0);
+        was = to;
+    }
+    DestroyWindow(h);
+}
+
 }   // namespace

@@ -618,4 +618,36 @@ TEST(OutputBar, BurstFromAnotherThreadEndsWithTheLastLineOnTheScreen)
     EXPECT_NEAR(InkOfLine(h.out, n - 1).right, InkOfLine(h.out, n - 2).right, 2);   // "value 4999", "value 4998"
 }
 
+// The control sets no limit on its text: a million messages, gathered and
+// put in frame by frame, are all there, in order, and each still answers
+// for its line.
+TEST(OutputBar, AMillionMessagesAreAllKept)
+{
+    OutputHost h(200);
+    const int n = 1000000;
+    for (int i = 0; i < n; ++i) {
+        CMessageWriter(MSG_PLAIN, h.out) << "value " << i;
+        if (i % 20000 == 0) PumpUntilIdle();
+    }
+    PumpUntilShown(h.out);
+    ASSERT_EQ(h.out->LineCount(), n + 1);
+    ASSERT_EQ(h.out->GetLineCount(), n + 1);
+    EXPECT_EQ(h.out->PostedCount(), (size_t)n);
+    const std::string text = h.Text();
+    size_t at = 0;
+    for (int i = 0; i < n; ++i) {
+        const std::string want = "value " + std::to_string(i);
+        ASSERT_EQ(text.compare(at, want.size(), want), 0) << i;
+        at = text.find_first_of("\r\n", at);
+        ASSERT_NE(at, std::string::npos) << i;
+        at = text.find_first_not_of("\r\n", at);
+    }
+    EXPECT_EQ(at, std::string::npos);
+    for (int i : {0, n / 2, n - 1}) {
+        const int start = h.out->LineIndex(i);
+        EXPECT_EQ(h.out->GetTextRange(start, start + h.out->LineLength(start)), "value " + std::to_string(i)) << i;
+    }
+    EXPECT_EQ(EndAtBottom(h.out), "");
+}
+
 }  // namespace

@@ -297,6 +297,54 @@ TEST_F(AfxDocking, AStatusPaneWithoutAnUpdateHandlerKeepsItsTextWhileToolButtons
     EXPECT_EQ((style & SBPS_DISABLED) != 0, (GetKeyState(VK_CAPITAL) & 1) == 0) << "Caps Lock's pane follows its handler";
 }
 
+// A frame narrower than its toolbars keeps every button in reach: a bar
+// that does not fit beside the one before it goes below it, one longer than
+// the frame wraps its buttons; wide again, all is as it was.
+TEST_F(AfxDocking, ANarrowFrameWrapsItsToolbarsAndKeepsEveryButtonInside)
+{
+    CToolBar& tb = frame->m_wndToolBar;
+    CToolBar& a = frame->m_wndBarA;
+    RECT t = Rect(tb);
+    Drag(Gripper(a), POINT{t.right + 40, (t.top + t.bottom) / 2});
+    ASSERT_EQ(RowsOf(AFX_IDW_DOCKBAR_TOP), (Rows{{AFX_IDW_TOOLBAR, ID_BAR_A}, {ID_BAR_B}}));
+    t = Rect(tb);
+    const RECT wide = Rect(*frame), ar = Rect(a);
+    ASSERT_EQ(ar.top, t.top);
+    const int toolbar = t.right - t.left, nonClient = (wide.right - wide.left) - (Client().right - Client().left);
+    auto clientWidth = [&](int w) {
+        ::SetWindowPos(frame->m_hWnd, nullptr, 0, 0, w + nonClient, wide.bottom - wide.top, SWP_NOMOVE | SWP_NOZORDER);
+        Idle();
+    };
+    auto buttonsInside = [&](CToolBar& bar) {
+        const RECT c = Client();
+        for (int i = 0; i < bar.GetCount(); ++i) {
+            RECT r;
+            bar.GetItemRect(i, &r);
+            MapWindowPoints(bar.m_hWnd, nullptr, (POINT*)&r, 2);
+            if (r.right > c.right || r.bottom > Rect(bar).bottom) return false;
+        }
+        return true;
+    };
+    // Room for the toolbar, not for bar A beside it: A starts a line below.
+    clientWidth(toolbar + (ar.right - ar.left) / 2);
+    EXPECT_EQ(Rect(a).top, Rect(tb).bottom);
+    EXPECT_EQ(Rect(a).left, Client().left);
+    EXPECT_EQ(tb.GetToolBarCtrl().GetRows(), 1);
+    EXPECT_EQ(RowsOf(AFX_IDW_DOCKBAR_TOP), (Rows{{AFX_IDW_TOOLBAR, ID_BAR_A}, {ID_BAR_B}}));
+    // Narrower than the toolbar: its buttons wrap, every one inside.
+    clientWidth(toolbar * 2 / 3);
+    EXPECT_GT(tb.GetToolBarCtrl().GetRows(), 1);
+    EXPECT_TRUE(buttonsInside(tb));
+    EXPECT_TRUE(buttonsInside(a));
+    RECT mdi;
+    GetWindowRect(frame->m_hWndMDIClient, &mdi);
+    EXPECT_EQ(mdi.top, Rect(frame->m_wndBarB).bottom);
+    // Wide again: one line, A beside the toolbar.
+    clientWidth(wide.right - wide.left - nonClient);
+    EXPECT_EQ(tb.GetToolBarCtrl().GetRows(), 1);
+    EXPECT_EQ(Rect(a).top, Rect(tb).top);
+}
+
 TEST_F(AfxDocking, ABarOfAnMdiChildFrameDocksAndFloats)
 {
     app->OnFileNew();

@@ -354,7 +354,7 @@ TEST_F(WmRouting, DroppedFilesReachTheWindowThatAcceptsThem)
 TEST_F(WmRouting, CursorsFollowTheHitTestAndTheClassCursor)
 {
     static HINSTANCE module = (HINSTANCE)(uintptr_t)0x7100;
-    static HCURSOR move = RegisterCursorResource(module, "CURSOR_MOVE", 8, 8, "move");
+    static HCURSOR move = RegisterCursorResource(module, "CURSOR_MOVE", 8, 8, nullptr, 0);
     static ATOM atom = [] {
         WNDCLASS wc{};
         wc.lpfnWndProc = HandlerProc;
@@ -486,4 +486,39 @@ TEST_F(WmRouting, AKeyTheDesktopGaveAWindowReachesIt)
     EXPECT_EQ(otherKeys.load(), 0);
     CloseHandle(ready);
     DestroyWindow(mine);
+}
+
+// Alt let go alone opens the menu bar (SC_KEYMENU); not after a key that
+// went down with it, even when no window procedure saw that key (an
+// accelerator took it), nor after a click.
+TEST_F(WmRouting, AnAltTapOpensTheMenuButNotAfterAKeyTakenOnTheWay)
+{
+    int keyMenus = 0;
+    Recorder r;
+    Handler h = r.Wrap([&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == WM_SYSCOMMAND && (wp & 0xFFF0u) == SC_KEYMENU) {
+            keyMenus += lp == 0;   // the bar itself, not a letter's item
+            return 0;
+        }
+        if ((m == WM_SYSKEYDOWN || m == WM_SYSCHAR) && wp == '2') return 0;   // as an accelerator takes it
+        return DefWindowProc(w, m, wp, lp);
+    });
+    HWND w = MakeAt(&h, WS_POPUP | WS_VISIBLE, RECT{0, 0, 100, 100});
+    SetActiveWindow(w);
+    SetFocus(w);
+    InjectKey(VK_MENU, true);
+    InjectKey(VK_MENU, false);
+    PumpUntilIdle();
+    EXPECT_EQ(keyMenus, 1) << "a tap";
+    InjectKey(VK_MENU, true);
+    InjectKeyStroke('2');
+    InjectKey(VK_MENU, false);
+    PumpUntilIdle();
+    EXPECT_EQ(keyMenus, 1) << "Alt+2";
+    InjectKey(VK_MENU, true);
+    InjectClick(50, 50);
+    InjectKey(VK_MENU, false);
+    PumpUntilIdle();
+    EXPECT_EQ(keyMenus, 1) << "Alt+click";
+    DestroyWindow(w);
 }

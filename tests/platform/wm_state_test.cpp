@@ -430,6 +430,46 @@ TEST_F(WmKeys, DialogManagerTabsGroupsEnterEscapeAndMnemonics)
     DestroyWindow(d);
 }
 
+// A dialog takes no keys itself: the focus given to it goes to its first
+// control, and after another window was active, back to the control that had it.
+TEST_F(WmKeys, ADialogPassesTheFocusToAControl)
+{
+    Handler dlg = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT { return DefDlgProc(w, m, wp, lp); };
+    Handler edit = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == WM_GETDLGCODE) return DLGC_WANTCHARS;
+        return DefWindowProc(w, m, wp, lp);
+    };
+    Handler plain;
+    HWND other = MakeAt(&plain, WS_POPUP | WS_VISIBLE, RECT{300, 0, 400, 100});
+    HWND d = MakeAt(&dlg, WS_POPUP, RECT{0, 0, 200, 100});
+    auto make = [&](DWORD style, int id) {
+        return CreateWindowEx(0, "WmTest", "", WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, d, (HMENU)(intptr_t)id, nullptr, &edit);
+    };
+    HWND off = make(WS_TABSTOP | WS_DISABLED, 10);
+    HWND first = make(WS_TABSTOP, 11);
+    HWND second = make(WS_TABSTOP, 12);
+    (void)off;
+    ShowWindow(d, SW_SHOW);
+    SetActiveWindow(d);
+    PumpUntilIdle();
+    EXPECT_EQ(GetFocus(), first) << "the first control that takes Tab";
+    SetFocus(second);
+    SetActiveWindow(other);
+    SetFocus(other);
+    PumpUntilIdle();
+    ASSERT_EQ(GetFocus(), other);
+    SetActiveWindow(d);
+    PumpUntilIdle();
+    EXPECT_EQ(GetFocus(), second) << "the control that had the focus";
+    DestroyWindow(second);
+    SetActiveWindow(other);
+    SetActiveWindow(d);
+    PumpUntilIdle();
+    EXPECT_EQ(GetFocus(), first) << "that control is gone";
+    DestroyWindow(d);
+    DestroyWindow(other);
+}
+
 TEST_F(WmLook, CaretsCursorsAndSettings)
 {
     Handler h;
@@ -455,7 +495,7 @@ TEST_F(WmLook, CaretsCursorsAndSettings)
     EXPECT_FALSE(CaretOfThread(GetCurrentThreadId(), &c));
 
     HINSTANCE module = (HINSTANCE)(uintptr_t)0x5000;
-    HCURSOR nswe = RegisterCursorResource(module, "CURSOR_NSWE", 16, 16, "size-all");
+    HCURSOR nswe = RegisterCursorResource(module, "CURSOR_NSWE", 16, 16, nullptr, 0);
     EXPECT_EQ(LoadCursor(module, "cursor_nswe"), nswe);
     EXPECT_EQ(LoadCursor(module, "CURSOR_MOVE"), nullptr);
     EXPECT_EQ(LoadCursor(nullptr, IDC_ARROW), LoadCursor(nullptr, IDC_ARROW));

@@ -1091,6 +1091,9 @@ TEST(PlotDeviceView, PointersReadoutsAndPrintedPages)
     ASSERT_NE(d.thread, nullptr);
     d.OpenDataFile("view_2x2.qra");
     ASSERT_EQ(plot_inspect::Planes(d.Frame()), 4);
+    // The file's planes keep the rectangles they were saved with: a window
+    // tall enough to show them whole (its toolbar may take two rows).
+    SetWindowPos(d.Frame(), nullptr, 0, 0, 480, 640, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     auto centre = [&](int plane) { return plot_inspect::PlaneCentre(d.Frame(), (size_t)plane); };
     auto xLimits = [&](int plane) {
         const plot_inspect::Limits l = plot_inspect::XLimits(d.Frame(), (size_t)plane);

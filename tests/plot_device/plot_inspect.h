@@ -268,7 +268,10 @@ inline int PrintToRecording(HWND frame, std::string* log)
         CDC dc;
         dc.Attach(CreateRecordingDC(TRUE), true);
         dc.m_bPrinting = TRUE;
+        // Prepared as a preview is (no dialog: a selected plane prints alone).
         CPrintInfo info;
+        info.m_bPreview = TRUE;
+        if (!view->OnPreparePrinting(&info)) return -1;
         view->OnBeginPrinting(&dc, &info);
         view->OnPrint(&dc, &info);
         view->OnEndPrinting(&dc, &info);

@@ -124,6 +124,87 @@ TEST(SystemDesktopCommands, FindAndReplaceAreModelessBoxesOverTheEditor)
     Exit(frame, ide);
 }
 
+// Find Next on a word where the box opens over the editor: the box moves
+// off the match, which shows in the selection's colour.
+TEST(SystemDesktopCommands, TheFindBoxMovesOffTheMatchItFound)
+{
+    Home home("find-off");
+    std::string text;
+    for (int i = 1; i <= 40; i++) text += std::string(120, ' ') + "% line " + std::to_string(i) + "\n";
+    const fs::path file = home.Write("off.vdx", text);
+    Child ide(home, {file.string()});
+    const unsigned long frame = StartIde({}, "^Veldra - off\\.vdx");
+    ASSERT_NE(frame, 0u);
+    // Where the box opens; the word goes into the text under its middle.
+    Key("ctrl+f");
+    unsigned long find = WaitNewWindow("^Find$", {}, kLong);
+    ASSERT_NE(find, 0u) << "no Find box";
+    const Rect box = ClientRect(find);
+    Key("Escape");
+    ASSERT_TRUE(WaitGone(find, kLong));
+    desktop::Click(box.x + box.width / 2, box.y + box.height / 2);
+    Type("target");
+    Key("ctrl+Home");
+    Key("ctrl+f");
+    find = WaitNewWindow("^Find$", {}, kLong);
+    ASSERT_NE(find, 0u) << "no Find box";
+    Key("ctrl+a");
+    Type("target");
+    Key("Return");
+    // The editor's part of the frame, right of the functions window.
+    const Geometry g = Anchor(frame);
+    auto matchShown = [&] {
+        const Image img = GrabScreen(Rect{g.x + 240, g.y + 55, 620, 440});
+        return std::count(img.px.begin(), img.px.end(), 0x0078D7u);
+    };
+    EXPECT_TRUE(WaitFor([&] { return matchShown() >= 150; }, 5000)) << matchShown() << " pixels of the match show";
+    EXPECT_TRUE(Shown(find));
+    Screenshot("system-find-off.png");
+    Activate(find);
+    Key("Escape");
+    EXPECT_TRUE(WaitGone(find, kLong));
+    Exit(frame, ide);
+}
+
+// Text lines drawn in a rectangle relative to the window: bands of rows
+// with ink.
+int InkBands(const Shot& s, const Geometry& g, int left, int top, int right, int bottom)
+{
+    int bands = 0;
+    bool in = false;
+    for (int y = top; y < bottom; ++y) {
+        const bool ink = Ink(s, g, left, y, right, y + 1) > 0;
+        bands += ink && !in;
+        in = ink;
+    }
+    return bands;
+}
+
+// Insert, Function: the first function's description (RGB's, longer than
+// the box is wide) wraps at the box's edge, its last word shown.
+TEST(SystemDesktopCommands, InsertFunctionWrapsALongDescription)
+{
+    Home home("insert-function");
+    const fs::path file = home.Write("fn.vdx", "x = 1;\n");
+    Child ide(home, {file.string()});
+    const unsigned long frame = StartIde({}, "^Veldra - fn\\.vdx");
+    ASSERT_NE(frame, 0u);
+    Key("alt+i f");
+    const unsigned long box = WaitNewWindow("^Function$", {}, kLong);
+    ASSERT_NE(box, 0u) << "no Function box";
+    // The description box: right of the list, above the example.
+    const Geometry g = WindowGeometry(box);
+    const int left = g.width * 45 / 100, right = g.width * 95 / 100, top = g.height * 125 / 1000,
+              bottom = g.height * 60 / 100;
+    int bands = 0;
+    EXPECT_TRUE(WaitFor([&] { return (bands = InkBands(Grab(), g, left, top, right, bottom)) >= 3; }, 5000))
+        << bands << " lines of text in the description";
+    Screenshot("system-insert-function.png");
+    Key("Escape");
+    EXPECT_TRUE(WaitGone(box, kLong));
+    Exit(frame, ide);
+}
+
 // Print Setup shows its dialog in each of the three windows, and Escape
 // closes it.
 TEST(SystemDesktopCommands, PrintSetupShowsItsDialogInTheIdeThePlotAndTheConsole)
@@ -320,25 +401,30 @@ TEST(SystemDesktopCommands, ContextMenuCommandsWorkAndTheCursorPaneFollowsTheCar
     Exit(frame, ide);
 }
 
-// Rows of the MDI client where a child's caption bar runs across at least
-// half the width (the active and the inactive caption colours).
-int CaptionBands(const Shot& s, const Geometry& g)
+constexpr uint32_t kActiveCaption = 0x99B4D1u, kInactiveCaption = 0xBFCDDBu;
+
+// The first rows of the MDI client's bands where a child's caption bar runs
+// across at least half the width in one of the colours.
+std::vector<int> CaptionRows(const Shot& s, const Geometry& g, std::initializer_list<uint32_t> colours)
 {
-    int bands = 0;
+    std::vector<int> rows;
     bool in = false;
     for (int y = g.y + 40; y < g.y + 540; ++y) {
         int run = 0, best = 0;
         for (int x = g.x + 4; x < g.x + g.width - 4; ++x) {
             const uint32_t p = s.At(x, y);
-            run = (p == 0x99B4D1u || p == 0xBFCDDBu) ? run + 1 : 0;
+            run = std::find(colours.begin(), colours.end(), p) != colours.end() ? run + 1 : 0;
             best = std::max(best, run);
         }
         const bool caption = best > 200;
-        if (caption && !in) ++bands;
+        if (caption && !in) rows.push_back(y);
         in = caption;
     }
-    return bands;
+    return rows;
 }
+
+// Caption bars in the active or the inactive colour.
+int CaptionBands(const Shot& s, const Geometry& g) { return (int)CaptionRows(s, g, {kActiveCaption, kInactiveCaption}).size(); }
 
 TEST(SystemDesktopCommands, TheWindowMenuListsTheProgramsAndCtrlF6SwitchesCascadeAndTileArrange)
 {
@@ -384,7 +470,27 @@ TEST(SystemDesktopCommands, TheWindowMenuListsTheProgramsAndCtrlF6SwitchesCascad
         tiled = Grab();
         return CaptionBands(tiled, g) == 2;
     }, kLong)) << "Tile";
+    // Only the active program's caption is drawn active; Ctrl+F6 moves it.
+    // (Until both children have drawn at their new places, one may still
+    // show what was there before.)
+    WaitFor([&] {
+        tiled = Grab();
+        return CaptionRows(tiled, g, {kActiveCaption}).size() == 1 && CaptionRows(tiled, g, {kInactiveCaption}).size() == 1;
+    }, kLong);
     Screenshot("system-tile.png");
+    std::vector<int> active = CaptionRows(tiled, g, {kActiveCaption});
+    EXPECT_EQ(active.size(), 1u) << "captions in the active colour";
+    EXPECT_EQ(CaptionRows(tiled, g, {kInactiveCaption}).size(), 1u) << "captions in the inactive colour";
+    if (active.size() == 1) {
+        const int was = active[0];
+        Key("ctrl+F6");
+        EXPECT_TRUE(WaitFor([&] {
+            const Shot now = Grab();
+            active = CaptionRows(now, g, {kActiveCaption});
+            return active.size() == 1 && active[0] != was && CaptionRows(now, g, {kInactiveCaption}).size() == 1;
+        }, kLong)) << "the active caption did not move to the other program";
+        Screenshot("system-tile-switched.png");
+    }
     Exit(frame, ide);
 }
 

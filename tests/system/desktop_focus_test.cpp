@@ -12,6 +12,7 @@ namespace {
 using namespace system_test;
 using desktop::ButtonInColour;
 using desktop::Grab;
+using desktop::OtherApplication;
 using desktop::kCalculateX;
 using desktop::kToolbarY;
 using desktop::Shot;
@@ -41,32 +42,6 @@ void CloseThroughManager(unsigned long window)
 }
 
 bool NoMenuShows(pid_t pid) { return WaitFor([&] { return UnmanagedPopups(pid).empty(); }, 5000 * kSlowdown); }
-
-// Another application's window on the same desktop (xmessage, beside xprop
-// in every desktop set-up), ended with the test.
-class OtherApplication {
-public:
-    explicit OtherApplication(const std::string& title)
-    {
-        m_pid = fork();
-        if (m_pid == 0) {
-            execlp("xmessage", "xmessage", "-geometry", "500x150+700+300", "-title", title.c_str(), "another application",
-                   (char*)nullptr);
-            _exit(127);
-        }
-    }
-    ~OtherApplication()
-    {
-        if (m_pid <= 0) return;
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-    }
-    OtherApplication(const OtherApplication&) = delete;
-    OtherApplication& operator=(const OtherApplication&) = delete;
-
-private:
-    pid_t m_pid = -1;
-};
 
 // Where the status bar is: the frame's client area from the bottom.
 constexpr int kStatusBarFromBottom = 10;
@@ -242,6 +217,41 @@ TEST(SystemFocus, AltHeldAcrossASwitchAwayAndBackOpensNoMenu)
     EXPECT_NE(ide.WaitExit(kLong), -1);
 }
 
+// Alt+Tab away to another application and back, the manager's own key:
+// icewm hands the focus back while it still holds the keyboard, so the Alt
+// let go there reaches only the manager. What is typed next is text in the
+// editor, no menu's letters.
+TEST(SystemFocus, AltTabBackFromAnotherApplicationTypesText)
+{
+    Home home("alt-tab-other", IdeAt(20, 40, 1220, 840));
+    const fs::path prog = home.Write("k.vdx", "v = 1;\n");
+    Child ide(home, {prog.string()});
+    const unsigned long frame = FindWindow("^Veldra - k\\.vdx");
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(Keys(frame, "ctrl+End"));
+    OtherApplication otherApp("Other application");
+    const unsigned long other = FindWindow("^Other application$");
+    ASSERT_NE(other, 0u);
+    if (ActiveWindow() != other) {
+        ASSERT_TRUE(ClickTitle(other));
+    }
+    for (int round = 1; round <= 2; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(desktop::AltTab(frame)) << "the active window is " << ActiveWindow();
+        // e and w are the Edit and Window menus' letters.
+        Type(" % ew" + std::to_string(round));
+        EXPECT_TRUE(NoMenuShows(ide.Pid())) << "typing opened a menu";
+        Screenshot("focus-alt-tab-other-" + std::to_string(round) + ".png");
+        Key("Escape");
+        if (round == 1) ASSERT_TRUE(desktop::AltTab(other));
+    }
+    Key("ctrl+s");
+    EXPECT_TRUE(WaitForFile(prog, [](const std::string& t) { return t.find(" % ew1 % ew2") != std::string::npos; }, 5000 * kSlowdown))
+        << ReadFile(prog);
+    EXPECT_TRUE(Keys(frame, "alt+f x"));
+    EXPECT_NE(ide.WaitExit(kLong), -1);
+}
+
 // A program that plots and then waits in `input`, run from the IDE's keys:
 // the console has the keys without a click, on the first run (the plot and
 // console windows new, each taking the focus as it maps) and on the next
@@ -278,6 +288,17 @@ TEST(SystemFocus, AWaitingInputTakesTheKeysFromTheProgramsOwnWindows)
                           << (ActiveWindow() == frame && ButtonInColour(frame, kCalculateX, kToolbarY)
                                   ? " (no run: Calculate shows in colour)"
                                   : "");
+        // Every lock is off on the virtual desktop: the key panes at the
+        // right of the console's status bar stay blank while the input waits.
+        const auto paneInk = [&] {
+            const Rect c = ClientRect(console);
+            const Image panes = GrabScreen(Rect{c.Right() - 130, c.Bottom() - 18, 112, 14});
+            return std::count_if(panes.px.begin(), panes.px.end(), [](uint32_t p) {
+                return ((p >> 16) & 0xFF) < 90 && ((p >> 8) & 0xFF) < 90 && (p & 0xFF) < 90;
+            });
+        };
+        EXPECT_TRUE(WaitFor([&] { return paneInk() == 0; }, 5000 * kSlowdown))
+            << paneInk() << " dark pixels in the key panes";
         Screenshot("focus-input-" + std::to_string(run) + ".png");
         if (!keys) {
             ASSERT_TRUE(ClickTitle(console));
@@ -343,6 +364,66 @@ TEST(SystemFocus, AWaitingInputLeavesTheKeysWithAnotherApplication)
     Type("42");
     Key("Return");
     EXPECT_TRUE(WaitForFile(answered, nullptr, kLong)) << "the typed answer did not reach the console";
+    EXPECT_TRUE(Keys(frame, "alt+f x"));
+    EXPECT_NE(ide.WaitExit(kLong), -1);
+}
+
+// Alt+2 goes to the Variables window: its first control takes the keys (Down
+// picks the next scope, whose list differs), and letting go of Alt opens no
+// menu: the accelerator took the key pressed with it.
+TEST(SystemFocus, AltTwoPutsTheKeysOnTheVariablesWindow)
+{
+    Home home("alt-two", IdeAt(20, 40, 1220, 840));
+    const fs::path prog = home.Write("v.vdx", "function y = f(x)\n    y = x;\nend\na = 1;\nb = 2;\n"
+                                              "fclose(fopen(\"v.done\", CREATE_ALWAYS));\n");
+    Child ide(home, {prog.string()});
+    const unsigned long frame = FindWindow("^Veldra - v\\.vdx");
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(Keys(frame, "ctrl+F5"));
+    ASSERT_TRUE(WaitForFile(home.root / "v.done", nullptr, kLong));
+    ASSERT_TRUE(WaitFor([&] { return ButtonInColour(frame, kCalculateX, kToolbarY); }, kLong)) << "still running";
+    const Rect whole = ClientRect(frame);
+    const Rect panel{whole.x + whole.width - 245, whole.y + 60, 240, 420};
+    Key("alt+2");
+    EXPECT_TRUE(NoMenuShows(ide.Pid())) << "letting go of Alt opened a menu";
+    const Image before = GrabScreen(panel);
+    Key("Down");
+    EXPECT_TRUE(WaitForScreenChange(before, 5000 * kSlowdown)) << "Down changed nothing in the Variables window";
+    Screenshot("focus-alt-two.png");
+    Key("Escape");
+    EXPECT_TRUE(Keys(frame, "alt+f x"));
+    EXPECT_NE(ide.WaitExit(kLong), -1);
+}
+
+// A click on the toolbar's Stop button, then another application takes the
+// focus: the status bar says "Ready" again, not the button's prompt.
+TEST(SystemFocus, TheStatusBarForgetsTheToolbarWhenAnotherApplicationIsActivated)
+{
+    Home home("fly-by", IdeAt(20, 40, 1220, 840));
+    const fs::path prog = home.Write("s.vdx", "while (1)\n    pause 0.1;\nend\n");
+    Child ide(home, {prog.string()});
+    const unsigned long frame = FindWindow("^Veldra - s\\.vdx");
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(ClickTitle(frame));
+    const Rect c = ClientRect(frame);
+    const Rect message{c.x + 4, c.Bottom() - 18, 300, 14};
+    const Image ready = GrabScreen(message);
+    Key("ctrl+F5");
+    constexpr int kStopX = 508;
+    ASSERT_TRUE(WaitFor([&] { return ButtonInColour(frame, kStopX, kToolbarY); }, kLong)) << "Stop stayed grey";
+    Hover(frame, kStopX, kToolbarY);
+    ASSERT_TRUE(WaitForScreenChange(ready, 5000 * kSlowdown)) << "no prompt for the Stop button";
+    Xdo("click 1", 10);
+    ASSERT_TRUE(WaitFor([&] { return ButtonInColour(frame, kCalculateX, kToolbarY); }, kLong)) << "the run went on";
+    OtherApplication otherApp("Other application");
+    const unsigned long other = FindWindow("^Other application$");
+    ASSERT_NE(other, 0u);
+    if (ActiveWindow() != other) {
+        ASSERT_TRUE(ClickTitle(other));
+    }
+    EXPECT_TRUE(WaitFor([&] { return GrabScreen(message).Differences(ready) == 0; }, 3000 * kSlowdown))
+        << "the status bar kept the button's prompt";
+    Screenshot("focus-fly-by.png");
     EXPECT_TRUE(Keys(frame, "alt+f x"));
     EXPECT_NE(ide.WaitExit(kLong), -1);
 }

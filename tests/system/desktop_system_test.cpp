@@ -13,8 +13,7 @@ namespace {
 
 using namespace system_test;
 
-// The IDE frame at a known place: its editor then lies over the plot
-// window's default place.
+// The IDE frame at a known place.
 std::string IdeAt(int left, int top, int right, int bottom)
 {
     return "Winpos=" + PlacementValue(left, top, right, bottom) + "\n";
@@ -56,6 +55,10 @@ TEST(SystemDesktop, OverlappingWindowsTakeTheClicksWhereTheyAreSeen)
     const unsigned long plot = FindWindow("^P - Quorra$");
     ASSERT_NE(plot, 0u);
     ASSERT_TRUE(WaitFor([&] { return StackedAbove(plot, frame); }, 5000 * kSlowdown)) << StackingSeen(plot, frame);
+    // It opens beside the IDE; the user moves it over the editor.
+    Xdo("windowmove --sync " + std::to_string(plot) + " 400 260", 10);
+    ASSERT_TRUE(WaitFor([&] { return ClientRect(plot).x < 500 && ClientRect(plot).y < 360; }, 5000 * kSlowdown))
+        << ClientRect(plot);
 
     // On top, the plot window shows its own tooltip and opens its own menu.
     Hover(plot, kSelectButtonX, kToolbarY - 1);
@@ -379,6 +382,108 @@ TEST(SystemDesktop, TheToolbarFollowsARunThatEndsWhileAConsoleHasTheFocus)
         << "Calculate stayed grey";
     EXPECT_EQ(ActiveWindow(), console);
     EXPECT_TRUE(Screenshot("desktop-run-ended.png"));
+    EXPECT_TRUE(Keys(frame, "alt+f x"));
+    EXPECT_NE(ide.WaitExit(kLong), -1);
+}
+
+// The matrix editor that opens at a break (modal): Escape out of an in-place
+// edit of a number whose text is rounded (1/3) leaves the cell unchanged, not
+// marked in the changed cells' colour once the selection moves on.
+TEST(SystemDesktop, EscapeOutOfAMatrixCellEditChangesNothing)
+{
+    Home home("matrix-escape", IdeAt(20, 40, 1220, 840));
+    const fs::path prog = home.Write("m.vdx", "m = [1/3, 2; 3, 4];\nx = 1;\n");
+    Child ide(home, {prog.string()});
+    const unsigned long frame = FindWindow("^Veldra - m\\.vdx");
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(Keys(frame, "ctrl+Home Down F9"));
+    // Start Debug stops at the first line; again, at the breakpoint.
+    Key("F5");
+    Key("F5");
+    // The variables window along the right: m's row, the first.
+    const Rect c = ClientRect(frame);
+    unsigned long editor = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            DoubleClick(frame, c.width - 209, 180);
+            return (editor = FindWindow("^Matrix$", 2)) != 0;
+        },
+        kLong))
+        << "no matrix editor";
+    // Cell 1,1 edited in place, Escape, then a click on cell 2,2.
+    DoubleClick(editor, 142, 104);
+    Key("Escape");
+    Click(editor, 215, 126);
+    const Rect e = ClientRect(editor);
+    const Rect cells{e.x + 100, e.y + 80, 200, 60};
+    auto changed = [&] {
+        const Image img = GrabScreen(cells);
+        return std::count(img.px.begin(), img.px.end(), 0xC0C000u);
+    };
+    EXPECT_FALSE(WaitFor([&] { return changed() > 0; }, 2000 * kSlowdown)) << changed() << " pixels in the changed colour";
+    Screenshot("desktop-matrix-escape.png");
+    Key("Escape");
+    ASSERT_TRUE(desktop::WaitGone(editor, kLong));
+    EXPECT_TRUE(Keys(frame, "shift+F5"));
+    EXPECT_TRUE(Keys(frame, "alt+f x"));
+    EXPECT_NE(ide.WaitExit(kLong), -1);
+}
+
+// How wide the text the manager draws in a window's title bar is: the
+// columns between the bar's buttons where a row differs from the bar itself.
+int TitleTextWidth(unsigned long window)
+{
+    const Rect r = ClientRect(window);
+    const std::vector<uint32_t> e = FrameExtents(window);
+    if (r.width == 0 || e[2] < 8) return -1;
+    const Image bar = GrabScreen(Rect{r.x, r.y - (int)e[2], r.width, (int)e[2]});
+    auto apart = [](uint32_t a, uint32_t b) {
+        return std::abs((int)(a >> 16 & 255) - (int)(b >> 16 & 255)) + std::abs((int)(a >> 8 & 255) - (int)(b >> 8 & 255)) +
+                   std::abs((int)(a & 255) - (int)(b & 255)) > 80;
+    };
+    int first = -1, last = -1;
+    for (int x = r.x + 50; x < r.Right() - 70; x++)
+        for (int y = bar.area.y + 3; y < bar.area.Bottom() - 3; y++)
+            if (apart(bar.At(x, y), bar.At(r.x + 45, y))) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// fluxbox reads a window's title as it takes the window on: a title set
+// just after the window maps may never reach its title and task bars. The
+// console opened anew by a run shows its own name there, run after run, as
+// wide as the IDE's title of about the same letters (fluxbox alone draws a
+// title from its own reading; the other managers follow every change).
+TEST(SystemDesktop, ADeviceWindowShowsItsTitleFromTheStart)
+{
+    const char* wm = std::getenv("VELDRA_DESKTOP_WM");
+    if (!wm || std::string(wm) != "fluxbox") GTEST_SKIP() << "fluxbox's own reading of the title";
+    Home home("device-title", IdeAt(300, 100, 1500, 900));
+    const fs::path prog = home.Write("DEFAULT_CONSOLE.vdx", "print \"hello\";\n");
+    Child ide(home, {prog.string()});
+    const unsigned long frame = FindWindow("^Veldra - DEFAULT_CONSOLE\\.vdx$");
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(ClickTitle(frame));
+    int ideTitle = 0;
+    ASSERT_TRUE(WaitFor([&] { return (ideTitle = TitleTextWidth(frame)) > 0; }, 5000 * kSlowdown));
+    for (int run = 1; run <= 4; run++) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        ASSERT_TRUE(WaitFor([&] { return ButtonInColour(frame, kCalculateX, kToolbarY); }, kLong)) << "still running";
+        ASSERT_TRUE(Keys(frame, "ctrl+F5"));
+        const unsigned long console = FindWindow("^DEFAULT_CONSOLE - Nerith$");
+        ASSERT_NE(console, 0u);
+        // "DEFAULT_CONSOLE - Nerith" against "Veldra - DEFAULT_CONSOLE.vdx";
+        // "Untitled - Nerith" is not two thirds as wide.
+        int own = 0;
+        const bool wide = WaitFor([&] { return (own = TitleTextWidth(console)) * 3 > ideTitle * 2; }, 3000 * kSlowdown);
+        EXPECT_TRUE(wide) << "the console's title text is " << own << " pixels wide, the IDE's " << ideTitle;
+        Screenshot("desktop-device-title-" + std::to_string(run) + ".png");
+        ASSERT_TRUE(Keys(console, "alt+f x"));
+        ASSERT_TRUE(WaitForNoWindow("^DEFAULT_CONSOLE - Nerith$", kLong));
+    }
     EXPECT_TRUE(Keys(frame, "alt+f x"));
     EXPECT_NE(ide.WaitExit(kLong), -1);
 }

@@ -70,8 +70,50 @@ inline void Click(int x, int y, int button = 1)
     MoveTo(x, y);
     Xdo("click " + std::to_string(button), 10);
 }
+// Another application's window on the same desktop (xmessage, beside xprop
+// in every desktop set-up), ended with its object.
+class OtherApplication {
+public:
+    explicit OtherApplication(const std::string& title)
+    {
+        m_pid = fork();
+        if (m_pid == 0) {
+            execlp("xmessage", "xmessage", "-geometry", "500x150+700+300", "-title", title.c_str(), "another application",
+                   (char*)nullptr);
+            _exit(127);
+        }
+    }
+    ~OtherApplication()
+    {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+    OtherApplication(const OtherApplication&) = delete;
+    OtherApplication& operator=(const OtherApplication&) = delete;
+
+private:
+    pid_t m_pid = -1;
+};
+
 // Through the window manager, as a click on the task bar would.
 inline void Activate(unsigned long window) { Xdo("windowactivate --sync " + std::to_string(window), 10); }
+// Alt+Tab, the manager's own key to the window used before: it must come
+// to activate `to`. fluxbox, started with an empty keys file, binds no
+// Alt+Tab: there Alt is held while the manager activates `to`.
+inline bool AltTab(unsigned long to)
+{
+    const char* wm = std::getenv("VELDRA_DESKTOP_WM");
+    if (wm && std::string(wm) == "fluxbox") {
+        KeyDown("alt");
+        Xdo("windowactivate --sync " + std::to_string(to), 10);
+        const bool active = WaitFor([&] { return ActiveWindow() == to; }, 5000 * kSlowdown);
+        KeyUp("alt");
+        return active;
+    }
+    Key("alt+Tab");
+    return WaitFor([&] { return ActiveWindow() == to; }, 5000 * kSlowdown);
+}
 inline std::string Title(unsigned long window) { auto t = Xdo("getwindowname " + std::to_string(window), 10); return t.empty() ? t : t.substr(0, t.size() - 1); }
 
 inline bool WaitTitle(unsigned long window, const std::string& pattern, int ms)

@@ -49,7 +49,7 @@ int WordsBeforeText(const std::string& command)
 {
     static const std::map<std::string, int> n{
         {"window", 3}, {"type", 1},    {"key", 1},     {"title", 2},  {"file", 2},
-        {"pdf", 2},    {"settings", 1}, {"font", 8},   {"clipboard", 1}};
+        {"pdf", 2},    {"settings", 1}, {"font", 8},   {"clipboard", 1}, {"other", 2}};
     auto it = n.find(command);
     return it == n.end() ? -1 : it->second;
 }
@@ -129,6 +129,7 @@ bool IsColour(const std::string& name, uint32_t p)
     if (name == "coloured") return hi - lo > 80;
     if (name == "light") return lo > 235;                                    // text on the highlight
     if (name == "ink") return hi < 160;                                      // anything drawn darkish
+    if (name == "blue") return c.b > 180 && c.r < 90 && c.g < 90;           // a plotted line
     return false;
 }
 
@@ -263,6 +264,7 @@ private:
     std::map<std::string, Image> m_pictures;
     std::map<std::string, std::pair<unsigned long, Rect>> m_marks;   // a picture's window and area
     std::map<std::string, Rect> m_places;
+    std::map<std::string, std::unique_ptr<OtherApplication>> m_others;
     std::chrono::steady_clock::time_point m_started;
     int m_step = 0, m_line = 0;
     int m_pointerX = 0, m_pointerY = 0;   // where the held button was pressed or dragged to
@@ -380,6 +382,21 @@ private:
             return;
         }
         if (op == "exits") return Exits(Int(c, 1));
+        if (op == "other") {
+            // other NAME TITLE: another application's window shows.
+            m_others[Word(c, 1)] = std::make_unique<OtherApplication>(c.rest);
+            const unsigned long w = WaitNewWindow("^" + c.rest + "$", {}, kWait);
+            if (!w) return Fail("no window \"" + c.rest + "\"", true);
+            m_windows[Word(c, 1)] = w;
+            return;
+        }
+        if (op == "quit") {
+            const unsigned long w = Window(Word(c, 1));
+            m_others.erase(Word(c, 1));
+            if (w && !WaitGone(w, kWait)) Fail(Word(c, 1) + " did not close");
+            m_windows.erase(Word(c, 1));
+            return;
+        }
         if (op == "shown") {
             if (const unsigned long w = Window(Word(c, 1)); w && !Shown(w)) Fail(Word(c, 1) + " is no longer shown");
             return;
@@ -441,6 +458,11 @@ private:
             KeyUp("alt");
             return;
         }
+        if (op == "alt-tab") {
+            const unsigned long w = Window(Word(c, 1));
+            if (w && !AltTab(w)) Fail("Alt+Tab did not come to " + Word(c, 1));
+            return;
+        }
         if (op == "key") return Key(c.rest);
         if (op == "type") return Type(c.rest);
         if (op == "program") {
@@ -455,6 +477,17 @@ private:
             PointerFree();
             MoveTo(x, y);
             Xdo(op == "double" ? "click --repeat 2 --delay 80 1" : op == "right" ? "click 3" : "click 1", 10);
+            return;
+        }
+        if (op == "hover") {
+            // hover NAME X Y: the mouse comes to rest there.
+            const unsigned long w = Window(Word(c, 1));
+            if (!w) return;
+            int x, y;
+            Point(w, c, 2, &x, &y);
+            PointerFree();
+            MoveTo(x - 4, y);
+            MoveTo(x, y);
             return;
         }
         if (op == "press" || op == "drag") {
@@ -505,6 +538,7 @@ private:
             return;
         }
         if (op == "toolbar") return Toolbar(c);
+        if (op == "cursor-on") return CursorOn(c);
         if (op == "apart") {
             const Rect a = ClientRect(Window(Word(c, 1))), b = ClientRect(Window(Word(c, 2)));
             std::ostringstream s;
@@ -661,6 +695,33 @@ private:
         m_log << "    the toolbar ends at x " << last << " of " << width << ", " << buttons << " pictures\n";
         if (!ok) Fail("the toolbar is cut off or incomplete: it ends at x " + std::to_string(last) + " of " +
                       std::to_string(width) + " with " + std::to_string(buttons) + " pictures");
+    }
+
+    void CursorOn(const Command& c)
+    {
+        // cursor-on NAME X Y W H COLOUR PICTURE: the mouse rests on pixels of
+        // that colour there, one after another, until the cursor the X
+        // server shows is the picture (graphics/resources/PICTURE.png).
+        const unsigned long w = Window(Word(c, 1));
+        if (!w) return;
+        const CursorSeen want = CursorPicture(SourceDir() / "graphics/resources" / (Word(c, 7) + ".png"), 8, 8);
+        const Image img = GrabScreen(Area(w, c, 2));
+        std::vector<std::pair<int, int>> spots;
+        for (int y = img.area.y; y < img.area.Bottom(); y += 2)
+            for (int x = img.area.x; x < img.area.Right(); x += 2)
+                if (IsColour(Word(c, 6), img.At(x, y))) spots.emplace_back(x, y);
+        const size_t step = std::max<size_t>(1, spots.size() / 100);
+        CursorSeen seen;
+        for (size_t i = 0; i < spots.size(); i += step) {
+            MoveTo(spots[i].first, spots[i].second);
+            if (WaitFor([&] { return ShowsPicture(seen = CurrentCursor(), want); }, 200 * kSlowdown)) {
+                m_log << "    the cursor at " << spots[i].first << "," << spots[i].second << "\n";
+                return;
+            }
+        }
+        std::ostringstream o;
+        o << "no " << Word(c, 6) << " point of " << spots.size() << " shows " << Word(c, 7) << "; last seen: " << seen;
+        Fail(o.str());
     }
 
     void Compare(const Command& c, bool changes)

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <chrono>
@@ -262,6 +263,81 @@ private:
         height = it.data->height_in_pixels;
     }
 };
+
+// ---- The cursor ----
+
+// The cursor the X server shows now (XFixes): the name a cursor theme gave
+// it (empty for a picture of the program's own), its hot spot and pixels
+// (ARGB, alpha premultiplied, row by row).
+struct CursorSeen {
+    std::string name;
+    int width = 0, height = 0, hotX = 0, hotY = 0;
+    std::vector<uint32_t> px;
+    bool operator==(const CursorSeen&) const = default;
+};
+
+inline CursorSeen CurrentCursor()
+{
+    XServer& x = XServer::Get();
+    static const bool versioned = [&] {
+        // XFixes answers cursor requests only after the version is agreed.
+        free(xcb_xfixes_query_version_reply(x.c, xcb_xfixes_query_version(x.c, 4, 0), nullptr));
+        return true;
+    }();
+    (void)versioned;
+    CursorSeen out;
+    xcb_xfixes_get_cursor_image_and_name_reply_t* r =
+        xcb_xfixes_get_cursor_image_and_name_reply(x.c, xcb_xfixes_get_cursor_image_and_name(x.c), nullptr);
+    if (!r) return out;
+    out.name.assign(xcb_xfixes_get_cursor_image_and_name_name(r), xcb_xfixes_get_cursor_image_and_name_name_length(r));
+    out.width = r->width;
+    out.height = r->height;
+    out.hotX = r->xhot;
+    out.hotY = r->yhot;
+    const uint32_t* p = xcb_xfixes_get_cursor_image_and_name_cursor_image(r);
+    out.px.assign(p, p + xcb_xfixes_get_cursor_image_and_name_cursor_image_length(r));
+    free(r);
+    return out;
+}
+
+// A PNG file as a cursor picture (premultiplied ARGB, as the server keeps it).
+inline CursorSeen CursorPicture(const fs::path& png, int hotX, int hotY)
+{
+    CursorSeen out;
+    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        out.width = cairo_image_surface_get_width(s);
+        out.height = cairo_image_surface_get_height(s);
+        out.hotX = hotX;
+        out.hotY = hotY;
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        for (int y = 0; y < out.height; y++)
+            for (int x = 0; x < out.width; x++) out.px.push_back(((const uint32_t*)(data + (size_t)y * stride))[x]);
+    }
+    cairo_surface_destroy(s);
+    return out;
+}
+
+// The server shows that picture (size, hot spot and every pixel, each
+// channel within 2 of it: the display may round the alpha once more).
+inline bool ShowsPicture(const CursorSeen& seen, const CursorSeen& picture)
+{
+    if (seen.width != picture.width || seen.height != picture.height || seen.hotX != picture.hotX ||
+        seen.hotY != picture.hotY || seen.px.size() != picture.px.size() || picture.px.empty())
+        return false;
+    for (size_t i = 0; i < seen.px.size(); i++)
+        for (int shift = 0; shift < 32; shift += 8) {
+            const int a = (int)((seen.px[i] >> shift) & 0xFF), b = (int)((picture.px[i] >> shift) & 0xFF);
+            if (std::abs(a - b) > 2) return false;
+        }
+    return true;
+}
+
+inline std::ostream& operator<<(std::ostream& o, const CursorSeen& c)
+{
+    return o << "cursor '" << c.name << "' " << c.width << "x" << c.height << " hot " << c.hotX << "," << c.hotY;
+}
 
 // The window's client area on the screen.
 inline Rect ClientRect(unsigned long window) { return XServer::Get().Area((xcb_window_t)window); }

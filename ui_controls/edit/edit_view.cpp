@@ -2,6 +2,8 @@
 // printing.
 #include "ui_controls/edit/edit_view.h"
 
+#include <algorithm>
+
 #include "platform/afx/cmd_ui.h"
 #include "platform/afx/document.h"
 #include "platform/afx/win_app.h"
@@ -286,7 +288,9 @@ LRESULT KyrEditView::OnFindReplace(WPARAM, LPARAM l)
     KyrSearchState& last = KyrLastSearch();
     if (l == 0) {
         // F3: the last search, no dialog.
-        if (!last.what.empty() && !FindNext(last.what, last.flags)) OnTextNotFound(last.what);
+        if (last.what.empty()) return 0;
+        if (FindNext(last.what, last.flags)) MoveDialogOffSelection();
+        else OnTextNotFound(last.what);
         return 0;
     }
     CFindReplaceDialog* dialog = CFindReplaceDialog::GetNotifier(l);
@@ -299,19 +303,64 @@ LRESULT KyrEditView::OnFindReplace(WPARAM, LPARAM l)
     last.flags = (dialog->SearchDown() ? FR_DOWN : 0) | (dialog->MatchWholeWord() ? FR_WHOLEWORD : 0) |
                  (dialog->MatchCase() ? FR_MATCHCASE : 0);
     if (dialog->FindNext()) {
-        if (!FindNext(last.what, last.flags)) OnTextNotFound(last.what);
+        if (FindNext(last.what, last.flags)) MoveDialogOffSelection();
+        else OnTextNotFound(last.what);
     } else if (dialog->ReplaceCurrent()) {
         last.with = dialog->GetReplaceString();
         int a, b;
         if (m_edit) m_edit->GetSel(&a, &b);
         if (m_edit && a >= 0 && b >= 0 && a != b) ReplaceSelection(last.with);
-        if (!FindNext(last.what, last.flags)) OnTextNotFound(last.what);
+        if (FindNext(last.what, last.flags)) MoveDialogOffSelection();
+        else OnTextNotFound(last.what);
     } else if (dialog->ReplaceAll()) {
         last.with = dialog->GetReplaceString();
         ReplaceAll(last.what, last.with, last.flags);
         AfxMessageBox(("Finished searching for '" + last.what + "'").c_str(), MB_ICONINFORMATION);
     }
     return 0;
+}
+
+// The box opens over the middle of the frame, where a match often lies: one
+// it covers is shown by moving the box above the match, or below it when
+// there is no room above, as editors do.
+void KyrEditView::MoveDialogOffSelection()
+{
+    HWND box = m_findDialog ? m_findDialog->GetSafeHwnd() : nullptr;
+    if (!box || !m_edit || !::IsWindowVisible(box)) return;
+    int a, b;
+    m_edit->GetSel(&a, &b);
+    if (a < 0 || b < 0) return;
+    POINT from, to;
+    int firstLine, lastLine;
+    if (!m_edit->PointFromOffset(std::min(a, b), &from, &firstLine) ||
+        !m_edit->PointFromOffset(std::max(a, b), &to, &lastLine))
+        return;
+    RECT match{from.x, from.y, std::max(to.x, from.x + 1), to.y + m_edit->LineHeight()};
+    if (firstLine != lastLine) {
+        RECT client;
+        ::GetClientRect(m_edit->m_hWnd, &client);
+        match.left = client.left;
+        match.right = client.right;
+    }
+    ::MapWindowPoints(m_edit->m_hWnd, nullptr, (POINT*)&match, 2);
+    RECT at, overlap;
+    ::GetWindowRect(box, &at);
+    // A gap for the frame a window manager may draw around the box.
+    const int gap = 8;
+    InflateRect(&match, 0, gap);
+    if (!IntersectRect(&overlap, &at, &match)) return;
+    RECT work{};
+    if (!::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0) || IsRectEmpty(&work)) {
+        const SIZE screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        work = RECT{0, 0, screen.cx, screen.cy};
+    }
+    const int height = at.bottom - at.top;
+    const int above = match.top - height, below = match.bottom;
+    int top;
+    if (above >= work.top) top = above;
+    else if (below + height <= work.bottom) top = below;
+    else top = match.top - work.top >= work.bottom - match.bottom ? work.top : work.bottom - height;
+    ::SetWindowPos(box, nullptr, at.left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // --- printing ----------------------------------------------------------------------

@@ -90,6 +90,7 @@ protected:
     BOOL OnEraseBkgnd(HDC) { return TRUE; }
     void OnSetFocus(HWND old);
     void OpenDialog(bool findOnly);
+    void MoveDialogOffSelection();
     DECLARE_MESSAGE_MAP()
 
     KyrEditCtrl* m_edit = nullptr;

@@ -148,9 +148,9 @@ Qt::CursorShape ShapeOf(int id)
 QCursor CursorOf(const CCursorShape& c)
 {
     if (c.hidden) return QCursor(Qt::BlankCursor);
-    if (c.standardId == 0 && !c.shape.empty()) {
-        QPixmap pm(QString::fromStdString(c.shape));
-        if (!pm.isNull()) return QCursor(pm, c.hotSpot.x, c.hotSpot.y);
+    if (c.standardId == 0 && c.png) {
+        QPixmap pm;
+        if (pm.loadFromData(c.png, (uint)c.pngSize, "PNG")) return QCursor(pm, c.hotSpot.x, c.hotSpot.y);
     }
     return QCursor(ShapeOf(c.standardId));
 }
@@ -419,6 +419,9 @@ private:
     {
         UINT vk = VirtualKeyOf(e->key(), e->modifiers(), e->nativeVirtualKey());
         if (!vk) return;
+        // Every key event carries the modifiers held with it: one whose
+        // release we never saw is up before this key counts.
+        ReleaseModifiersNotHeld(e->modifiers(), win->hwnd, vk);
         RawInput in;
         in.kind = down ? RawKind::KeyDown : RawKind::KeyUp;
         in.vk = vk;
@@ -934,6 +937,15 @@ void ScheduleStackingSync()
     QTimer::singleShot(0, qApp, [] { SyncStacking(); });
 }
 
+// Our top-level window of a native window (null: not ours).
+HWND HwndOfNative(xcb_window_t id)
+{
+    std::lock_guard<std::mutex> g(g_winLock);
+    for (auto& [h, w] : g_wins)
+        if (w->window && w->window->handle() && (xcb_window_t)w->window->winId() == id) return h;
+    return nullptr;
+}
+
 class StackingWatch : public QAbstractNativeEventFilter {
 public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
@@ -941,6 +953,16 @@ public:
         if (type != "xcb_generic_event_t" || !message) return false;
         auto* ev = static_cast<xcb_generic_event_t*>(message);
         switch (ev->response_type & ~0x80) {
+        case XCB_FOCUS_IN: {
+            // A keyboard grab ended while one of ours has the focus (a window
+            // manager's Alt+Tab focuses its choice before it lets go of the
+            // keyboard, so the Alt released meanwhile went to the manager).
+            auto* f = reinterpret_cast<xcb_focus_in_event_t*>(ev);
+            if (f->mode == XCB_NOTIFY_MODE_UNGRAB && f->detail != XCB_NOTIFY_DETAIL_POINTER)
+                if (const HWND hwnd = HwndOfNative(f->event))
+                    ReleaseModifiersNotHeld(QGuiApplication::queryKeyboardModifiers(), hwnd);
+            break;
+        }
         case XCB_CONFIGURE_NOTIFY:
             if (reinterpret_cast<xcb_configure_notify_event_t*>(ev)->event == g_root) ScheduleStackingSync();
             break;
@@ -1321,6 +1343,23 @@ std::u32string KeyText(UINT vk, const QString& text, Qt::KeyboardModifiers mods)
     for (char32_t c : text.toUcs4())
         if (c >= 0x20 && c != 0x7F) out.push_back(c);
     return out;
+}
+
+void ReleaseModifiersNotHeld(Qt::KeyboardModifiers held, HWND hwnd, UINT except)
+{
+    const struct {
+        UINT vk;
+        Qt::KeyboardModifier modifier;
+    } keys[] = {{VK_MENU, Qt::AltModifier}, {VK_CONTROL, Qt::ControlModifier}, {VK_SHIFT, Qt::ShiftModifier}};
+    for (const auto& k : keys)
+        if (k.vk != except && !(held & k.modifier) && (GetAsyncKeyState((int)k.vk) & 0x8000)) {
+            BackendEvent e;
+            e.kind = BackendEventKind::Input;
+            e.hwnd = hwnd;
+            e.input.kind = RawKind::KeyUp;
+            e.input.vk = k.vk;
+            ReportBackendEvent(std::move(e));
+        }
 }
 
 // ---- Requests ----

@@ -191,20 +191,7 @@ int RunQtDialog(CNativeDialog& c)
         PostToDisplay([top] {
             // Keys released while the dialog had the keyboard (the Alt of
             // the Alt+letter that opened it) were never reported: they are up.
-            const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
-            const struct {
-                UINT vk;
-                Qt::KeyboardModifier modifier;
-            } keys[] = {{VK_MENU, Qt::AltModifier}, {VK_CONTROL, Qt::ControlModifier}, {VK_SHIFT, Qt::ShiftModifier}};
-            for (const auto& k : keys)
-                if (!(held & k.modifier) && (GetAsyncKeyState((int)k.vk) & 0x8000)) {
-                    BackendEvent e;
-                    e.kind = BackendEventKind::Input;
-                    e.hwnd = top;
-                    e.input.kind = RawKind::KeyUp;
-                    e.input.vk = k.vk;
-                    ReportBackendEvent(std::move(e));
-                }
+            ReleaseModifiersNotHeld(QGuiApplication::queryKeyboardModifiers(), top);
             if (QWindow* w = OwnerWindow(top)) w->requestActivate();
         });
     if (focus && IsWindow(focus) && !GetFocus() && IsWindowEnabled(focus)) SetFocus(focus);

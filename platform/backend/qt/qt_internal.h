@@ -12,6 +12,11 @@
 UINT VirtualKeyOf(int key, Qt::KeyboardModifiers mods, quint32 nativeKey);
 bool IsExtendedKey(int key, Qt::KeyboardModifiers mods);
 std::u32string KeyText(UINT vk, const QString& text, Qt::KeyboardModifiers mods);
+// Shift, Ctrl and Alt that we hold down but `held` (the X server's word)
+// says are up go up, as key releases to `hwnd`; `except` is left alone (the
+// key an event is about). Their releases went to another client: a window
+// manager's keyboard grab (Alt+Tab) or a native dialog.
+void ReleaseModifiersNotHeld(Qt::KeyboardModifiers held, HWND hwnd, UINT except = 0);
 
 // Native dialogs (qt_dialogs.cpp), from the caller's thread.
 int RunQtDialog(CNativeDialog& dialog);

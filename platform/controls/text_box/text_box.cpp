@@ -84,6 +84,10 @@ LRESULT CTextBox::OnGetDlgCode(const MSG* m)
 LRESULT CTextBox::OnSetFont(HFONT f, bool redraw)
 {
     font = f;
+    // A plain box measures its lines in this font; wrapped lines wrap afresh.
+    metrics.clear();
+    ++metricsGeneration;
+    wraps.clear();
     if (redraw) InvalidateRect(hwnd, nullptr, TRUE);
     return 0;
 }

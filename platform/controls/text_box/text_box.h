@@ -64,6 +64,14 @@ private:
     bool sysBackground = true;
     std::vector<UndoRecord> undo, redo;
     std::map<std::pair<int, int>, HFONT> fonts;   // (format, dpi)
+    // Ascent and descent (the offset included) of each format's font, by
+    // (format, dpi); emptied with the fonts. While every format in use has
+    // the same two, every line has one height and a line's place needs no
+    // walk over the lines above it.
+    std::map<std::pair<int, int>, std::pair<int, int>> metrics;
+    uint64_t metricsGeneration = 0;
+    uint64_t uniformUsed = UINT64_MAX, uniformGeneration = UINT64_MAX;
+    int uniformHeight = 0;
     mutable std::vector<std::pair<int, int>> wraps;   // start, end (before the "\n" or at the break)
     mutable uint64_t wrapVersion = UINT64_MAX;
     mutable int wrapWidth = -1;
@@ -97,6 +105,9 @@ private:
     int LineFromChar(int pos) const;
     int Width(HDC hdc, int a, int b, int dpi);
     void LineMetrics(HDC hdc, int line, int dpi, int* height, int* ascent);
+    std::pair<int, int> FormatMetrics(HDC hdc, int format, int dpi);
+    void ForgetFonts();
+    int UniformLineHeight(HDC hdc);   // 0: the lines' heights may differ
     RECT FormatRect() const;
     int LineX(HDC hdc, int line);
     int LineTop(HDC hdc, int line, int stopBelow = INT_MAX);

@@ -86,14 +86,21 @@ int CTextBox::Snap(int p) const
     return p;
 }
 
-// Word wrap (rich edit only): at the format rectangle's width with target
-// width 0, at the target width (twips) below 100000, else none. The lines
-// the control shows, scrolls by and answers line queries with are then
-// display lines, rebuilt when the text, its runs or the width change;
-// without wrapping they are the text's own lines (appends stay cheap).
+// Word wrap: a rich edit at the format rectangle's width with target width
+// 0, at the target width (twips) below 100000, else none; a plain
+// multi-line edit at the format rectangle's width unless it scrolls
+// sideways (ES_AUTOHSCROLL or WS_HSCROLL). The lines the control shows,
+// scrolls by and answers line queries with are then display lines, rebuilt
+// when the text, its runs, the font or the width change; without wrapping
+// they are the text's own lines (appends stay cheap).
 int CTextBox::WrapWidth() const
 {
-    if (!rich) return 0;
+    if (!rich) {
+        const DWORD style = Style();
+        if (!(style & ES_MULTILINE) || (style & (ES_AUTOHSCROLL | WS_HSCROLL))) return 0;
+        RECT fr = FormatRect();
+        return std::max(1L, (long)(fr.right - fr.left));
+    }
     if (targetWidth == 0) {
         RECT fr = FormatRect();
         return std::max(1L, (long)(fr.right - fr.left));
@@ -195,24 +202,73 @@ int CTextBox::Width(HDC hdc, int a, int b, int dpi)
     return w;
 }
 
+// Ascent and descent of a format's font at a dpi, with its offset.
+std::pair<int, int> CTextBox::FormatMetrics(HDC hdc, int format, int dpi)
+{
+    const auto key = std::make_pair(rich ? format : 0, dpi);
+    auto it = metrics.find(key);
+    if (it != metrics.end()) return it->second;
+    HGDIOBJ old = SelectObject(hdc, FontFor(format, dpi));
+    TEXTMETRIC tm{};
+    GetTextMetrics(hdc, &tm);
+    SelectObject(hdc, old);
+    const int off = rich ? (int)((long)doc.Format(format).offset * dpi / 1440) : 0;
+    const std::pair<int, int> m{(int)tm.tmAscent + std::max(off, 0), (int)tm.tmDescent + std::max(-off, 0)};
+    metrics.emplace(key, m);
+    return m;
+}
+
+// The fonts (and what was measured with them) are made again when next asked for.
+void CTextBox::ForgetFonts()
+{
+    for (auto& [k, f] : fonts) DeleteObject(f);
+    fonts.clear();
+    metrics.clear();
+    ++metricsGeneration;
+}
+
 // Height and ascent of a line.
 void CTextBox::LineMetrics(HDC hdc, int line, int dpi, int* height, int* ascent)
 {
     const int a = LineStart(line), b = LineEnd(line);
     int asc = 0, desc = 0;
     auto take = [&](int f) {
-        HGDIOBJ old = SelectObject(hdc, FontFor(f, dpi));
-        TEXTMETRIC tm{};
-        GetTextMetrics(hdc, &tm);
-        SelectObject(hdc, old);
-        int off = rich ? (int)((long)doc.Format(f).offset * dpi / 1440) : 0;
-        asc = std::max(asc, (int)tm.tmAscent + std::max(off, 0));
-        desc = std::max(desc, (int)tm.tmDescent + std::max(-off, 0));
+        const std::pair<int, int> m = FormatMetrics(hdc, f, dpi);
+        asc = std::max(asc, m.first);
+        desc = std::max(desc, m.second);
     };
     if (a == b) take(rich ? doc.FormatIndexAt(a > 0 ? a - 1 : 0) : 0);
-    for (auto [s, e, f] : Segments(a, b)) take(f);
+    if (rich)
+        for (auto [s, e, f] : Segments(a, b)) take(f);
+    else if (a < b)
+        take(0);
     *height = asc + desc;
     *ascent = asc;
+}
+
+int CTextBox::UniformLineHeight(HDC hdc)
+{
+    if (uniformUsed == doc.UsedVersion() && uniformGeneration == metricsGeneration) return uniformHeight;
+    int height = 0;
+    if (!rich) {
+        const std::pair<int, int> m = FormatMetrics(hdc, 0, 96);
+        height = m.first + m.second;
+    } else {
+        std::pair<int, int> first{-1, -1};
+        for (int f : doc.UsedFormats()) {
+            const std::pair<int, int> m = FormatMetrics(hdc, f, 96);
+            if (first.first < 0) first = m;
+            if (m != first) {
+                first = {-1, -1};
+                break;
+            }
+        }
+        height = first.first < 0 ? 0 : first.first + first.second;
+    }
+    uniformHeight = height;
+    uniformUsed = doc.UsedVersion();
+    uniformGeneration = metricsGeneration;
+    return height;
 }
 
 RECT CTextBox::FormatRect() const
@@ -248,6 +304,9 @@ int CTextBox::LineTop(HDC hdc, int line, int stopBelow)
         LineMetrics(hdc, 0, 96, &h, &asc);
         return fr.top + std::max(0, (fr.bottom - fr.top - h) / 2);
     }
+    // One height for all: no walk (the output of a long run is far below).
+    if (const int h = UniformLineHeight(hdc))
+        return (int)std::clamp((long long)y + (long long)(line - firstLine) * h, (long long)INT_MIN / 2, (long long)INT_MAX / 2);
     if (line >= firstLine) {
         for (int l = firstLine; l < line; ++l) {
             int h, asc;

@@ -90,7 +90,7 @@ LRESULT CTextBox::OnSetCharFormat(WPARAM w, const CHARFORMAT* cf)
         }
         insertFormat = -1;
         if (doc.Length() == 0) insertFormat = doc.Intern(defaultFormat);
-        fonts.clear();
+        ForgetFonts();
         InvalidateRect(hwnd, nullptr, TRUE);
         return TRUE;
     }

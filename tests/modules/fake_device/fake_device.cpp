@@ -339,7 +339,14 @@ DWORD DeviceThread(void* parameter)
     dev->mainWindow = hwnd;
     SetEvent(dev->windowUp);
     if (!hwnd) return 1;
-    if (dev->flags & DEVICE_START_WAIT_START) WaitForSingleObject(dev->startEvent, INFINITE);
+    // As a device frame does: what the host sends (its name) is served while it waits.
+    if (dev->flags & DEVICE_START_WAIT_START)
+        for (;;) {
+            const DWORD r = MsgWaitForMultipleObjectsEx(1, &dev->startEvent, INFINITE, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
+            if (r == WAIT_OBJECT_0 || r == WAIT_FAILED) break;
+            MSG sent;
+            PeekMessage(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
     MSG m;
     while (GetMessage(&m, nullptr, 0, 0) > 0) {
         TranslateMessage(&m);

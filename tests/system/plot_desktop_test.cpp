@@ -1,0 +1,401 @@
+// The plot window where the user meets it: the cursors over data points and
+// pointer lines (as the X server shows them), a cancelled pointer drag, a
+// printed page against the screen, the print range, the read-out after File
+// New, and where the first windows of a run open.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/system/desktop_util.h"
+
+namespace {
+
+using namespace system_test;
+using desktop::kToolbarY;
+
+// The plot toolbar's mode buttons (client points).
+constexpr int kEditButtonX = 193, kScaleButtonX = 219;
+// Below the menu and two toolbar rows, above the status bar.
+constexpr int kViewTop = 76, kStatusHeight = 30;
+
+bool IsCurve(uint32_t p)
+{
+    const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    return b > 180 && r < 90 && g < 90;
+}
+
+// The curve on a rendered page: a thin line comes out light where it is
+// smoothed.
+bool IsCurveOnPage(uint32_t p)
+{
+    const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    return b > 150 && b - std::max(r, g) > 40;
+}
+
+// The view of a plot window: its client area less the bars.
+Rect ViewArea(unsigned long plot)
+{
+    const Rect c = ClientRect(plot);
+    return Rect{c.x, c.y + kViewTop, c.width, c.height - kViewTop - kStatusHeight};
+}
+
+// A hidden run of the program: its plot window, titled NAME, shows alone.
+struct PlotRun {
+    Home home;
+    fs::path program;
+    std::unique_ptr<Child> child;
+    unsigned long plot = 0;
+    PlotRun(const std::string& name, const std::string& text, const std::string& figure) : home(name)
+    {
+        program = home.Write(name + ".vdx", text);
+        child = std::make_unique<Child>(home, std::vector<std::string>{"--hidden-run", program.string()});
+        plot = FindWindow("^" + figure + " - Quorra$");
+    }
+    // The frame shows what the program drew: two looks in a row agree.
+    void Settle()
+    {
+        Image last;
+        WaitFor(
+            [&] {
+                Image now = GrabScreen(ClientRect(plot));
+                const bool same = now.area.width > 0 && now == last;
+                last = std::move(now);
+                return same;
+            },
+            kLong);
+    }
+    // File, Exit: the hidden run ends with the last window.
+    void Close()
+    {
+        if (plot && Keys(plot, "alt+f x")) {
+            EXPECT_EQ(child->WaitExit(kLong), 0);
+        }
+    }
+};
+
+// The cursor the server shows comes to be (or to match) what is asked.
+bool CursorBecomes(const std::function<bool(const CursorSeen&)>& wanted, CursorSeen* last)
+{
+    return WaitFor(
+        [&] {
+            *last = CurrentCursor();
+            return wanted(*last);
+        },
+        5000 * kSlowdown);
+}
+
+// The screen column of the plot's vertical pointer line: the one where the
+// curve's colour runs down most of the view.
+int PointerColumn(unsigned long plot)
+{
+    const Rect v = ViewArea(plot);
+    const Image img = GrabScreen(v);
+    for (int x = v.x; x < v.Right(); ++x) {
+        int n = 0;
+        for (int y = v.y; y < v.Bottom(); ++y) n += IsCurve(img.At(x, y));
+        if (n > v.height * 3 / 4) return x;
+    }
+    return -1;
+}
+
+const char* const kTwoPlanes = "t = 0..0.1..6.3;\n"
+                               "posplot 1, 1;\n"
+                               "plot #Two (t, sin(t)), title=\"upper\";\n"
+                               "posplot 1, 2;\n"
+                               "plot #Two (t, cos(t)), title=\"lower\";\n"
+                               "posplot *;\n";
+
+TEST(SystemPlotDesktop, EditModeShowsTheModuleCursorsOverASegmentAPointAndWhileDraggingIt)
+{
+    PlotRun run("edit-cursor", "plot #Pts ([0, 1, 2], [0, 1, 0]), title=\"pts\";\n", "Pts");
+    ASSERT_NE(run.plot, 0u);
+    run.Settle();
+    ASSERT_TRUE(ClickTitle(run.plot));
+    const Rect view = ViewArea(run.plot);
+    // An empty part of the view: the arrow.
+    Hover(run.plot, 60, kViewTop + 40);
+    const CursorSeen arrow = CurrentCursor();
+    Click(run.plot, kEditButtonX, kToolbarY);
+    // The middle point (1, 1) is the top of the line.
+    int apexX = -1, apexY = -1;
+    const Image img = GrabScreen(view);
+    for (int y = view.y; y < view.Bottom() && apexX < 0; ++y)
+        for (int x = view.x; x < view.Right(); ++x)
+            if (IsCurve(img.At(x, y))) {
+                apexX = x;
+                apexY = y;
+                break;
+            }
+    ASSERT_GE(apexX, 0) << "no line drawn";
+    // Well inside the rising segment, away from both its points.
+    const int segmentX = apexX - 40;
+    int segmentY = -1;
+    for (int y = apexY; y < view.Bottom() && segmentY < 0; ++y)
+        if (IsCurve(img.At(segmentX, y))) segmentY = y;
+    ASSERT_GE(segmentY, 0) << "no segment left of the top";
+    const CursorSeen point = CursorPicture(SourceDir() / "graphics/resources/cursor_nswe.png", 8, 8);
+    const CursorSeen move = CursorPicture(SourceDir() / "graphics/resources/cursor_move.png", 8, 8);
+    ASSERT_FALSE(point.px.empty());
+    ASSERT_FALSE(move.px.empty());
+    CursorSeen seen;
+    // Over a segment (its two points move together): the move cursor.
+    MoveTo(segmentX, segmentY + 1);
+    EXPECT_TRUE(CursorBecomes([&](const CursorSeen& c) { return ShowsPicture(c, move); }, &seen))
+        << "over the segment: " << seen << ", not the move cursor's picture";
+    MoveTo(apexX + 1, apexY + 1);
+    EXPECT_TRUE(CursorBecomes([&](const CursorSeen& c) { return ShowsPicture(c, point); }, &seen))
+        << "over the point: " << seen << ", not the point cursor's picture";
+    // Dragged, the point keeps it.
+    ButtonDown();
+    for (int k = 1; k <= 4; ++k) MoveTo(apexX + 1, apexY + 1 + 10 * k);
+    EXPECT_TRUE(CursorBecomes([&](const CursorSeen& c) { return ShowsPicture(c, point); }, &seen))
+        << "while dragging: " << seen;
+    Screenshot("plot-edit-drag.png");
+    ButtonUp();
+    // Away from every point: the arrow again.
+    Hover(run.plot, 60, kViewTop + 40);
+    EXPECT_TRUE(CursorBecomes([&](const CursorSeen& c) { return c == arrow; }, &seen)) << seen << " against " << arrow;
+    run.Close();
+}
+
+TEST(SystemPlotDesktop, ThePointerLineSizingCursorGoesWhenTheMouseLeavesTheLine)
+{
+    PlotRun run("pointer-cursor", kTwoPlanes, "Two");
+    ASSERT_NE(run.plot, 0u);
+    run.Settle();
+    ASSERT_TRUE(ClickTitle(run.plot));
+    const Rect view = ViewArea(run.plot);
+    Hover(run.plot, view.width - 30, view.height * 3 / 4 + kViewTop);
+    const CursorSeen arrow = CurrentCursor();
+    Key("alt+t p");
+    int line = -1;
+    ASSERT_TRUE(WaitFor([&] { return (line = PointerColumn(run.plot)) >= 0; }, kLong)) << "no pointer line";
+    // On the line, low in the other plane: the sizing cursor.
+    const int y = view.y + view.height * 3 / 4;
+    MoveTo(line, y);
+    CursorSeen seen;
+    EXPECT_TRUE(CursorBecomes([&](const CursorSeen& c) { return !(c == arrow); }, &seen)) << "on the line: " << seen;
+    const CursorSeen sizing = seen;
+    // Off the line, in either plane: the arrow.
+    MoveTo(line + 80, y);
+    EXPECT_TRUE(CursorBecomes([&](const CursorSeen& c) { return c == arrow; }, &seen))
+        << "off the line: " << seen << " (on it: " << sizing << ")";
+    MoveTo(line + 80, view.y + view.height / 4);
+    EXPECT_TRUE(CursorBecomes([&](const CursorSeen& c) { return c == arrow; }, &seen)) << "upper plane: " << seen;
+    run.Close();
+}
+
+TEST(SystemPlotDesktop, EscapeDuringAPointerDragLeavesNoLineWhereItWas)
+{
+    PlotRun run("pointer-cancel", kTwoPlanes, "Two");
+    ASSERT_NE(run.plot, 0u);
+    ASSERT_TRUE(ClickTitle(run.plot));
+    Key("alt+t p");
+    int line = -1;
+    ASSERT_TRUE(WaitFor([&] { return (line = PointerColumn(run.plot)) >= 0; }, kLong)) << "no pointer line";
+    run.Settle();
+    const Rect view = ViewArea(run.plot);
+    const Image before = GrabScreen(view);
+    const int y = view.y + view.height * 3 / 4;
+    MoveTo(line, y);
+    ButtonDown();
+    for (int k = 1; k <= 6; ++k) MoveTo(line + 25 * k, y);
+    EXPECT_TRUE(WaitForScreenChange(before, kLong)) << "the drag moved nothing";
+    Screenshot("plot-pointer-dragged.png");
+    Key("Escape");
+    ButtonUp();
+    MoveTo(view.Right() + 40, view.y);
+    int differ = -1;
+    const bool back = WaitFor([&] { return (differ = GrabScreen(view).Differences(before)) <= 20; }, kLong);
+    Screenshot("plot-pointer-cancelled.png");
+    EXPECT_TRUE(back) << differ << " pixels of the view differ from before the drag";
+    run.Close();
+}
+
+// A PNG rendering of the first page of a PDF (pdftoppm), as screen pixels.
+Image RenderPdf(const fs::path& pdf, int dpi)
+{
+    const fs::path prefix = pdf.parent_path() / (pdf.stem().string() + "-page");
+    Shell("pdftoppm -r " + std::to_string(dpi) + " -png -singlefile " + Quote(pdf.string()) + " " +
+          Quote(prefix.string()));
+    Image img;
+    cairo_surface_t* s = cairo_image_surface_create_from_png((prefix.string() + ".png").c_str());
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_t* rgb = cairo_image_surface_create(CAIRO_FORMAT_RGB24, cairo_image_surface_get_width(s),
+                                                          cairo_image_surface_get_height(s));
+        cairo_t* cr = cairo_create(rgb);
+        cairo_set_source_surface(cr, s, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(rgb);
+        img.area = Rect{0, 0, cairo_image_surface_get_width(rgb), cairo_image_surface_get_height(rgb)};
+        const int stride = cairo_image_surface_get_stride(rgb);
+        const unsigned char* d = cairo_image_surface_get_data(rgb);
+        for (int y = 0; y < img.area.height; y++)
+            for (int x = 0; x < img.area.width; x++)
+                img.px.push_back(((const uint32_t*)(d + (size_t)y * stride))[x] & 0xFFFFFF);
+        cairo_surface_destroy(rgb);
+    }
+    cairo_surface_destroy(s);
+    return img;
+}
+
+// Ctrl+P in the window; the dialog's file box gets the name; `keys` then
+// (the range); Return. True once the PDF is written.
+bool PrintToPdf(unsigned long window, const fs::path& pdf, const std::string& keys = "")
+{
+    if (!Keys(window, "ctrl+p")) return false;
+    if (!FindWindow("^Print$", 30)) return false;
+    Key("Tab");
+    Type(pdf.string());
+    if (!keys.empty()) Key(keys);
+    Key("Return");
+    return WaitForFile(pdf, [](const std::string& t) { return t.find("%%EOF") != std::string::npos; }, kLong);
+}
+
+TEST(SystemPlotDesktop, APrintedPageShowsTheGapWhereTheScreenDoesNotALineAlongTheBorder)
+{
+    if (Shell("command -v pdftoppm").empty()) GTEST_SKIP() << "pdftoppm is missing";
+    PlotRun run("print-clip", "t = 0..0.01..6.3;\nplot #Clip (t, sin(t)), title=\"clip\";\n", "Clip");
+    ASSERT_NE(run.plot, 0u);
+    run.Settle();
+    ASSERT_TRUE(ClickTitle(run.plot));
+    // Scale mode; a band across the whole width and a third of the height
+    // around the x axis: the waves leave the y range at the top and bottom.
+    Click(run.plot, kScaleButtonX, kToolbarY);
+    const Rect view = ViewArea(run.plot);
+    const Image unzoomed = GrabScreen(view);
+    const int mid = view.height / 2 + kViewTop;
+    Hover(run.plot, 30, mid - view.height / 8);
+    ButtonDown();
+    Hover(run.plot, view.width / 2, mid);
+    Hover(run.plot, view.width - 20, mid + view.height / 8);
+    ButtonUp();
+    const bool zoomed = WaitForScreenChange(unzoomed, kLong);
+    run.Settle();
+    Screenshot("plot-print-clip-screen.png");
+    ASSERT_TRUE(zoomed) << "the band did not zoom";
+
+    const fs::path pdf = run.home.root / "clip.pdf";
+    ASSERT_TRUE(PrintToPdf(run.plot, pdf));
+    // At a low resolution too (a preview, a viewer zoomed out) the curve
+    // only crosses the page's rows: no row holds a long run of it.
+    for (int dpi : {40, 100}) {
+        SCOPED_TRACE(dpi);
+        const Image page = RenderPdf(pdf, dpi);
+        ASSERT_GT(page.area.width, 0);
+        int curve = 0, widest = 0;
+        for (int y = 0; y < page.area.height; ++y) {
+            int row = 0;
+            for (int x = 0; x < page.area.width; ++x) row += IsCurveOnPage(page.At(x, y));
+            curve += row;
+            widest = std::max(widest, row);
+        }
+        SavePng(page, "plot-print-clip-" + std::to_string(dpi) + ".png");
+        EXPECT_GT(curve, 20) << "no curve printed";
+        EXPECT_LT(widest, page.area.width / 10) << "a row holds " << widest << " pixels of the curve";
+    }
+    run.Close();
+}
+
+std::string PdfText(const fs::path& pdf) { return Shell("pdftotext " + Quote(pdf.string()) + " - 2>/dev/null"); }
+
+TEST(SystemPlotDesktop, WithAPlaneSelectedThePrintDialogOffersTheSelectionAndAll)
+{
+    if (Shell("command -v pdftotext").empty()) GTEST_SKIP() << "pdftotext is missing";
+    PlotRun run("print-range", kTwoPlanes, "Two");
+    ASSERT_NE(run.plot, 0u);
+    run.Settle();
+    ASSERT_TRUE(ClickTitle(run.plot));
+    // A click in the lower plane selects it (Select mode).
+    const Rect view = ViewArea(run.plot);
+    const Image unselected = GrabScreen(view);
+    Click(run.plot, view.width / 2, kViewTop + view.height * 3 / 4);
+    ASSERT_TRUE(WaitForScreenChange(unselected, kLong));
+
+    // The dialog's choice at first: the selection, the lower plane alone.
+    const fs::path one = run.home.root / "selection.pdf";
+    ASSERT_TRUE(PrintToPdf(run.plot, one));
+    std::string text = PdfText(one);
+    EXPECT_NE(text.find("lower"), std::string::npos) << text;
+    EXPECT_EQ(text.find("upper"), std::string::npos) << text;
+
+    // "All" (from "Selection", an arrow key in the range group): both planes.
+    const fs::path all = run.home.root / "all.pdf";
+    ASSERT_TRUE(PrintToPdf(run.plot, all, "alt+s Up"));
+    text = PdfText(all);
+    EXPECT_NE(text.find("lower"), std::string::npos) << text;
+    EXPECT_NE(text.find("upper"), std::string::npos) << text;
+    run.Close();
+}
+
+TEST(SystemPlotDesktop, FileNewClearsTheReadOut)
+{
+    PlotRun run("readout", "t = 0..0.1..6.3;\nplot polar #Pol (t, 1 + t), title=\"polar\";\n", "Pol");
+    ASSERT_NE(run.plot, 0u);
+    run.Settle();
+    ASSERT_TRUE(ClickTitle(run.plot));
+    // The read-out pane, right of the message pane in the status bar.
+    const Rect c = ClientRect(run.plot);
+    const Rect pane{c.x + 130, c.Bottom() - 18, 180, 14};
+    auto ink = [&] {
+        const Image img = GrabScreen(pane);
+        int n = 0;
+        for (uint32_t p : img.px) n += ((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) < 300;
+        return n;
+    };
+    const Rect view = ViewArea(run.plot);
+    Hover(run.plot, view.width / 2 + 30, kViewTop + view.height / 2 - 20);
+    Hover(run.plot, view.width / 2 + 40, kViewTop + view.height / 2 - 30);
+    EXPECT_TRUE(WaitFor([&] { return ink() > 20; }, kLong)) << "no read-out shown";
+    // File, New: an empty figure, and no read-out of a plane that is gone.
+    MoveTo(c.Right() + 60, c.y);
+    Key("alt+f n");
+    EXPECT_TRUE(WaitFor([&] { return ink() == 0; }, kLong)) << ink() << " pixels of the old read-out";
+    Screenshot("plot-new-readout.png");
+    run.Close();
+}
+
+// The share of the window's client area the user sees (not covered by
+// another window), sampled every 8 pixels.
+double SeenShare(unsigned long window)
+{
+    const Rect r = ClientRect(window);
+    int seen = 0, all = 0;
+    for (int y = r.y + 4; y < r.Bottom(); y += 8)
+        for (int x = r.x + 4; x < r.Right(); x += 8) {
+            ++all;
+            seen += SeenAt(window, x, y);
+        }
+    return all ? (double)seen / all : 0;
+}
+
+TEST(SystemPlotDesktop, TheFirstPlotAndConsoleWindowsOfARunEachShowOnTheScreen)
+{
+    // A first start's frame (no stored place), a run that plots and prints.
+    Home home("first-windows");
+    const fs::path prog = home.Write("both.vdx", "plot #Both ([1, 3, 2, 4]);\nprint \"one line\";\n");
+    Child ide(home, {prog.string()});
+    const unsigned long frame = FindWindow("^Veldra - both\\.vdx");
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(ClickTitle(frame));
+    Key("ctrl+F5");
+    const unsigned long plot = FindWindow("^Both - Quorra$");
+    const unsigned long console = FindWindow("^DEFAULT_CONSOLE - Nerith$");
+    ASSERT_NE(plot, 0u);
+    ASSERT_NE(console, 0u);
+    ASSERT_TRUE(WaitFor([&] { return StackedAbove(console, frame) && StackedAbove(plot, frame); }, kLong));
+    Screenshot("first-windows.png");
+    for (unsigned long w : {plot, console}) {
+        const Rect r = ClientRect(w);
+        EXPECT_TRUE(r.Inside(ScreenRect())) << r;
+        double share = 0;
+        EXPECT_TRUE(WaitFor([&] { return (share = SeenShare(w)) > 0.6; }, 5000 * kSlowdown))
+            << r << " shows " << share << " of itself";
+    }
+    EXPECT_GT(SeenShare(frame), 0.3);
+    EXPECT_TRUE(Keys(frame, "alt+f x"));
+    EXPECT_NE(ide.WaitExit(kLong), -1);
+}
+
+}  // namespace
