@@ -106,7 +106,8 @@ int ByName(const CValue& v, CValue& out)
 int TestNinit(const std::string& name, bool& b)
 {
     CVarSlot* s = FindLocalOrGlobal(name);
-    b = !s || !s->value || s->value->IsEmpty();
+    const CValue* v = s ? CurrentValue(*s) : nullptr;
+    b = !v || v->IsEmpty();
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "interpreter/expr_tree.h"
 
 #include "builtins/cell_walk.h"
+#include "interpreter/stack_guard.h"
 #include "values/elementary.h"
 #include "values/output_stream.h"
 #include "values/stop_probe.h"
@@ -121,6 +122,11 @@ int MapMatrixWithReals(const CValueMatrix& m, CValue& out, bool& allReal)
         o.Free();
     }
     int live = 0;  // old cells at the start of a single row, ended as they are overwritten
+    if (!m.ReadyCells()) {
+        out.Swap(r);
+        allReal = false;
+        return ERR_INTERNAL;  // noted: "Not enough memory"
+    }
     if (!ShapeOverFreedCells(o, m.Rows(), m.Cols(), live)) {
         const int st = o.ApplyElementwise(UnaryCell<Name, RF, CF>, m);  // the empty case, or no room
         out.Swap(r);
@@ -165,6 +171,7 @@ int UnaryCell(const CValue& x, CValue& out)
     case VT_REAL: Store(RF(x.Real()), out); return 0;
     case VT_COMPLEX: Store(CF(x.ComplexRef()), out); return 0;
     case VT_MATRIX: {
+        if (StatusWord st = CheckStackSpace()) return st;  // each level of nested cells
         bool allReal = false;
         const int st = MapMatrixWithReals<Name, RF, CF>(x.Matrix(), out, allReal);
         if (allReal) NoteAllRealResult(out);

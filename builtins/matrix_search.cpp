@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "builtins/matrix_builtins.h"
+#include "interpreter/stack_guard.h"
 #include "values/matrix_families.h"
 #include "values/operators.h"
 #include "values/output_stream.h"
@@ -37,6 +38,7 @@ int CombineCells(CValue& a, const CValue& b, bool isAnd)
         return 0;
     }
     if (a.Type() == VT_MATRIX && b.Type() == VT_MATRIX) {
+        if (StatusWord st = CheckStackSpace()) return st;  // cells may nest deep
         CValueMatrix& ma = a.Matrix();
         const CValueMatrix& mb = b.Matrix();
         if (ma.Rows() != mb.Rows() || ma.Cols() != mb.Cols()) return ERR_MULTIDIMENSIONAL;

@@ -10,6 +10,7 @@
 
 #include "builtins/cell_walk.h"
 #include "interpreter/block.h"
+#include "interpreter/stack_guard.h"
 #include "interpreter/user_calls.h"
 #include "interpreter/user_function.h"
 #include "values/bit_fields.h"
@@ -203,6 +204,7 @@ int IsPtrCell(const CValue& v, CValue& out)
 template <class F>
 int MapWithContext(const CValue& v, CValue& out, F fn)
 {
+    if (StatusWord st = CheckStackSpace()) return st;  // fn comes back here for nested cells
     const CValueMatrix& src = v.Matrix();
     CValue r;
     CValueMatrix& m = r.MakeMatrix(src.Rows(), src.Cols());

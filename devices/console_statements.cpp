@@ -15,6 +15,7 @@
 #include "values/app_settings.h"
 #include "values/identifier_ids.h"
 #include "values/output_stream.h"
+#include "values/stack_guard.h"
 #include "values/value_text.h"
 
 const char* const DefaultConsoleName = "DEFAULT_CONSOLE";
@@ -93,7 +94,7 @@ bool CConsoleStatementBase::ParseConsoleHandle(const std::string& name)
 HWND CConsoleStatementBase::OpenConsoleWindow()
 {
     // The handle variable carries the window from statement to statement.
-    CValue* handle = handleVariable ? handleVariable->value : nullptr;
+    CValue* handle = handleVariable ? CurrentValue(*handleVariable) : nullptr;
     if (handle && handle->Type() == VT_IDENTIFIER) {
         HWND known = WindowOfIdentifierId(handle->Word());
         if (known && IsWindow(known)) return known;
@@ -280,6 +281,9 @@ StatusWord CConsoleIoStatement::Execute(CValue*)
             else
                 w << "INVALID";
         }
+        // A value nested deeper than the stack: its text was cut, and the
+        // statement fails instead.
+        if (NestingTooDeepNoted()) w.Drop();
     }
     return 0;
 }

@@ -21,7 +21,7 @@ CIODeviceManager* PlotStatementsManager() { return &PlotDeviceManager(); }
 HWND CPlotStatementBase::OpenPlotWindow()
 {
     CIODeviceManager& manager = PlotDeviceManager();
-    CValue* var = handleVariable ? handleVariable->value : nullptr;
+    CValue* var = handleVariable ? CurrentValue(*handleVariable) : nullptr;
     if (var && var->Type() == VT_IDENTIFIER) {
         HWND window = WindowOfIdentifierId(var->Word());
         if (window && IsWindow(window)) return window;

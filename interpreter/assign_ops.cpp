@@ -46,6 +46,8 @@ StatusWord AssignToLValue(CValue& target, CValue& source, int keepSource)
         return 0;
     }
     case VT_MATRIX: {
+        // A target of nested cells (a function's matrix) is walked level by level.
+        if (StatusWord st = CheckStackSpace()) return st;
         CValueMatrix& t = target.Matrix();
         bool same = source.Type() == VT_MATRIX && source.Matrix().Rows() == t.Rows() &&
                     source.Matrix().Cols() == t.Cols();
@@ -109,6 +111,7 @@ StatusWord ApplyToLValue(CValue& target, const CValue& right, ValueOperation op)
         return op(*ref, right);
     }
     case VT_MATRIX: {
+        if (StatusWord st = CheckStackSpace()) return st;
         CValueMatrix& t = target.Matrix();
         bool same = right.Type() == VT_MATRIX && right.Matrix().Rows() == t.Rows() &&
                     right.Matrix().Cols() == t.Cols();
@@ -177,7 +180,7 @@ StatusWord CompoundAssign(ExprNode** ops, int n, CValue& result, StatementContex
 const CValue* VariableMatrix(const ExprNode* node)
 {
     if (!node || node->kind != EXPR_VARIABLE) return nullptr;
-    const CValue* v = node->Variable()->value;
+    const CValue* v = CurrentValue(*node->Variable());
     return v && v->Type() == VT_MATRIX ? v : nullptr;
 }
 
@@ -308,7 +311,7 @@ const CValue* PlainOperand(const ExprNode* node)
 {
     if (!node) return nullptr;
     if (node->kind == EXPR_CONSTANT) return node->Constant();
-    if (node->kind == EXPR_VARIABLE) return node->Variable()->value;
+    if (node->kind == EXPR_VARIABLE) return CurrentValue(*node->Variable());
     return nullptr;
 }
 

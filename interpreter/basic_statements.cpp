@@ -182,7 +182,7 @@ StatusWord CClearStatement::Execute(CValue*)
                 ReportError() << "Variable '" << name << "' is not found";
                 return ERR_INVALID_VARIABLE | STATUS_REPORTED;
             }
-            if (slot->value) slot->value->Clear();
+            if (CValue* v = CurrentValue(*slot)) v->Clear();
         }
         return 0;
     case CLEAR_GLOBAL: GlobalVariables.ClearValues(); return 0;

@@ -1,5 +1,6 @@
 // Calling built-in functions: argument slots with defaults, the nine calling
 // forms, the enter and leave hooks, and the error-message check.
+#include <new>
 #include <vector>
 
 #include "interpreter/expr_tree.h"
@@ -53,7 +54,8 @@ bool HasReadOnlyLoneArgument(FuncHandler handler)
 // so the matrix is not scanned for them.
 CValue* ArgumentInPlace(const FuncEntry* entry, const ExprNode* arg, int count)
 {
-    if (!arg || arg->kind != EXPR_VARIABLE) return nullptr;
+    // Not a reference parameter: a later argument may move or free its element.
+    if (!arg || arg->kind != EXPR_VARIABLE || arg->Variable()->place) return nullptr;
     CValue* v = arg->Variable()->value;
     if (!v || v->Type() != VT_MATRIX) return nullptr;
     if (!HasReadOnlyArguments(entry->handler) && !(count == 1 && HasReadOnlyLoneArgument(entry->handler)))
@@ -90,7 +92,7 @@ StatusWord CallBuiltinFunction(const FuncEntry* entry, CValue** args, int count,
     StatusWord st = 0;
     FuncHandler h = entry->handler;
     ForgetAllRealResult();
-    if (h) {
+    if (h) try {
         switch (entry->form) {
         case CALL_A1_CTX: st = FuncHandlerAs<FuncHandlerA1Ctx>(h)(fixed[0], out, context); break;
         case CALL_A2_CTX: st = FuncHandlerAs<FuncHandlerA2Ctx>(h)(fixed[0], fixed[1], out, context); break;
@@ -105,6 +107,12 @@ StatusWord CallBuiltinFunction(const FuncEntry* entry, CValue** args, int count,
         case CALL_VECTOR: st = FuncHandlerAs<FuncHandlerVector>(h)(args, count, out); break;
         default: break;  // unknown form: nothing is called
         }
+    } catch (const std::bad_alloc&) {
+        // A refusal the handler could not answer (the cells of a packed
+        // argument): the call ends here, so that the leave hook still runs.
+        NoteOutOfMemory();
+        out->Clear();
+        st = ERR_INTERNAL;
     }
 
     if (root) root->OnLeaveFunction();

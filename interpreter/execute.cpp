@@ -33,6 +33,12 @@ StatusWord ExecuteStatements(CStatementBlock* block)
         // fill that saw a stop ends as a refused one: the stop is the error.
         if (TakeOutOfMemory()) refused = true;
         const bool stopped = context->IsStopRequested() != 0;
+        // A walk into nested values that ran out of stack gave up on the way.
+        if (TakeNestingTooDeep() && !stopped && !(status & STATUS_REPORTED) &&
+            !((status & STATUS_CODE_MASK) == ERR_INTERNAL && ErrorWritten())) {
+            status = WithCode(status, ERR_STACK_OVERFLOW);
+            refused = false;
+        }
         if (refused && !stopped && !(status & STATUS_REPORTED) &&
             !((status & STATUS_CODE_MASK) == ERR_INTERNAL && ErrorWritten()))
             status = ReportOutOfMemory();

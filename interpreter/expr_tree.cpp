@@ -147,8 +147,10 @@ StatusWord EvaluateMatrixLiteral(const ExprMatrix* m, CValue& result, StatementC
 
 StatusWord EvaluatePointerCall(const ExprNode* node, CValue& result, StatementContext* ctx)
 {
-    const CVarSlot* slot = node->Variable();
-    const CValue* v = slot ? slot->value : nullptr;
+    CVarSlot* slot = node->Variable();
+    int found = 0;
+    const CValue* v = slot ? CurrentValue(*slot, &found) : nullptr;
+    if (found) return found == ERR_SHARING_VIOLATION ? ERR_SHARING_VIOLATION : ERR_INTERNAL;
     if (!v || v->Type() != VT_POINTER || !v->Pointer()) return ERR_FUNCTION_POINTER;
     void* target = v->Pointer();
     switch (::ClassifyFunctionPointer(target)) {
@@ -202,8 +204,10 @@ StatusWord Evaluate(const ExprNode* node, CValue& result, StatementContext* ctx,
     case EXPR_CONSTANT: result.SetConstHandle(node->Constant()); return 0;
     case EXPR_LIBRARY_CONSTANT: result.SetConstHandle(&node->LibraryConstant()->value); return 0;
     case EXPR_VARIABLE: {
-        const CVarSlot* slot = node->Variable();
-        CValue* v = slot->value;
+        CVarSlot* slot = node->Variable();
+        int found = 0;
+        CValue* v = CurrentValue(*slot, &found);
+        if (found) return found == ERR_SHARING_VIOLATION ? ERR_SHARING_VIOLATION : ERR_INTERNAL;
         if (!v)
             result.SetConstHandle(&kNoValue);
         else if (slot->readOnly || TableBlocked(ctx))
@@ -254,6 +258,11 @@ StatusWord EvaluateResolved(const ExprNode* node, CValue& result, StatementConte
     NoteIndexRead(nullptr);
     if (StatusWord st = evaluated) return st;
     if (!allReal && !noHandles) ResolveHandles(result);
+    if (NestingTooDeepNoted()) {
+        // A walk into nested cells gave up: what it made is not the value.
+        result.Clear();
+        return ERR_STACK_OVERFLOW;
+    }
     if (TakeOutOfMemory()) {
         // A copy was refused: what it holds goes back now, and the statement
         // reports the error once all its values are freed (the words need memory too).

@@ -3,6 +3,7 @@
 #include "interpreter/block.h"
 #include "interpreter/expr_parser.h"
 #include "values/app_settings.h"
+#include "values/stack_guard.h"
 #include "values/text_format.h"
 #include "values/value_text.h"
 
@@ -53,6 +54,9 @@ StatusWord CDisplayStatement::Execute(CValue* scratch)
     CMessageWriter w(MSG_PLAIN);
     w.Output()->AttachToCurrent(MakeSourcePosition(owner, textStart));
     WriteValue(w.Stream(), *scratch, CurrentDisplayTextFormat());
+    // A value nested deeper than the stack: its text was cut where the
+    // writer gave up, and the statement fails instead.
+    if (NestingTooDeepNoted()) w.Drop();
     return 0;
 }
 

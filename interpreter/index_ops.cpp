@@ -9,6 +9,8 @@
 #include "interpreter/expr_tree.h"
 #include "interpreter/operator_builtins.h"
 #include "interpreter/read_only_params.h"
+#include "interpreter/reference_places.h"
+#include "interpreter/stack_guard.h"
 #include "values/matrix_families.h"
 #include "values/stop_probe.h"
 #include "values/struct_value.h"
@@ -22,6 +24,7 @@ void MakeReadOnly(CValue& v)
     if (v.Type() == VT_HANDLE) {
         v.m_tag = VT_CONST_HANDLE;
     } else if (v.Type() == VT_MATRIX) {
+        if (NestingTooDeep()) return;  // the statement fails
         CValueMatrix& m = v.Matrix();
         for (int r = 0; r < m.Rows(); ++r)
             for (int c = 0; c < m.Cols(); ++c) MakeReadOnly(m.Cell(r, c));
@@ -33,15 +36,25 @@ void MakeReadOnly(CValue& v)
 StatusWord ApplyIndices(CValue& result, const CValue* idx, int n)
 {
     switch (result.Type()) {
-    case VT_HANDLE: return result.HandleTarget()->GetElement(idx, n, result);
+    case VT_HANDLE: {
+        CValue* from = result.HandleTarget();
+        StatusWord st = from->GetElement(idx, n, result);
+        if (!st) NotePlaceElement(*from, idx, n, result);
+        return st;
+    }
     case VT_CONST_HANDLE: {
-        StatusWord st = result.HandleTarget()->ReadElement(idx, n, result);
-        if (!st) MakeReadOnly(result);
+        const CValue* from = result.HandleTarget();
+        StatusWord st = from->ReadElement(idx, n, result);
+        if (!st) {
+            MakeReadOnly(result);
+            NotePlaceElement(*from, idx, n, result);
+        }
         return st;
     }
     default: break;
     }
     if (result.IsHandleMatrix()) {
+        if (StatusWord st = CheckStackSpace()) return st;
         CValueMatrix& m = result.Matrix();
         for (int r = 0; r < m.Rows(); ++r)
             for (int c = 0; c < m.Cols(); ++c)
@@ -59,6 +72,7 @@ StatusWord ApplyField(CValue& result, const std::string* name)
 {
     switch (result.Type()) {
     case VT_MATRIX: {
+        if (StatusWord st = CheckStackSpace()) return st;
         CValueMatrix& m = result.Matrix();
         for (int r = 0; r < m.Rows(); ++r)
             for (int c = 0; c < m.Cols(); ++c)
@@ -85,6 +99,7 @@ StatusWord ApplyField(CValue& result, const std::string* name)
             f->m_value.SetReal(0.0);
         }
         result.SetHandle(&f->m_value);
+        NotePlaceField(*target, name, &f->m_value);
         return 0;
     }
     case VT_CONST_HANDLE: {
@@ -92,6 +107,7 @@ StatusWord ApplyField(CValue& result, const std::string* name)
         CStructField* f = target->Type() == VT_STRUCT ? target->Struct().Find(name) : nullptr;
         if (!f) return ERR_STRUCT_FIELD;
         result.SetConstHandle(&f->m_value);
+        NotePlaceField(*target, name, &f->m_value);
         return 0;
     }
     default: return ERR_STRUCT_FIELD;
@@ -103,6 +119,7 @@ StatusWord StepInPlace(CValue& v, bool up)
 {
     switch (v.Type()) {
     case VT_MATRIX: {
+        if (StatusWord st = CheckStackSpace()) return st;
         CValueMatrix& m = v.Matrix();
         for (int r = 0; r < m.Rows(); ++r)
             for (int c = 0; c < m.Cols(); ++c)
@@ -330,6 +347,7 @@ StatusWord IndexInto(ExprNode** ops, int n, CValue& result, StatementContext* ct
             }
             if (v->ReadElement(idx.data(), k, read) == 0) {
                 MakeReadOnly(read);
+                NotePlaceElement(*v, idx.data(), k, read);
                 result.Swap(read);
                 return 0;
             }
@@ -365,6 +383,7 @@ StatusWord OpField(ExprNode** ops, int, CValue& result, StatementContext* ctx)
         if (!chainCopy && v->Type() == VT_STRUCT) {
             if (CStructField* f = v->Struct().Find(name)) {
                 result.SetConstHandle(&f->m_value);
+                NotePlaceField(*v, name, &f->m_value);
                 return 0;
             }
         }
@@ -389,7 +408,7 @@ StatusWord OpNot(ExprNode** ops, int, CValue& result, StatementContext* ctx)
 {
     if (ops[0]->kind == EXPR_VARIABLE) {
         // A packed variable gives its result without a copy of itself first.
-        const CValue* v = ops[0]->Variable()->value;
+        const CValue* v = CurrentValue(*ops[0]->Variable());
         if (v && v != &result && v->Type() == VT_MATRIX && v->Matrix().IsPacked()) {
             CValue r;
             if (PackedNotCopy(r.MakeMatrix(0, 0), v->Matrix())) {

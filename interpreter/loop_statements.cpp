@@ -121,19 +121,29 @@ StatusWord CForStatement::Execute(CValue*)
         if ((s = EvalStatementArgument(endExpr.root, end, owner))) return s;
         if (stepExpr.root && (s = EvalStatementArgument(stepExpr.root, step, owner))) return s;
     }
-    if (!variable || !variable->value) return ERR_INTERNAL;
-    CValue& var = *variable->value;
+    // The variable is looked up before every pass: a reference parameter's
+    // element moves or goes when the body changes the matrix that holds it.
+    CValue* at = nullptr;
+    auto lookUp = [&]() -> StatusWord {
+        int found = 0;
+        at = variable ? CurrentValue(*variable, &found) : nullptr;
+        if (found) return found == ERR_SHARING_VIOLATION ? ERR_SHARING_VIOLATION : ERR_INTERNAL;
+        return at ? 0 : ERR_INTERNAL;
+    };
+    if ((s = lookUp())) return s;
 
     if (endExpr.root) {
         double a, b, h;
         if (!ScalarNumber(start, a) || !ScalarNumber(end, b) || !ScalarNumber(step, h)) return ERR_SCALAR_OPERANDS;
         int64_t n;
         if (!PassCount((b - a) / h + 1, n)) return ERR_SCALAR_OPERANDS;
-        var = start;
+        *at = start;
         for (int64_t k = 1; k <= n; ++k) {
             s = RunPass(body);
             if (!AfterPass(s)) return s;
             if (k == n) break;
+            if ((s = lookUp())) return s;
+            CValue& var = *at;
             // The body may have changed the variable: the step goes on from its number.
             if (var.Type() == VT_REAL)
                 var.Real() += h;
@@ -149,6 +159,8 @@ StatusWord CForStatement::Execute(CValue*)
     CValueMatrix& m = start.Matrix();
     int rows = m.Rows(), cols = m.Cols();
     for (int j = 0; j < cols; ++j) {
+        if (j > 0 && (s = lookUp())) return s;
+        CValue& var = *at;
         if (rows == 1) {
             var.Clear();
             var.Swap(m.Cell(0, j));

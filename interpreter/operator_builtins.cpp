@@ -6,6 +6,7 @@
 #include <new>
 
 #include "interpreter/expr_tree.h"
+#include "interpreter/stack_guard.h"
 #include "values/operators.h"
 #include "values/output_stream.h"
 #include "values/real_cells.h"
@@ -40,6 +41,7 @@ int ConjCell(const CValue& in, CValue& out)
         return 0;
     }
     case VT_MATRIX: {
+        if (StatusWord st = CheckStackSpace()) return st;  // cells may nest deep
         const CValueMatrix& m = in.Matrix();
         CValue r;
         CValueMatrix& o = r.MakeMatrix(m.Rows(), m.Cols());
@@ -144,7 +146,7 @@ int TransposeReals(const CValueMatrix& m, CValueMatrix& o)
         }
         return 0;
     }
-    if (!ShapeWithUnsetCells(o, cols, rows)) return 1;
+    if (!m.ReadyCells() || !ShapeWithUnsetCells(o, cols, rows)) return 1;
     for (int i0 = 0; i0 < rows; i0 += kTile) {
         const int i1 = i0 + kTile < rows ? i0 + kTile : rows;
         for (int j0 = 0; j0 < cols; j0 += kTile) {

@@ -179,7 +179,7 @@ bool HasNoSideEffects(const ExprNode* n)
 
 CValue* TakeOwnCopy(CVarSlot* slot)
 {
-    if (!slot->readOnly) return slot->value;
+    if (!slot->readOnly) return CurrentValue(*slot);
     CValue* copy = new (std::nothrow) CValue(*slot->value);
     if (!copy) return nullptr;
     slot->value = copy;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "interpreter/read_only_params.h"
+#include "interpreter/reference_places.h"
 #include "interpreter/scope_blocks.h"
 #include "interpreter/user_function.h"
 #include "values/struct_value.h"
@@ -183,50 +184,60 @@ std::string FormatFunctionPrototype(const FuncEntry* e)
 namespace {
 
 // What a call binds, prepared entirely in the caller's state.
+// A reference parameter is bound to a place (the variable and the steps to
+// its element), not to the element's address: the body may grow, replace or
+// clear what holds the element (a global, or a variable that a later argument
+// changes), and every use looks the place up again. A write lands where the
+// element is now; a place that is gone is error 70.
 struct BoundArguments {
     std::vector<CValue> values;        // per named parameter: its value (value parameters)
-    std::vector<CValue*> references;   // per named parameter: the referent (reference parameters)
+    std::vector<CValuePlace> places;   // per named parameter: the referent's place (reference parameters)
+    std::vector<unsigned char> placed; // per named parameter: a place was bound
     std::vector<CValue*> borrowed;     // per named parameter: the caller's value bound read-only, or null
     int bound = 0;                     // named parameters that received an argument
     CValue rest;                       // the variadic parameter's row
 };
 
-bool Contains(const CValue& outer, const CValue* inner, int depth = 0)
-{
-    if (depth > 1000) return false;
-    if (outer.Type() == VT_MATRIX) {
-        const CValueMatrix& m = outer.Matrix();
-        for (int r = 0; r < m.Rows(); ++r)
-            for (int c = 0; c < m.Cols(); ++c) {
-                const CValue& cell = m.Cell(r, c);
-                if (&cell == inner || Contains(cell, inner, depth + 1)) return true;
-            }
-    } else if (outer.Type() == VT_STRUCT) {
-        const CStructValue& s = outer.Struct();
-        for (size_t i = 0; i < s.Count(); ++i) {
-            const CValue& v = s.FieldAt(i)->m_value;
-            if (&v == inner || Contains(v, inner, depth + 1)) return true;
-        }
-    }
-    return false;
-}
-
-// A variable, or an element or field of one: what a reference may bind to.
-bool IsLValueTree(const ExprNode* n)
+// The variable under a chain of indexing and field access, or null: what a
+// reference may bind to is a variable, or an element or field of one.
+CVarSlot* LValueVariable(const ExprNode* n)
 {
     while (n && n->kind == EXPR_OPERATOR && n->operandCount > 0 &&
            (n->Handler() == OpIndex || n->Handler() == OpField))
         n = n->operands[0];
-    return n && n->kind == EXPR_VARIABLE;
+    return n && n->kind == EXPR_VARIABLE ? n->Variable() : nullptr;
 }
 
-StatusWord CheckSharing(const BoundArguments& b, int upTo, const CValue* target)
+StatusWord CheckSharing(const BoundArguments& b, int upTo, const CValuePlace& place)
 {
-    for (int i = 0; i < upTo; ++i) {
-        const CValue* t = b.references[i];
-        if (!t || t == target) continue;
-        if (Contains(*t, target) || Contains(*target, t)) return ERR_SHARING_VIOLATION;
-    }
+    for (int i = 0; i < upTo; ++i)
+        if (b.placed[i] && PlacesNest(b.places[i], place)) return ERR_SHARING_VIOLATION;
+    return 0;
+}
+
+// Binds the reference argument arg: its place in the caller's variable.
+StatusWord BindReference(const ExprNode* arg, StatementContext* context, CValuePlace& place)
+{
+    CVarSlot* base = LValueVariable(arg);
+    if (!base) return ERR_REFERENCE_ARGUMENT;
+    CValue h;
+    CPlaceRecorder recorder;
+    CVarTable* callerVars = context ? context->Vars() : nullptr;
+    unsigned char wasBlocked = callerVars ? callerVars->blocked : 0;
+    if (callerVars) callerVars->blocked = 1;
+    StatusWord s = EvaluateNode(arg, h, context);
+    if (callerVars) callerVars->blocked = wasBlocked;
+    if (s) return s;
+    if (!h.IsHandle() || !h.HandleTarget()) return ERR_REFERENCE_ARGUMENT;
+    // The variable as its evaluation left it (a reference's place looked up).
+    CValue* root = base->value;
+    if (!root) return ERR_REFERENCE_ARGUMENT;
+    place.steps.clear();
+    if (!recorder.PlaceOf(root, h.HandleTarget(), place.steps)) return ERR_REFERENCE_ARGUMENT;
+    // An element of a reference continues the caller's own place, which
+    // lives while the caller runs.
+    place.parent = base->place;
+    place.root = base->place ? nullptr : root;
     return 0;
 }
 
@@ -277,6 +288,7 @@ CSavedValue* SaveFresh(CVarTable* vars, int& count)
                 back->value = saved[k].value;
                 back->owned = saved[k].owned;
                 back->readOnly = saved[k].readOnly;
+                back->place = saved[k].place;
                 saved[k].owned = 0;
             }
             delete[] saved;
@@ -285,8 +297,10 @@ CSavedValue* SaveFresh(CVarTable* vars, int& count)
         saved[i].value = s->value;
         saved[i].owned = s->owned;
         saved[i].readOnly = s->readOnly;
+        saved[i].place = s->place;
         s->value = fresh;
         s->readOnly = 0;
+        s->place = nullptr;
     }
     return saved;
 }
@@ -300,6 +314,7 @@ void RestoreSaved(CVarTable* vars, CSavedValue* saved, int count)
         s->value = saved[i].value;
         s->owned = saved[i].owned;
         s->readOnly = saved[i].readOnly;
+        s->place = saved[i].place;
         saved[i].value = nullptr;
         saved[i].owned = 0;
     }
@@ -336,8 +351,12 @@ StatusWord RunBound(CUserFunction* f, BoundArguments& b, CValue& result, Stateme
     for (int i = 0; i < named; ++i) {
         CVarSlot* slot = f->ParameterSlot(i);
         if (i < b.bound && IsReference(f, i)) {
-            slot->value = b.references[i];
+            // Fresh slots own a value: a reference gives it back.
+            if (slot->owned) delete slot->value;
             slot->owned = 0;
+            slot->place = &b.places[i];
+            slot->value = nullptr;
+            CurrentValue(*slot);  // where the place is now; a place gone shows at its first use
             continue;
         }
         if (i < b.bound && !b.borrowed.empty() && b.borrowed[i]) {
@@ -373,7 +392,11 @@ StatusWord RunBound(CUserFunction* f, BoundArguments& b, CValue& result, Stateme
     f->callerRoot = root;
     if (root) root->OnEnterUserFunction(f, saved, savedCount);
 
-    StatusWord status = ExecuteStatements(f);
+    StatusWord status;
+    {
+        CPlaceRecorderPause pause;  // the body's element accesses are not an argument's
+        status = ExecuteStatements(f);
+    }
     status &= ~STATUS_RETURN;
 
     result.Clear();
@@ -406,7 +429,8 @@ StatusWord CallUserFunctionNode(CUserFunction* f, ExprNode** args, int count, CV
     BoundArguments b;
     b.bound = count < named ? count : named;
     b.values.resize(named);
-    b.references.assign(named, nullptr);
+    b.places.resize(named);  // never resized again: the slots point at them
+    b.placed.assign(named, 0);
 
     BorrowReadOnly(f, args, count, b);
     // Value parameters first, each evaluated in the caller's state.
@@ -414,22 +438,13 @@ StatusWord CallUserFunctionNode(CUserFunction* f, ExprNode** args, int count, CV
         if (IsReference(f, i) || (!b.borrowed.empty() && b.borrowed[i])) continue;
         if (StatusWord s = EvaluateResolved(args[i], b.values[i], context)) return s;
     }
-    // Then references, with the caller's table blocked so that nothing grows
-    // under a referent bound before.
-    CVarTable* callerVars = context ? context->Vars() : nullptr;
+    // Then references, each read with the caller's table blocked: it adds no
+    // variable and grows nothing.
     for (int i = 0; i < b.bound; ++i) {
         if (!IsReference(f, i)) continue;
-        if (!IsLValueTree(args[i])) return ERR_REFERENCE_ARGUMENT;
-        CValue h;
-        unsigned char wasBlocked = callerVars ? callerVars->blocked : 0;
-        if (callerVars) callerVars->blocked = 1;
-        StatusWord s = EvaluateNode(args[i], h, context);
-        if (callerVars) callerVars->blocked = wasBlocked;
-        if (s) return s;
-        if (!h.IsHandle() || !h.HandleTarget()) return ERR_REFERENCE_ARGUMENT;
-        CValue* target = h.HandleTarget();
-        if (StatusWord v = CheckSharing(b, i, target)) return v;
-        b.references[i] = target;
+        if (StatusWord s = BindReference(args[i], context, b.places[i])) return s;
+        if (StatusWord v = CheckSharing(b, i, b.places[i])) return v;
+        b.placed[i] = 1;
     }
     if (f->IsVariadic()) {
         int extra = count > named ? count - named : 0;
@@ -447,12 +462,15 @@ StatusWord CUserFunction::Call(CValue** args, int count, CValue& result, Stateme
     BoundArguments b;
     b.bound = count < named ? count : named;
     b.values.resize(named);
-    b.references.assign(named, nullptr);
+    b.places.resize(named);
+    b.placed.assign(named, 0);
     for (int i = 0; i < b.bound; ++i) {
         CValue* a = args[i];
         if (!a) return ERR_ARGUMENT_PASSING;
         if (IsReference(this, i)) {
-            b.references[i] = a->IsHandle() ? a->HandleTarget() : a;
+            // The caller's own value, which lives through the call.
+            b.places[i].root = a->IsHandle() ? a->HandleTarget() : a;
+            b.placed[i] = 1;
         } else {
             b.values[i] = *a;
             ResolveHandles(b.values[i]);

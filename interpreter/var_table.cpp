@@ -6,6 +6,17 @@
 
 CVarTable GlobalVariables;
 
+CValue* CurrentValue(CValueRef& ref, int* status)
+{
+    if (status) *status = 0;
+    if (!ref.place) return ref.value;
+    CValue* at = nullptr;
+    const PlaceLookup found = ResolvePlace(*ref.place, at);
+    ref.value = at;
+    if (status && found != PLACE_FOUND) *status = found == PLACE_GONE ? 70 : 10;
+    return at;
+}
+
 namespace {
 // The GUI thread translates "global" while another program thread runs:
 // the global table's slot list is guarded (slots themselves never move).
@@ -95,7 +106,7 @@ void CVarTable::ClearValues()
 {
     auto g = GuardIfGlobal(this);
     for (CVarSlot* s : slots)
-        if (s->value) s->value->Clear();
+        if (CValue* v = CurrentValue(*s)) v->Clear();
 }
 
 void CVarTable::RemoveLast(int n)
@@ -123,6 +134,7 @@ void CVarTable::AssignSlot(CValueRef& dst, const CValueRef& src)
     dst.value = nullptr;
     dst.owned = src.owned;
     dst.readOnly = src.readOnly;
+    dst.place = src.place;
     if (!src.owned)
         dst.value = src.value;
     else
@@ -150,6 +162,7 @@ CSavedValue* CVarTable::SaveValues(int& count) const
         } else {
             saved[i].value = s->value;
             saved[i].readOnly = s->readOnly;
+            saved[i].place = s->place;
         }
     }
     count = Count();
@@ -165,6 +178,7 @@ void CVarTable::RestoreValues(CSavedValue* saved, int n)
         CVarSlot& s = *slots[i];
         CSavedValue& v = saved[i];
         s.readOnly = v.readOnly;
+        s.place = v.place;
         if (v.owned) {
             if (s.owned && s.value) {
                 // Assign into the slot's own value, which keeps its address.

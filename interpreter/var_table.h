@@ -9,6 +9,7 @@
 
 #include "interpreter/name_index.h"
 #include "values/value.h"
+#include "values/value_place.h"
 
 // A value pointer with its ownership; the owned value dies with the record.
 // Saved values of a call are arrays of these.
@@ -19,6 +20,10 @@ struct CValueRef {
     // evaluator hands out read-only handles of it, and whatever would change it
     // first gives the slot a copy of its own.
     unsigned char readOnly = 0;
+    // A reference parameter's place (never owned: the call that bound it
+    // keeps it). value is then only where the place was found last: read the
+    // value through CurrentValue.
+    const CValuePlace* place = nullptr;
 
     CValueRef() {}
     CValueRef(const CValueRef&) = delete;
@@ -29,6 +34,14 @@ struct CValueRef {
     }
 };
 using CSavedValue = CValueRef;
+
+// The value a slot stands for now: a reference parameter's place is looked up
+// again and value follows it. Null for a slot without a value and for a place
+// that is gone; status (when given) is then 70 (the place is gone: its
+// matrix, field or variable was replaced or cleared) or 10 (noted as out of
+// memory), else 0.
+CValue* CurrentValue(CValueRef& ref, int* status = nullptr);
+inline CValue* CurrentValue(const CValueRef& ref) { return CurrentValue(const_cast<CValueRef&>(ref)); }
 
 struct CVarSlot : CValueRef {
     std::string name;  // compared exactly

@@ -1,6 +1,7 @@
 #include "values/app_settings.h"
 
 #include <mutex>
+#include <vector>
 
 #include "values/value.h"
 #include "values/value_matrix.h"
@@ -56,17 +57,23 @@ void SetDisplayTextFormat(const ValueTextFormat& format)
 WriteValueHookFn WriteValueHook = nullptr;
 ReadValueHookFn ReadValueHook = nullptr;
 
-void ResolveMatrixHandles(CValueMatrix& m)
+void ResolveMatrixHandles(CValueMatrix& top)
 {
-    if (m.IsPacked() || m.IsPackedComplex()) return;  // numbers only
-    for (int r = 0; r < m.Rows(); ++r)
-        for (int c = 0; c < m.Cols(); ++c) {
-            CValue& cell = m.Cell(r, c);
-            if (cell.Type() == VT_MATRIX)
-                ResolveMatrixHandles(cell.Matrix());
-            else if (cell.IsHandle())
-                cell = CValue(*cell.HandleTarget());
-        }
+    // A list instead of recursion: matrices may nest deeper than the stack.
+    std::vector<CValueMatrix*> pending{&top};
+    while (!pending.empty()) {
+        CValueMatrix& m = *pending.back();
+        pending.pop_back();
+        if (m.IsPacked() || m.IsPackedComplex()) continue;  // numbers only
+        for (int r = 0; r < m.Rows(); ++r)
+            for (int c = 0; c < m.Cols(); ++c) {
+                CValue& cell = m.Cell(r, c);
+                if (cell.Type() == VT_MATRIX)
+                    pending.push_back(&cell.Matrix());
+                else if (cell.IsHandle())
+                    cell = CValue(*cell.HandleTarget());
+            }
+    }
 }
 
 int ResolveHandleRun(CValue* first)

@@ -1,6 +1,7 @@
 // Per-cell functions applied over value matrices, and block copies.
 #include "values/value_matrix.h"
 
+#include "values/stack_guard.h"
 #include "values/stop_probe.h"
 
 namespace {
@@ -15,8 +16,12 @@ bool SameShape(const CValueMatrix& a, const CValueMatrix& b)
 
 }  // namespace
 
+// Each walk below may go on into nested cells (the functions call back into
+// the operators): each level looks at the stack first.
+
 int CValueMatrix::ApplyElementwise(CellFn1 fn, const CValueMatrix& src)
 {
+    if (NestingTooDeep()) return kNoRoom;
     if (!Resize(src.Rows(), src.Cols())) return kNoRoom;
     for (int i = 0; i < m_nRows; ++i)
         for (int j = 0; j < m_nCols; ++j)
@@ -26,6 +31,7 @@ int CValueMatrix::ApplyElementwise(CellFn1 fn, const CValueMatrix& src)
 
 int CValueMatrix::ApplyMatrixMatrix(CellFn2 fn, const CValueMatrix& a, const CValueMatrix& b)
 {
+    if (NestingTooDeep()) return kNoRoom;
     if (!SameShape(a, b)) return kShapeMismatch;
     if (!Resize(a.Rows(), a.Cols())) return kNoRoom;
     for (int i = 0; i < m_nRows; ++i)
@@ -37,6 +43,7 @@ int CValueMatrix::ApplyMatrixMatrix(CellFn2 fn, const CValueMatrix& a, const CVa
 int CValueMatrix::ApplyElementwise3(CellFn3 fn, const CValueMatrix& a, const CValueMatrix& b,
                                     const CValueMatrix& c)
 {
+    if (NestingTooDeep()) return kNoRoom;
     if (!SameShape(a, b) || !SameShape(a, c)) return kShapeMismatch;
     if (!Resize(a.Rows(), a.Cols())) return kNoRoom;
     for (int i = 0; i < m_nRows; ++i)
@@ -47,6 +54,7 @@ int CValueMatrix::ApplyElementwise3(CellFn3 fn, const CValueMatrix& a, const CVa
 
 int CValueMatrix::ApplyMatrixScalar(CellFn2 fn, const CValueMatrix& m, const CValue& s)
 {
+    if (NestingTooDeep()) return kNoRoom;
     if (!Resize(m.Rows(), m.Cols())) return kNoRoom;
     for (int i = 0; i < m_nRows; ++i)
         for (int j = 0; j < m_nCols; ++j)
@@ -56,6 +64,7 @@ int CValueMatrix::ApplyMatrixScalar(CellFn2 fn, const CValueMatrix& m, const CVa
 
 int CValueMatrix::ApplyScalarMatrix(CellFn2 fn, const CValue& s, const CValueMatrix& m)
 {
+    if (NestingTooDeep()) return kNoRoom;
     if (!Resize(m.Rows(), m.Cols())) return kNoRoom;
     for (int i = 0; i < m_nRows; ++i)
         for (int j = 0; j < m_nCols; ++j)
@@ -65,6 +74,7 @@ int CValueMatrix::ApplyScalarMatrix(CellFn2 fn, const CValue& s, const CValueMat
 
 int CValueMatrix::MapByValue(CellMap fn, const CValueMatrix& src)
 {
+    if (NestingTooDeep()) return kNoRoom;
     if (!Resize(src.Rows(), src.Cols())) return kNoRoom;
     for (int i = 0; i < m_nRows; ++i)
         for (int j = 0; j < m_nCols; ++j) Cell(i, j) = fn(src.Cell(i, j));
@@ -73,6 +83,7 @@ int CValueMatrix::MapByValue(CellMap fn, const CValueMatrix& src)
 
 int CValueMatrix::ForEachCell(CellOp op)
 {
+    if (NestingTooDeep()) return kNoRoom;
     CCellStop stop;
     for (int i = 0; i < m_nRows; ++i)
         for (int j = 0; j < m_nCols; ++j) {
@@ -89,6 +100,7 @@ int CValueMatrix::ForEachCell(CellOp op)
 
 int CValueMatrix::ApplyInPlace(CellFn1 fn)
 {
+    if (NestingTooDeep()) return kNoRoom;
     for (int i = 0; i < m_nRows; ++i)
         for (int j = 0; j < m_nCols; ++j)
             if (int st = fn(Cell(i, j), Cell(i, j))) return st;

@@ -388,7 +388,9 @@ int ElementwiseCopy(CValueMatrix& out, const CValueMatrix& a, const CValueMatrix
         case PACKED_NOT: break;
         }
     }
-    // Every cell below is written once, so the cells start unset.
+    // Every cell below is written once, so the cells start unset: what they
+    // are made from is read as cells before.
+    if (!a.ReadyCells() || !b.ReadyCells()) return kReported;  // noted
     CValueMatrix r;
     int live = 0;  // old cells at the start of a single row, ended as they are overwritten
     if (a.Rows() > 0 && a.Cols() > 0 && !ShapeOverFreedCells(r, a.Rows(), a.Cols(), live)) {
@@ -510,6 +512,7 @@ int ScalarCopy(CValueMatrix& out, const CValueMatrix& m, const CValue& s, CellOp
         case PACKED_NOT: break;
         }
     }
+    if (!m.ReadyCells()) return kReported;  // noted; m is read as cells below
     CValueMatrix r;
     int live = 0;  // old cells at the start of a single row, ended as they are overwritten
     if (m.Rows() == 0 || m.Cols() == 0 || !ShapeOverFreedCells(r, m.Rows(), m.Cols(), live)) {

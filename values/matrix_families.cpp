@@ -17,6 +17,7 @@
 #include "values/operators.h"
 #include "values/output_stream.h"
 #include "values/real_cells.h"
+#include "values/stack_guard.h"
 #include "values/stop_probe.h"
 #include "values/value_matrix.h"
 
@@ -350,6 +351,7 @@ const CValue* Extreme(const CValueMatrix& m, bool greatest)
         t_packedExtremes.emplace_back(best);
         return &t_packedExtremes.back();
     }
+    if (NestingTooDeep()) return &kNoExtreme;  // a cell that is a matrix comes back here
     const CValue* best = nullptr;
     CCellStop stop;
     for (int r = 0; r < m.Rows(); ++r)
@@ -667,6 +669,8 @@ bool ScalarTruthMatrix(const CValue& s, const CValueMatrix& m, RelationalOp op)
 
 CValueMatrix MapValueCells(const CValueMatrix& m, CValue (*fn)(const CValue&))
 {
+    // fn may come back here for a nested cell: each level looks at the stack.
+    if (NestingTooDeep()) return CValueMatrix();
     CValueMatrix r(m.Rows(), m.Cols());
     CCellStop stop;
     for (int i = 0; i < r.Rows(); ++i)
@@ -910,7 +914,7 @@ RealWalk RunningRealRow(const CValue* in, CValue* out, int n, int live)
 RealWalk RunningRealColumns(const CValueMatrix& src, CValueMatrix& t, bool product)
 {
     const int rows = src.Rows(), cols = src.Cols();
-    if (!ShapeWithUnsetCells(t, rows, cols)) return WALK_NOT_REAL;
+    if (!src.ReadyCells() || !ShapeWithUnsetCells(t, rows, cols)) return WALK_NOT_REAL;
     uint32_t odd = 0;
     const CValue* first = src.Row(0);
     CValue* o = t.Row(0);
@@ -1042,7 +1046,7 @@ int Running(const CValueMatrix& src, CValueMatrix& out, Accumulate step, bool* a
     }
     if (!t.IsEmpty()) {
         // Shaped by the attempt above, every cell empty.
-    } else if (reals && src.Rows() == 1 && ShapeOverFreedCells(t, 1, src.Cols(), live)) {
+    } else if (reals && src.Rows() == 1 && src.ReadyCells() && ShapeOverFreedCells(t, 1, src.Cols(), live)) {
         const RealWalk done = product ? RunningRealRow<true>(src.Row(0), t.Row(0), src.Cols(), live)
                                       : RunningRealRow<false>(src.Row(0), t.Row(0), src.Cols(), live);
         if (done == WALK_STOPPED) return Stopped();

@@ -7,6 +7,7 @@
 #include "values/matrix_families.h"
 #include "values/numeric_path.h"
 #include "values/output_stream.h"
+#include "values/stack_guard.h"
 #include "values/value_matrix.h"
 
 namespace {
@@ -30,6 +31,13 @@ int TypeError(const char* word, const CValue& a, const CValue& b)
 }
 
 bool IsText(const CValue& v) { return v.Type() == VT_STRING || v.Type() == VT_CHAR; }
+
+// An operation on a matrix goes on into its cells: each level of nesting
+// looks at the stack first.
+bool IntoNestedCells(const CValue& a, const CValue& b)
+{
+    return (a.Type() == VT_MATRIX || b.Type() == VT_MATRIX) && NestingTooDeep();
+}
 
 // A double meeting a character code: truncated toward zero, then taken modulo 256.
 unsigned CodeOfDouble(double x)
@@ -208,6 +216,7 @@ int ElemOp(CValue& a, const CValue& b, bool mul)
 
 int ValueAdd(CValue& a, const CValue& b)
 {
+    if (IntoNestedCells(a, b)) return kReported;
     if (&a == &b) {
         CValue t(b);
         return ValueAdd(a, t);
@@ -260,6 +269,7 @@ int ValueAdd(CValue& a, const CValue& b)
 
 int ValueSub(CValue& a, const CValue& b)
 {
+    if (IntoNestedCells(a, b)) return kReported;
     if (&a == &b) {
         CValue t(b);
         return ValueSub(a, t);
@@ -306,6 +316,7 @@ int ValueSub(CValue& a, const CValue& b)
 
 int ValueMul(CValue& a, const CValue& b)
 {
+    if (IntoNestedCells(a, b)) return kReported;
     if (&a == &b) {
         CValue t(b);
         return ValueMul(a, t);
@@ -339,6 +350,7 @@ int ValueMul(CValue& a, const CValue& b)
 
 int ValueDiv(CValue& a, const CValue& b)
 {
+    if (IntoNestedCells(a, b)) return kReported;
     if (&a == &b) {
         CValue t(b);
         return ValueDiv(a, t);
@@ -373,6 +385,7 @@ int ValueDiv(CValue& a, const CValue& b)
 
 int ValueElemMul(CValue& a, const CValue& b)
 {
+    if (IntoNestedCells(a, b)) return kReported;
     if (&a == &b) {
         CValue t(b);
         return ValueElemMul(a, t);
@@ -382,6 +395,7 @@ int ValueElemMul(CValue& a, const CValue& b)
 
 int ValueElemDiv(CValue& a, const CValue& b)
 {
+    if (IntoNestedCells(a, b)) return kReported;
     if (&a == &b) {
         CValue t(b);
         return ValueElemDiv(a, t);
@@ -438,6 +452,10 @@ CValue MatrixValue(CValueMatrix&& m)
 // The shared matrix forms of the three-operand operators; false when neither is a matrix.
 bool ThreeOperandMatrix(const CValue& a, const CValue& b, ArithOp op, CValue& out)
 {
+    if (IntoNestedCells(a, b)) {
+        out.Clear();
+        return a.Type() == VT_MATRIX || b.Type() == VT_MATRIX;
+    }
     if (a.Type() == VT_MATRIX && b.Type() == VT_MATRIX) {
         out = MatrixValue(MatrixArith(a.Matrix(), b.Matrix(), op));
         return true;

@@ -7,6 +7,8 @@
 #include <ctime>
 #include <locale>
 
+#include "values/stack_guard.h"
+
 CTextColor RedTextColor(RGB(192, 0, 0));
 CTextColor GreenTextColor(RGB(0, 128, 0));
 CTextColor GrayTextColor(RGB(128, 128, 128));
@@ -58,6 +60,18 @@ void COutputStream::BeginMessage()
     if (!m_currentPosted) delete m_current;
     m_current = new (std::nothrow) COutputMessage();
     m_currentPosted = false;
+}
+
+void COutputStream::DropCurrent()
+{
+    m_text.clear();
+    m_text.seekp(0);
+    m_text.seekg(0);
+    m_text.clear();
+    if (!m_currentPosted) delete m_current;
+    m_current = nullptr;
+    m_currentPosted = false;
+    m_lock.unlock();
 }
 
 void COutputStream::Flush()
@@ -241,7 +255,9 @@ bool MessagesAreQuiet() { return g_quietDepth > 0; }
 // ---- writer --------------------------------------------------------------
 
 CMessageWriter::CMessageWriter(MessageKind kind, COutputStream* stream)
-    : m_stream(g_quietDepth > 0 ? DiscardStream() : stream ? stream : GetOutputStream())
+    : m_stream(g_quietDepth > 0 || (kind == MSG_ERROR && NestingTooDeepNoted()) ? DiscardStream()
+               : stream                                                        ? stream
+                                                                               : GetOutputStream())
 {
     m_stream->BeginMessage();
     std::ostream& os = m_stream->Stream();
@@ -266,6 +282,9 @@ CMessageWriter::CMessageWriter(MessageKind kind, COutputStream* stream)
 
 CMessageWriter::~CMessageWriter()
 {
-    m_stream->Flush();
+    if (m_dropped)
+        m_stream->DropCurrent();
+    else
+        m_stream->Flush();
     if (m_stream == DiscardStream()) m_stream->Clear();
 }

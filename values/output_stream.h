@@ -67,6 +67,9 @@ public:
     COutputMessage* CurrentMessage();
     void AttachToCurrent(COutputAttribute* attr);  // takes ownership; deleted when there is none
     void ForgetCurrent();
+    // Instead of Flush: the message composed since BeginMessage goes unposted
+    // (its text unread), and the lock is given back.
+    void DropCurrent();
     size_t PostedCount();
     std::vector<std::string> PostedTexts();
     // A target that shows messages itself (the output bar) says when it shows
@@ -119,9 +122,12 @@ public:
     }
     std::ostream& Stream() { return m_stream->Stream(); }
     COutputStream* Output() { return m_stream; }
+    // The message is not posted: what was written goes nowhere.
+    void Drop() { m_dropped = true; }
 
 private:
     COutputStream* m_stream;
+    bool m_dropped = false;
 };
 
 // While one lives, messages composed on this thread are dropped instead of

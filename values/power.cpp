@@ -8,6 +8,7 @@
 #include "values/numeric_matrix.h"
 #include "values/output_stream.h"
 #include "values/power_families.h"
+#include "values/stack_guard.h"
 #include "values/stop_probe.h"
 #include "values/value_matrix.h"
 
@@ -129,6 +130,7 @@ int ValuePower(CValue& a, const CValue& b)
 {
     bool as = IsScalar(a), bs = IsScalar(b);
     bool am = a.Type() == VT_MATRIX, bm = b.Type() == VT_MATRIX;
+    if ((am || bm) && NestingTooDeep()) return 10;  // each level of nested cells looks at the stack
     if (as && bs) {
         ScalarPower(a, b);
         return 0;
@@ -160,6 +162,7 @@ int ValueArrayPower(CValue& a, const CValue& b)
 {
     bool as = IsScalar(a), bs = IsScalar(b);
     bool am = a.Type() == VT_MATRIX, bm = b.Type() == VT_MATRIX;
+    if ((am || bm) && NestingTooDeep()) return 10;
     if (as && bs) {
         ScalarPower(a, b);
         return 0;

@@ -6,6 +6,7 @@
 #include "values/matrix_families.h"
 #include "values/operators.h"
 #include "values/output_stream.h"
+#include "values/stack_guard.h"
 #include "values/struct_value.h"
 #include "values/value_matrix.h"
 
@@ -122,6 +123,14 @@ uint32_t CombineBits(uint32_t x, uint32_t y, RelationalOp op)
     }
 }
 
+// An operation on a matrix or a structure goes on into its cells or fields:
+// each level of nesting looks at the stack first.
+bool IntoNestedCells(const CValue& a, const CValue& b)
+{
+    const auto nests = [](const CValue& v) { return v.Type() == VT_MATRIX || v.Type() == VT_STRUCT; };
+    return (nests(a) || nests(b)) && NestingTooDeep();
+}
+
 // Moves the scalar a aside and makes a a copy of the matrix b, so that the
 // matrix family can run with the scalar on the right.
 void ExchangeScalarAndMatrix(CValue& a, const CValue& b, CValue& scalar)
@@ -133,6 +142,7 @@ void ExchangeScalarAndMatrix(CValue& a, const CValue& b, CValue& scalar)
 
 int InPlaceEquality(CValue& a, const CValue& b, RelationalOp op)
 {
+    if (IntoNestedCells(a, b)) return kReported;
     if (&a == &b) {
         CValue t(b);
         return InPlaceEquality(a, t, op);
@@ -153,6 +163,7 @@ int InPlaceEquality(CValue& a, const CValue& b, RelationalOp op)
 
 int InPlaceOrder(CValue& a, const CValue& b, RelationalOp op)
 {
+    if (IntoNestedCells(a, b)) return kReported;
     if (&a == &b) {
         CValue t(b);
         return InPlaceOrder(a, t, op);
@@ -177,6 +188,7 @@ int InPlaceOrder(CValue& a, const CValue& b, RelationalOp op)
 
 int InPlaceLogic(CValue& a, const CValue& b, RelationalOp op)
 {
+    if (IntoNestedCells(a, b)) return kReported;
     if (&a == &b) {
         CValue t(b);
         return InPlaceLogic(a, t, op);
@@ -227,6 +239,7 @@ int InPlaceLogic(CValue& a, const CValue& b, RelationalOp op)
 
 bool TruthOrder(const CValue& a, const CValue& b, RelationalOp op)
 {
+    if (IntoNestedCells(a, b)) return false;
     if (a.Type() == VT_MATRIX) {
         if (b.Type() == VT_MATRIX) return MatrixTruth(a.Matrix(), b.Matrix(), op);
         if (b.IsNumber()) return MatrixTruthScalar(a.Matrix(), b, op);
@@ -241,6 +254,7 @@ bool TruthOrder(const CValue& a, const CValue& b, RelationalOp op)
 
 bool TruthOrderReal(const CValue& a, double d, RelationalOp op)
 {
+    if (IntoNestedCells(a, a)) return false;
     switch (a.Type()) {
     case VT_REAL:
     case VT_COMPLEX: return CompareDoubles(RealPart(a), d, op);
@@ -269,6 +283,7 @@ int ValueXor(CValue& a, const CValue& b) { return InPlaceLogic(a, b, LOGIC_XOR);
 
 bool ValueEquals(const CValue& a, const CValue& b)
 {
+    if (IntoNestedCells(a, b)) return false;
     if (a.IsEmpty() && b.IsEmpty()) return true;
     if (a.Type() == VT_MATRIX) {
         if (b.Type() == VT_MATRIX) return MatrixTruth(a.Matrix(), b.Matrix(), REL_EQ);
@@ -287,6 +302,7 @@ bool ValueLessEqual(const CValue& a, const CValue& b) { return TruthOrder(a, b, 
 
 bool ValueEqualsReal(const CValue& a, double d)
 {
+    if (IntoNestedCells(a, a)) return false;
     switch (a.Type()) {
     case VT_REAL:
     case VT_COMPLEX: return CompareDoubles(RealPart(a), d, REL_EQ) && CompareDoubles(ImagPart(a), 0.0, REL_EQ);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "values/stop_probe.h"
+
 namespace {
 struct StackBounds {
     bool known = false;
@@ -54,4 +56,26 @@ bool NativeStackLow()
     const StackBounds& b = Bounds();
     if (!b.known) return false;
     return NativeStackRemaining() < b.reserve;
+}
+
+namespace {
+thread_local bool t_nestingTooDeep = false;
+}  // namespace
+
+bool NestingTooDeep()
+{
+    if (!NativeStackLow()) return false;
+    // Only a program's statement takes the note: elsewhere (a value shown in
+    // a window) the walk just gives up.
+    if (ThreadStopFlag()) t_nestingTooDeep = true;
+    return true;
+}
+
+bool NestingTooDeepNoted() { return t_nestingTooDeep; }
+
+bool TakeNestingTooDeep()
+{
+    const bool noted = t_nestingTooDeep;
+    t_nestingTooDeep = false;
+    return noted;
 }

@@ -13,3 +13,13 @@ size_t NativeStackRemaining();
 
 // Reserve kept free for handlers and message output; at least the given bytes.
 size_t NativeStackReserve();
+
+// A walk into the cells of nested values asks this at each level: true when
+// the stack is down to its reserve, and noted on a program's thread. The
+// walk then gives up (a failure, or a text cut short); the interpreter fails
+// the statement with "Stack overflow" as it ends, and the errors that the
+// giving up causes on the way are not written.
+bool NestingTooDeep();
+// Whether a walk gave up that way: peek, or take the note (and forget it).
+bool NestingTooDeepNoted();
+bool TakeNestingTooDeep();

@@ -3,6 +3,7 @@
 
 #include "values/output_stream.h"
 #include "values/real_cells.h"
+#include "values/stack_guard.h"
 #include "values/stop_probe.h"
 #include "values/unary_operators.h"
 #include "values/value.h"
@@ -130,6 +131,7 @@ int CValue::ToBoolean(double& out) const
     case VT_MATRIX: {
         const CValueMatrix& m = Matrix();
         out = 0.0;
+        if (NestingTooDeep()) return kReported;
         if (m.Rows() == 0 || m.Cols() == 0) return 0;
         if (const double* p = m.PackedData()) {
             const size_t n = (size_t)m.Rows() * (size_t)m.Cols();

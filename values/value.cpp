@@ -11,6 +11,7 @@
 #include "values/cell_pool.h"
 #include "values/output_stream.h"
 #include "values/struct_value.h"
+#include "values/thread_scratch.h"
 #include "values/value_matrix.h"
 
 // ---- payload cells -------------------------------------------------------
@@ -316,11 +317,16 @@ void CValue::ReleasePayload()
     case VT_STRUCT:
     case VT_STRING: {
         if (PendingFrees* p = t_pending) {
+            bool deferred = false;
             try {
                 p->emplace_back(Type(), m_payload);
+                deferred = true;
             } catch (const std::bad_alloc&) {
-                FreeContainer(Type(), m_payload);  // no room to defer: free it here
             }
+            // No room to defer: freed here, outside the handler (each handler
+            // still running holds its exception, and the few that can be had
+            // without the heap run out a few levels down).
+            if (!deferred) FreeContainer(Type(), m_payload);
             return;
         }
         PendingFrees items;
@@ -609,7 +615,7 @@ CValueMatrix& CValue::AdoptMatrix(CValueMatrix* m)
 {
     Clear();
     if (!m) {
-        static thread_local CValueMatrix scratch;
+        CValueMatrix& scratch = ThreadScratch<CValueMatrix>();
         scratch.Free();
         return scratch;
     }

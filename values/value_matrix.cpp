@@ -21,6 +21,7 @@
 #include "values/output_stream.h"
 #include "values/stop_probe.h"
 #include "values/struct_value.h"
+#include "values/thread_scratch.h"
 
 // ---- limits --------------------------------------------------------------
 
@@ -240,13 +241,16 @@ bool CopyFits(const CValue& v)
 
 bool IsZeroCell(const CValue& v)
 {
-    switch (v.Type()) {
-    case VT_REAL: return v.Real() == 0.0;
-    case VT_COMPLEX: return v.ComplexRef().re == 0.0 && v.ComplexRef().im == 0.0;
-    case VT_MATRIX: {
-        const CValueMatrix& m = v.Matrix();
-        return m.Rows() == 1 && m.Cols() == 1 && IsZeroCell(m.Cell(0, 0));
+    // Down through 1 x 1 matrices in a loop: they may nest deeper than the stack.
+    const CValue* c = &v;
+    while (c->Type() == VT_MATRIX) {
+        const CValueMatrix& m = c->Matrix();
+        if (m.Rows() != 1 || m.Cols() != 1) return false;
+        c = &m.Cell(0, 0);
     }
+    switch (c->Type()) {
+    case VT_REAL: return c->Real() == 0.0;
+    case VT_COMPLEX: return c->ComplexRef().re == 0.0 && c->ComplexRef().im == 0.0;
     default: return false;
     }
 }
@@ -709,11 +713,14 @@ void DropKeptBlocks()
         if (CValue* p = DetachCachedRow(bytes, live)) DropRow(p, live);
 }
 
+// Not even the scratch rows could be had: the statement that asked (or the
+// built-in call within it) catches the refusal and fails with "Not enough
+// memory". A walk that makes its result with unset cells asks for the cells
+// of what it reads first (ReadyCells), so that this never comes half way.
 [[noreturn]] void UnpackRefused()
 {
-    // Not even the scratch rows could be had.
-    std::fputs("Not enough memory\n", stderr);
-    std::abort();
+    NoteOutOfMemory();
+    throw std::bad_alloc();
 }
 
 // Makes every cell of a scratch row empty again.
@@ -985,6 +992,14 @@ CValue** CValueMatrix::UnpackShared() const
     if (!rows) rows = RefusedRows(this, m_pPacked, m_nRows, m_nCols);
     if (!rows) UnpackRefused();
     return rows;
+}
+
+bool CValueMatrix::ReadyCells() const
+{
+    if (__atomic_load_n(&m_pRows, __ATOMIC_ACQUIRE) || !m_pPacked) return true;
+    if (TryUnpack()) return true;
+    NoteOutOfMemory();
+    return false;
 }
 
 void CValueMatrix::FreePacked()
@@ -1275,7 +1290,7 @@ int CValueMatrix::GrowToIndex(int r, int c)
 CValue& CValueMatrix::CellAtGrow(int r, int c)
 {
     if (CValue* cell = TryCellAtGrow(r, c)) return *cell;
-    static thread_local CValue scratch;
+    CValue& scratch = ThreadScratch<CValue>();
     scratch.Clear();
     return scratch;
 }

@@ -112,6 +112,12 @@ public:
     // Makes a packed matrix cells; nothing for a matrix in cells. False (noted
     // as out of memory, the matrix unchanged) when the heap refuses.
     bool Unpack();
+    // The cells that readers see, made now when the matrix is packed (it
+    // stays packed for its owner). False (noted as out of memory) when the
+    // heap refuses. A reader of cells otherwise gets them at its first cell,
+    // or, when even that fails, a refusal the statement catches: a walk that
+    // cannot stop half way (its result shaped with unset cells) asks first.
+    bool ReadyCells() const;
     // Complex cells may be packed too, in two forms that the members above do
     // not show (IsPacked is false, readers get the cells): the real parts of
     // Complex cells whose imaginary parts are all +0 (a real product's result,

@@ -323,6 +323,11 @@ std::ostream& operator<<(std::ostream& os, const CValue& v)
 
 std::ostream& CValueMatrix::WriteText(std::ostream& os) const
 {
+    // Each level of nested cells looks at the stack: too deep fails the stream.
+    if (NestingTooDeep()) {
+        os.setstate(std::ios::failbit);
+        return os;
+    }
     // The whole text of a large matrix takes long: a stop between rows ends
     // it as a refused allocation does, so the statement fails with the stop.
     CCellStop stop;
@@ -376,6 +381,13 @@ int WriteValue(std::ostream& os, const CValue& v, const ValueTextFormat& fmt)
     if (WriteValueHook) {
         int r = WriteValueHook(os, v, &fmt);
         if (r != -1) return r;
+    }
+    // Each level of nested cells and fields looks at the stack: too deep
+    // ends the text there, as a cut does.
+    const uint32_t type = v.Type();
+    if ((type == VT_MATRIX || type == VT_STRUCT || type == VT_STRING) && NestingTooDeep()) {
+        Ellipsis(os, fmt);
+        return os.fail() ? 2 : 1;
     }
     int r = 0;
     switch (v.Type()) {
@@ -688,6 +700,10 @@ std::istream& CValueMatrix::ReadText(std::istream& is)
 
 std::ostream& CStructValue::WriteText(std::ostream& os) const
 {
+    if (NestingTooDeep()) {
+        os.setstate(std::ios::failbit);
+        return os;
+    }
     const bool lines = (OutputLayoutFlags.load(std::memory_order_relaxed) & LAYOUT_TABLE) != 0;
     os << '{';
     if (lines) os << '\n';

@@ -61,8 +61,8 @@ const CValue* RowValue(const VariableRow& r, const CVarTable* frameTable)
 {
     if (r.flags & VariableRow::CONSTANT) return &static_cast<const FuncConstant*>(r.object)->value;
     if (frameTable)
-        if (CVarSlot* s = frameTable->Find(r.name)) return s->value;
-    return static_cast<const CVarSlot*>(r.object)->value;
+        if (CVarSlot* s = frameTable->Find(r.name)) return CurrentValue(*s);
+    return CurrentValue(*static_cast<const CVarSlot*>(r.object));
 }
 
 }  // namespace
@@ -387,11 +387,11 @@ CValue* CVariablesDlg::EditTarget(const VariableRow& r, bool editable)
                 saved.owned = 1;
                 saved.readOnly = 0;
             }
-            return saved.value;
+            return CurrentValue(saved);
         }
     }
     // A parameter bound to the caller's value changes only its own copy.
-    return editable ? TakeOwnCopy(live) : live->value;
+    return editable ? TakeOwnCopy(live) : CurrentValue(*live);
 }
 
 std::vector<std::string> CVariablesDlg::ScopeNames() const

@@ -355,7 +355,7 @@ bool VariableValueTip(CVeldraDoc* doc, const std::string& word, int offset, std:
             }
     if (!table) table = doc->Vars();
     if (CVarSlot* s = table ? table->Find(word) : nullptr) {
-        write(s->value);
+        write(CurrentValue(*s));
         tip = text;
         return true;
     }

@@ -53,6 +53,13 @@ for f in rand randn ones zeros eye; do
 done
 check big_range $'x = 1..400000000;\n"not reached";\n' 1 'Matrix indexing \(1,4e\+08\) is limits exceeded'
 check big_range_rss $'x = 1..400000000;\n"not reached";\n' 1 'Matrix indexing \(1,4e\+08\) is limits exceeded' 1536 rss
+# A built-in that reads a packed row as cells: the row fits (a matrix of a
+# size is made only while its cells would fit too), but a second row took the
+# room its cells need; the statement fails instead of the process.
+for mb in 3000 3400; do
+  check "int2bin_cells_$mb" $'x = ones(1, 1e8);\nw = ones(1, 4e7);\ny = int2bin(x, 1);\n"not reached";\n' 3 'Not enough memory' $mb
+done
+check float2bin_cells $'x = ones(1, 1e8);\nw = ones(1, 4e7);\ny = float2bin(x);\n"not reached";\n' 3 'Not enough memory' 2950
 # A window for every call of a recursion: each is a thread, and the text
 # library's threads ended the process when they could not start (a trap, or a
 # crash inside the font library), so the window is refused while there is room.

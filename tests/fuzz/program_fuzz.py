@@ -36,9 +36,12 @@ NONDETERMINISTIC = {"rand", "randn", "rnd", "quadm", "tick", "clock"}
 # Functions that touch the file system; they get names in the run's own folder.
 FILE_FUNCTIONS = {"fopen", "fclose", "fwrite", "fread", "feof", "freadln", "fwriteln", "fwriteb", "freadb",
                   "fseek", "ftell", "fsize", "ferror"}
-# Functions that take other functions (pointers) as arguments.
-POINTER_TAKERS = {"feval", "funm", "fevam", "str2func", "nlsolve", "fzero", "fmin", "fming", "quad", "quadl",
-                  "quadg", "ode23", "ode45", "ode4s", "odeset"}
+# Functions that take other functions (pointers), with the place of the
+# pointer among their arguments (nlsolve takes a row of them). Every name must
+# be a function of the build: check_function_names fails the run otherwise.
+POINTER_TAKERS = {"feval": 0, "fevam": 1, "funm": 1, "func2str": 0, "isptr": 0, "nlsolve": 0, "fzero": 0,
+                  "fmin": 0, "fming": 0, "fmins": 0, "fmins2": 0, "fmins3e": 0, "quad": 0, "quad2": 0,
+                  "quad3": 0, "quadm": 0, "ode4s": 0, "ode5": 0}
 
 
 class Function:
@@ -75,6 +78,15 @@ def read_functions(help_page):
     return out
 
 
+def check_function_names(functions):
+    """Fails loudly when a name the generator uses by itself is no function of
+    the build: a misspelt or vanished name would only test the error for it."""
+    names = {f.name for f in functions}
+    missing = sorted(n for n in set(POINTER_TAKERS) | NONDETERMINISTIC | FILE_FUNCTIONS if n not in names)
+    if missing:
+        raise SystemExit("program_fuzz: no such functions in the build: " + ", ".join(missing))
+
+
 def read_statements(help_page):
     text = open(help_page, encoding="utf-8").read()
     part = text.split('id="statements"', 1)[1].split("</dl>", 1)[0]
@@ -97,18 +109,39 @@ BINARY_OPS = ["+", "-", "*", "/", "^", ".*", "./", ".^", "==", "!=", "<", ">", "
               "||"]
 ASSIGN_OPS = ["=", "+=", "-=", "*=", "/="]
 FIELDS = ["a", "b", "x", "name", "inner"]
+# Programs that graft a value some 60,000 to 140,000 levels deep (a second
+# or so of the release build's time, ten of the sanitizer build's).
+GRAFT_CHANCE = 0.0004
 VARS = ["a", "b", "c", "m", "s", "v", "x", "y", "z", "t"]
+# Statements on such a value (D): each walks its depth. Products, powers of
+# a matrix and the solvers take time that grows with the square of the depth
+# (stopped by the watchdog), so they are left out.
+DEEP_USES = ["D;", "print D;", "q = num2str(D);", "q = 1 - D;", "q = 2 * D;", "q = 1 ./ D;", "q = D + 1;",
+             "q = -D;", "q = D';", "q = exp(D);", "q = D > 1;", "q = D == D;", "q = max(D);", "q = abs(D);",
+             "q = sum(D);", "q = D .^ 2;", "q = [D, D];", "q = D[1];", "s.a = D;", "D[1] = 2;", "clear D;"]
+
+
+class UserFunction:
+    """A generated user function: its parameters (value or reference, the
+    last ones with defaults, a variadic one last) and outputs."""
+
+    def __init__(self, name, params, refs, defaults, variadic, outs):
+        self.name, self.params, self.refs, self.variadic, self.outs = name, params, refs, variadic, outs
+        self.low = len(params) - defaults
+        self.high = len(params) + (3 if variadic else 0)
 
 
 class Gen:
     def __init__(self, rng, functions, pid):
         self.r = rng
         self.functions = functions
+        self.by_name = {f.name: f for f in functions}
         self.pid = pid
-        self.users = []  # (name, inputs, outputs)
+        self.users = []  # UserFunction
         self.labels = 0
         self.depth = 0
         self.nondeterministic = False
+        self.vars = VARS  # the names a statement uses: a function's parameters too
 
     def chance(self, p):
         return self.r.random() < p
@@ -137,18 +170,24 @@ class Gen:
 
     def pointer(self):
         if self.users and self.chance(0.4):
-            return "@" + self.r.choice(self.users)[0]
+            return "@" + self.r.choice(self.users).name
         # A pointer to an overloaded name is ambiguous: the program would not translate.
         names = [f.name for f in self.functions]
         f = self.r.choice([f for f in self.functions if names.count(f.name) == 1])
         return "@" + f.name
+
+    def deep_literal(self, depth):
+        """A matrix nested d levels deep, written out (cheap, and short enough for a line)."""
+        d = self.r.choice([4, 5, 8, 16, 40, 200])
+        inner = self.scalar() if self.chance(0.7) else self.atom(depth + 1)
+        return "[" * d + inner + "]" * d
 
     def atom(self, depth):
         k = self.r.random()
         if k < 0.25:
             return self.scalar()
         if k < 0.45:
-            return self.r.choice(VARS)
+            return self.r.choice(self.vars)
         if k < 0.62:
             return self.matrix(depth)
         if k < 0.70:
@@ -165,15 +204,27 @@ class Gen:
             return "(%s..%s)" % (a, b) if self.chance(0.6) else "(%s..%s..%s)" % (a, self.r.choice(RANGE_ENDS), b)
         if k < 0.89:
             return self.r.choice(["pi", "e", "INF", "NAN", "i", "eps"])
+        if k < 0.91 and depth < 3:
+            return self.deep_literal(depth)
         return self.r.choice(["[]", "[1]", "[1, 2, 3]", "[1; 2; 3]", "[1, 2; 3, 4]", "[[1, 2], [3]]",
                               '[1, "a"; {x=1}, [2, 3]]', "[INF, NAN; -INF, 0]"])
 
+    def user_args(self, u, n, depth):
+        """n arguments for u: a reference parameter mostly gets a place to bind."""
+        args = []
+        for i in range(n):
+            if i < len(u.params) and u.refs[i] and self.chance(0.9):
+                args.append(self.lvalue())
+            else:
+                args.append(self.expr(depth + 1))
+        return args
+
     def call(self, depth):
-        users = [u for u in self.users if u[2] > 0]
+        users = [u for u in self.users if u.outs > 0]
         if users and self.chance(0.25):
-            name, ins, _, low = self.r.choice(users)
-            n = self.r.randint(low, ins)
-            return "%s(%s)" % (name, ", ".join(self.expr(depth + 1) for _ in range(n)))
+            u = self.r.choice(users)
+            n = self.r.randint(u.low, u.high)
+            return "%s(%s)" % (u.name, ", ".join(self.user_args(u, n, depth)))
         f = self.r.choice(self.functions)
         return self.call_of(f, depth)
 
@@ -181,12 +232,22 @@ class Gen:
         if f.name in NONDETERMINISTIC:
             self.nondeterministic = True
         n = self.r.choice(f.arities()) if f.arities() else 0
+        at = POINTER_TAKERS.get(f.name)
+        if at is not None and n <= at and self.chance(0.8):
+            n = self.r.choice([k for k in f.arities() if k > at] or [n])
         args = []
         for i in range(n):
             if f.name in FILE_FUNCTIONS and i == 0 and f.name == "fopen":
                 args.append(self.r.choice(['"f%d.txt"' % self.pid, '""', '"/"', '"no/such/dir/f"', "1"]))
-            elif f.name in POINTER_TAKERS and i == 0 and self.chance(0.7):
-                args.append(self.pointer())
+            elif i == at and self.chance(0.8):
+                if f.name == "nlsolve" and self.chance(0.7):
+                    args.append("[%s]" % ", ".join(self.pointer() for _ in range(self.r.randint(1, 3))))
+                else:
+                    args.append(self.pointer())
+            elif at is not None and i > at and self.chance(0.6):
+                # Limits, starting points and times a solver can work with.
+                args.append(self.r.choice(["0", "1", "-1", "[0, 1]", "[1, 2]", "0.5", "[0, 0.5, 1]", "1e-3",
+                                           "{tol=1e-3}", "{iter=5}", "[1; 1]", "2"]))
             else:
                 args.append(self.expr(depth + 1))
         return "%s(%s)" % (f.name, ", ".join(args))
@@ -207,25 +268,29 @@ class Gen:
         if k < 0.8:
             return self.index(depth)
         if k < 0.83:
-            return "%s.%s" % (self.r.choice(VARS), self.r.choice(FIELDS))
+            return "%s.%s" % (self.r.choice(self.vars), self.r.choice(FIELDS))
         return self.call(depth)
 
     def index(self, depth):
-        v = self.r.choice(VARS)
+        v = self.r.choice(self.vars)
         ix = lambda: self.r.choice(SMALL + ["1", "2", "1", "[1, 2]", "(1..3)", "0.5", "-1", "x"])
         if self.chance(0.5):
             return "%s[%s]" % (v, ix())
         return "%s[%s, %s]" % (v, ix(), ix())
 
     def lvalue(self):
-        v = self.r.choice(VARS)
+        v = self.r.choice(self.vars)
         k = self.r.random()
         if k < 0.7:
             return v
         if k < 0.85:
             ix = lambda: self.r.choice(["1", "2", "3", "0", "-1", "1e9", "2147483647", "NAN", "[1, 2]", "x"])
             return "%s[%s]" % (v, ix()) if self.chance(0.5) else "%s[%s, %s]" % (v, ix(), ix())
-        return "%s.%s" % (v, self.r.choice(FIELDS))
+        if k < 0.93:
+            return "%s.%s" % (v, self.r.choice(FIELDS))
+        # Deeper places: an element of an element, a field's element.
+        return self.r.choice(["%s[1][%s]" % (v, self.r.choice(["1", "2"])), "%s.%s[2]" % (v, self.r.choice(FIELDS)),
+                              "%s[2].%s" % (v, self.r.choice(FIELDS))])
 
     # -- statements
     def statement(self, indent, in_loop, in_function):
@@ -238,12 +303,12 @@ class Gen:
             return [pad + self.expr() + ";"]
         if k < 0.52:
             f = self.r.choice([f for f in self.functions if f.outputs > 1] or self.functions)
-            outs = ", ".join(self.r.choice(VARS) for _ in range(max(2, f.outputs)))
+            outs = ", ".join(self.r.choice(self.vars) for _ in range(max(2, f.outputs)))
             return [pad + "[%s] = %s;" % (outs, self.call_of(f, 1))]
         if k < 0.55:
-            return [pad + "%s%s;" % (self.r.choice(VARS), self.r.choice(["++", "--"]))]
+            return [pad + "%s%s;" % (self.r.choice(self.vars), self.r.choice(["++", "--"]))]
         if k < 0.62 and nested:
-            var = self.r.choice(["i", "j", "k"])
+            var = self.r.choice(["i", "j", "k"] + ([self.r.choice(self.vars)] if in_function else []))
             if self.chance(0.5):
                 head = "for(%s = %s:%s)" % (var, self.r.choice(["1", "0", "-1", "0.5"]), self.r.choice(["1", "2", "3", "4", "0"]))
             else:
@@ -275,13 +340,16 @@ class Gen:
         if k < 0.78 and in_function:
             return [pad + "return;"]
         if k < 0.80:
-            return [pad + "clear %s;" % self.r.choice(VARS)] if self.chance(0.5) else [pad + "global %s;" % self.r.choice(VARS)]
+            if in_function and self.chance(0.3):
+                return [pad + self.r.choice(["clear *;", "clear;", "clear %s;" % self.r.choice(self.vars)])]
+            return [pad + "clear %s;" % self.r.choice(self.vars)] if self.chance(0.5) else [pad + "global %s;" % self.r.choice(VARS)]
         if k < 0.82 and self.users:
-            name, ins, outs, _ = self.r.choice(self.users)
-            args = ", ".join(self.expr(1) for _ in range(ins))
-            if outs > 1:
-                return [pad + "[%s] = %s(%s);" % (", ".join(self.r.sample(VARS, outs)), name, args)]
-            return [pad + "%s(%s);" % (name, args)]
+            u = self.r.choice(self.users)
+            n = self.r.randint(u.low, u.high) if self.chance(0.8) else len(u.params)
+            args = ", ".join(self.user_args(u, n, 1))
+            if u.outs > 1:
+                return [pad + "[%s] = %s(%s);" % (", ".join(self.r.sample(VARS, u.outs)), u.name, args)]
+            return [pad + "%s(%s);" % (u.name, args)]
         if k < 0.84 and not in_function and indent == 0:
             self.labels += 1
             label = "L%d_%d" % (self.pid, self.labels)
@@ -293,11 +361,20 @@ class Gen:
             if d < 0.45:
                 return [pad + "print %s;" % ", ".join(self.expr(2) for _ in range(self.r.randint(1, 3)))]
             if d < 0.55:
-                return [pad + self.r.choice(["clc;", "pause 0;", "input %s;" % self.r.choice(VARS)])]
+                return [pad + self.r.choice(["clc;", "pause 0;", "input %s;" % self.r.choice(self.vars)])]
             if d < 0.85:
                 return [pad + "plot2d (%s, %s);" % (self.expr(2), self.expr(2))]
             return [pad + "subplot %s;" % self.r.choice(SMALL)]
-        return [pad + "%s = %s;" % (self.r.choice(VARS), self.call(0))]
+        if k < 0.89 and self.users:
+            # A user function through a pointer: a variable, feval, or a solver.
+            u = self.r.choice(self.users)
+            n = self.r.randint(u.low, u.high)
+            args = self.user_args(u, n, 1)
+            q = self.r.choice(self.vars)
+            if self.chance(0.4):
+                return [pad + "%s = @%s;" % (q, u.name), pad + "%s = %s(%s);" % (self.r.choice(self.vars), q, ", ".join(args))]
+            return [pad + "%s = feval(@%s%s);" % (self.r.choice(self.vars), u.name, "".join(", " + a for a in args))]
+        return [pad + "%s = %s;" % (self.r.choice(self.vars), self.call(0))]
 
     def body(self, indent, in_loop, in_function):
         lines = []
@@ -308,35 +385,103 @@ class Gen:
     def function(self, n):
         name = "f%d_%d" % (self.pid, n)
         ins = self.r.randint(1, 3)
+        if self.users and self.chance(0.25):
+            # An overload: an earlier function's name with a count of its own
+            # (now and then one that overlaps, which makes its calls ambiguous).
+            other = self.r.choice(self.users)
+            name = other.name
+            free = [k for k in range(1, 5) if not other.low <= k <= other.high]
+            if free and self.chance(0.9):
+                ins = self.r.choice(free)
         outs = self.r.choice([0, 1, 1, 2])
         params = ["p%d" % i for i in range(ins)]
-        low = ins
-        if self.chance(0.3):
-            params[-1] += " = %s" % self.constant()
-            low = ins - 1
+        refs = [self.chance(0.3) for _ in range(ins)]
+        defaults = self.r.randint(1, ins) if self.chance(0.3) else 0
+        variadic = self.chance(0.15)
+        decl = []
+        for i, p in enumerate(params):
+            d = "[%s]" % p if refs[i] else p
+            if i >= ins - defaults:
+                d += " = %s" % self.constant()
+            decl.append(d)
+        if variadic:
+            decl.append("rest...")
         head = "function "
         if outs == 1:
             head += "y = "
         elif outs > 1:
             head += "[y, w] = "
-        lines = [head + "%s(%s)" % (name, ", ".join(params))]
-        self.users.append((name, ins, outs, low))
-        saved = VARS[:]
-        lines += ["    y = %s;" % (self.r.choice(["p0", "1", "[]", "NAN"]) if ins else "1")] if outs else []
+        lines = [head + "%s(%s)" % (name, ", ".join(decl))]
+        u = UserFunction(name, params, refs, defaults, variadic, outs)
+        self.users.append(u)
+        outer = self.vars
+        self.vars = VARS + params + (["rest"] if variadic else [])
+        lines += ["    y = %s;" % self.r.choice(["p0", "1", "[]", "NAN"] + (["rest"] if variadic else []))] if outs else []
         lines += ["    w = 2;"] if outs > 1 else []
+        for i, p in enumerate(params):
+            if refs[i] and self.chance(0.5):
+                # What the reference is bound into may change first: a global, or everything.
+                if self.globals and self.chance(0.6):
+                    g = self.r.choice(self.globals)
+                    lines.append("    " + self.r.choice(["%s = %s;" % (g, self.expr(2)), "%s[%s] = 1;" % (g, self.r.choice(["2", "5", "40"])),
+                                                          "clear %s;" % g, "clear *;", "%s.%s = 1;" % (g, self.r.choice(FIELDS))]))
+                lines.append("    %s %s %s;" % (self.r.choice([p, p, "%s[2]" % p, "%s.%s" % (p, self.r.choice(FIELDS))]),
+                                                 self.r.choice(ASSIGN_OPS), self.expr(2)))
         lines += self.body(1, False, True)
+        if variadic and self.chance(0.5):
+            lines += ["    for(q = rest)", "        %s = q;" % self.r.choice(VARS), "    end"]
         if outs and self.chance(0.5):
             lines.append("    y = %s;" % self.expr(1))
-        if outs and self.chance(0.15):  # recursion with a bound
-            lines = lines[:1] + ["    if(%s > 0)" % ("p0" if ins else "0"),
-                                 "        y = %s(%s);" % (name, ", ".join(["p0 - 1"] + ["1"] * (ins - 1))),
-                                 "    end"] + lines[1:]
-        assert VARS == saved
+        if outs and self.chance(0.25):
+            # Recursion with a bound: a direct call, feval, or a pointer variable.
+            if refs[0]:
+                step = ["        p0 -= 1;"]
+                first = "p0"
+            else:
+                step, first = [], "p0 - 1"
+            rest = self.user_args(u, ins, 2)[1:] if ins > 1 else []
+            args = ", ".join([first] + rest)
+            how = self.r.random()
+            if how < 0.5:
+                call = "        y = %s(%s);" % (name, args)
+            elif how < 0.75:
+                call = "        y = feval(@%s, %s);" % (name, args)
+            else:
+                step.append("        q = @%s;" % name)
+                call = "        y = q(%s);" % args
+            lines = lines[:1] + ["    if(p0 > 0)"] + step + [call, "    end"] + lines[1:]
+        self.vars = outer
         return lines + ["end"]
+
+    def deep_text(self, name, depth):
+        """Lines that make name a matrix nested depth levels deep, from its text."""
+        return ['dt_ = "";', "for(i_ = 1:%d)" % depth, '    dt_ = dt_ + "[";', "end", 'dt_ = dt_ + "1";',
+                "for(i_ = 1:%d)" % depth, '    dt_ = dt_ + "]";', "end", "%s = str2num(dt_);" % name]
+
+    def graft_function(self):
+        """A function that walks a reference down 495 levels a call and puts the
+        global gz_ there: with it, a value 990 levels deep doubles a round."""
+        return ["global gz_;", "function graft_([r], n)", "    if(n > 0)", "        graft_(r%s, n - 1);" % ("[1]" * 495),
+                "    else", "        r = gz_;", "    end", "end"]
+
+    def graft(self, name, rounds):
+        lines = self.deep_text(name, 990)
+        lines += ["gd_ = 990;", "for(k_ = 1:%d)" % rounds, "    gz_ = %s;" % name, "    gn_ = gd_ / 495;",
+                  "    if(gn_ > 150)", "        gn_ = 150;", "    end", "    graft_(%s, gn_);" % name,
+                  "    gd_ = gd_ + gn_ * 495;", "end", "gz_ = 0;"]
+        return lines
 
     def program(self):
         lines = []
-        for n in range(self.r.choice([0, 0, 0, 1, 2])):
+        self.globals = []
+        if self.chance(0.3):
+            self.globals = self.r.sample(VARS, self.r.randint(1, 3))
+            lines.append("global %s;" % ", ".join(self.globals))
+        rounds = 0
+        if self.chance(GRAFT_CHANCE):
+            rounds = self.r.choice([6, 7, 8])
+            lines += self.graft_function()
+        for n in range(self.r.choice([0, 0, 0, 1, 2, 3])):
             lines += self.function(n)
         # Every variable starts with a value: most of a kind its name suggests, so
         # that programs run on past their first statements, a few of any kind.
@@ -346,6 +491,18 @@ class Gen:
         for v in VARS:
             make = kinds.get(v) if self.chance(0.8) else None
             lines.append("%s = %s;" % (v, make() if make else self.atom(1)))
+        if rounds:
+            deep = self.r.choice(VARS)
+            # Where the stack runs out differs between the builds (their frames
+            # differ): such a program is not compared.
+            self.nondeterministic = True
+            lines += self.graft(deep, rounds)
+            # The walks over its depth: the text, operators with a number on
+            # either side, element functions, comparisons, extremes.
+            for _ in range(self.r.randint(1, 3)):
+                lines.append(self.r.choice(DEEP_USES).replace("D", deep))
+        elif self.chance(0.08):
+            lines += self.deep_text(self.r.choice(VARS), self.r.choice([50, 300, 990]))
         for _ in range(self.r.randint(1, 10)):
             lines += self.statement(0, False, False)
         return lines
@@ -668,6 +825,7 @@ def main():
         a.compare = os.path.abspath(a.compare)
     page = a.help_page or os.path.join(os.path.dirname(a.veldra), "Hlp", "Veldra.html")
     functions = read_functions(page)
+    check_function_names(functions)
     runner = Runner(a, functions)
     if a.write:
         os.makedirs(a.write, exist_ok=True)

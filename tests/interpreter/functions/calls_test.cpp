@@ -72,4 +72,47 @@ const ProgramCase kBinding[] = {
 INSTANTIATE_TEST_SUITE_P(Binding, FunctionPrograms, ::testing::ValuesIn(kBinding),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A reference is bound to its place in the variable, looked up at every use:
+// the callee may grow, replace or clear what holds the element (a global, or
+// a variable that a later argument changes). A write lands where the element
+// is now; a place that is gone is error 70, never the freed element.
+const char* const kGone = "Error: A potential access error to variable. Sharing violation to the data";
+const ProgramCase kReferencePlaces[] = {
+    {"global_replaced", "global v; function f([r]) v = 1; r = 5; end v = [1, 2, 3]; f(v[2]);", {kGone}},
+    {"global_replaced_then_read", "global v; function f([r]) v = 1; y = r; end v = [1, 2, 3]; f(v[2]);", {kGone}},
+    {"global_replaced_then_stepped", "global v; function f([r]) v = 1; r++; end v = [1, 2, 3]; f(v[2]);", {kGone}},
+    {"global_grown", "global v; function f([r]) v[5] = 1; r = 7; r; end v = [1, 2, 3]; f(v[2]); v[2]; v[5];",
+     {"7", "7", "1"}},
+    {"global_same_shape_anew", "global v; function f([r]) v = [4, 5, 6]; y = r; y; end v = [1, 2, 3]; f(v[2]);",
+     {"5"}},
+    {"global_packed_anew", "global v; function f([r]) v = []; v[2, 3] = 0; r = 8; end v = [1, 2, 3]; f(v[3]); v[1, 3]; v[2, 3];",
+     {"8", "0"}},
+    {"field_removed", "global s; function f([r]) s = 0; r = 5; end s.a = 1; f(s.a);", {kGone}},
+    {"field_kept", "global s; function f([r]) s.b = 2; r = 5; end s.a = 1; f(s.a); s.a; s.b;", {"5", "2"}},
+    {"character_of_a_grown_string", "global t; function f([r]) t = t + \"def\"; r = \"x\"; end t = \"abc\"; f(t[2]); t;",
+     {"axcdef"}},
+    {"clear_all", "global v; function f([r]) clear *; r = 5; end v = [1, 2, 3]; f(v[2]);", {kGone}},
+    {"clear_name_then_read", "global v; function f([r]) clear v; y = r; end v = [1, 2, 3]; f(v[2]);", {kGone}},
+    {"loop_over_a_place_gone", "global v; function f([r]) for(r = 1:3) v = 1; end end v = [1, 2, 3]; f(v[2]);",
+     {kGone}},
+    {"pointer_call_through_a_place_gone",
+     "global p; function f([r]) p = 0; r(1); end function z = g(a) z = a; end p = [@g, @g]; f(p[1]);", {kGone}},
+    {"later_argument_replaces", "function f([a], rest...) a = 7; end x = [1, 2, 3]; f(x[2], x = 5);", {kGone}},
+    {"later_argument_grows", "function f([a], rest...) a = 7; end x = [1, 2, 3]; f(x[2], x[5] = 0); x[2]; x[5];",
+     {"7", "0"}},
+    {"reference_passed_on_after_growth",
+     "global v; function g([q]) q = 9; end function f([r]) v[5] = 0; g(r); end v = [1, 2, 3]; f(v[2]); v[2];", {"9"}},
+    {"element_of_a_reference", "function g([q]) q = 4; end function f([r]) g(r[2]); end w = [1, 2, 3]; f(w); w[2];",
+     {"4"}},
+    {"recursion_into_caller_locals",
+     "function f([r], n) if(n > 0) x = [0, 0]; f(x[2], n - 1); x[2]; end r = n; end y = 0; f(y, 2); y;",
+     {"0", "1", "2"}},
+    {"element_before_whole", "function two([a], [b]) a = 0; end v = [1, 2]; two(v[1], v);", {kGone}},
+    {"two_elements_of_one_variable", "function two([a], [b]) a = 8; b = 9; end v = [1, 2]; two(v[1], v[2]); v[1]; v[2];",
+     {"8", "9"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(ReferencePlaces, FunctionPrograms, ::testing::ValuesIn(kReferencePlaces),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
