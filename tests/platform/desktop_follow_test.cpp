@@ -315,6 +315,7 @@ class CIdleCounter : public CWinThread {
 public:
     static inline std::atomic<int> idles{0};
     static inline std::atomic<int> timers{0};
+    static inline std::atomic<int> idlesAtTimer{0};
     static inline std::atomic<HWND> window{nullptr};
     Handler handler = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
         if (m == WM_APP) {
@@ -323,6 +324,7 @@ public:
         }
         if (m == WM_TIMER) {
             KillTimer(h, 1);
+            idlesAtTimer = idles.load();
             timers++;
             return 0;
         }
@@ -373,7 +375,10 @@ TEST_F(IdleUpdates, ComeAfterASendFromAnotherThreadAndAfterATimer)
     EXPECT_TRUE(WaitUntil([] { return CIdleCounter::idles == 2; })) << "no idle update after a send";
     // The timer the send set (a run's end found by the view's timer).
     EXPECT_TRUE(WaitUntil([] { return CIdleCounter::timers == 1; }));
-    EXPECT_TRUE(WaitUntil([] { return CIdleCounter::idles == 3; })) << "no idle update after a timer";
+    // Other messages may bring idle updates of their own under load: one
+    // must come after the timer's.
+    EXPECT_TRUE(WaitUntil([] { return CIdleCounter::idles > CIdleCounter::idlesAtTimer; }))
+        << "no idle update after a timer";
     PostThreadMessage(id, WM_QUIT, 0, 0);
     EXPECT_TRUE(WaitUntil([] { return CIdleCounter::window == nullptr; }));
 }

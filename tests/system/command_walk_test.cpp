@@ -223,6 +223,8 @@ private:
         for (int tries = 0; tries < 3 && !KeysInFrame(); tries++) {
             Activate(m_frame);
             if (WaitFor([&] { return KeysInFrame(); }, 2000 * kSlowdown)) break;
+            m_log << "    the keys stay with window " << FocusWindow() << " (active " << ActiveWindow() << ", frame "
+                  << m_frame << ")\n";
         }
     }
 
