@@ -403,8 +403,20 @@ private:
         }
         if (op == "place") {
             const unsigned long w = Window(Word(c, 1));
-            Xdo("windowsize --sync " + std::to_string(w) + " " + Word(c, 4) + " " + Word(c, 5), 10);
-            Xdo("windowmove --sync " + std::to_string(w) + " " + Word(c, 2) + " " + Word(c, 3), 10);
+            if (!w) return;
+            // A window that is still starting may apply a size of its own
+            // after ours: asked again (three times at most) until the server
+            // shows the size.
+            const int width = Int(c, 4), height = Int(c, 5);
+            bool sized = false;
+            for (int tries = 0; tries < 3 && !sized; tries++) {
+                Xdo("windowsize --sync " + std::to_string(w) + " " + Word(c, 4) + " " + Word(c, 5), 10);
+                Xdo("windowmove --sync " + std::to_string(w) + " " + Word(c, 2) + " " + Word(c, 3), 10);
+                sized = WaitFor([&] { const Rect r = ClientRect(w); return r.width == width && r.height == height; },
+                                kWait / 6);
+            }
+            // A floating bar keeps a size of its own: what it took is logged.
+            if (!sized) m_log << "    " << Word(c, 1) << " took " << ClientRect(w).width << "x" << ClientRect(w).height << "\n";
             return;
         }
         if (op == "still") {
