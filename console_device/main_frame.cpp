@@ -68,6 +68,7 @@ LRESULT CMainFrame::OnHostTitle(WPARAM, LPARAM lParam)
 
 LRESULT CMainFrame::OnHostClear(WPARAM wParam, LPARAM lParam)
 {
+    if (CNerithView* view = ConsoleView()) view->ShowQueuedPrints();
     OnHostTitle(wParam, lParam);
     if (CNerithView* view = ConsoleView()) {
         view->SetWindowText("");
@@ -76,12 +77,21 @@ LRESULT CMainFrame::OnHostClear(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-LRESULT CMainFrame::OnHostPrint(WPARAM, LPARAM lParam)
+LRESULT CMainFrame::OnHostPrint(WPARAM wParam, LPARAM lParam)
 {
     // An input waits in a loop of its own: the window shows as started first.
     if (auto* thread = dynamic_cast<CDeviceAppThread*>(AfxGetThread())) thread->ShowIfStarted();
     CNerithView* view = ConsoleView();
-    return view ? view->OnHostPrint(reinterpret_cast<ConsoleIoRequest*>(lParam)) : 0;
+    if (wParam == CONSOLE_IO_QUEUED) {
+        auto* queue = reinterpret_cast<CConsolePrintQueue*>(lParam);
+        if (!view || !queue) return 0;
+        view->TakeHostQueue(queue);
+        view->ShowQueuedPrints();
+        return kConsoleQueueAccepted;
+    }
+    if (!view) return 0;
+    view->ShowQueuedPrints();
+    return view->OnHostPrint(reinterpret_cast<ConsoleIoRequest*>(lParam));
 }
 
 void CMainFrame::OnToolsSettings()

@@ -202,9 +202,15 @@ void CNerithView::FlushOutput()
         m_flushTimer = false;
     }
     if (m_pending.Empty() || !m_hWnd) return;
-    // Taken out first: the control's own messages below flush nothing more.
+    // Taken out first, and the host's queue left alone until the end: the
+    // control's own messages below flush nothing more.
     CRichAppendQueue batch = std::move(m_pending);
     m_pending.Clear();
+    m_flushing = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{m_flushing};
     CRichEditCtrl& ctrl = GetRichEditCtrl();
     // Whether the start of the last line is in view, decided before the text grows.
     RECT r{};
@@ -243,14 +249,24 @@ void CNerithView::FlushOutput()
     if (top && GetForegroundWindow() == top && ::GetFocus() != m_hWnd) ::SetFocus(m_hWnd);
 }
 
+void CNerithView::ShowQueuedPrints()
+{
+    if (m_flushing || !m_hostQueue || m_hostQueue->Empty()) return;
+    m_hostQueue->Drain([this](ConsoleIoRequest& request) { OnHostPrint(&request); });
+}
+
 LRESULT CNerithView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // Whatever is asked of the view (text, input, saving, printing) sees
+    // every line printed so far. A paint shows what the last frame put in:
+    // the frame's timer brings the rest, and prints that keep coming are
+    // laid out and painted once a frame, not at every paint they cause.
+    if (message == WM_PAINT) return CRichEditView::WindowProc(message, wParam, lParam);
+    ShowQueuedPrints();
     if (message == WM_TIMER && wParam == ID_FLUSH_TIMER) {
         FlushOutput();
         return 0;
     }
-    // Whatever is asked of the view (text, input, paint, saving, printing)
-    // sees every line printed so far.
     if (!m_pending.Empty()) FlushOutput();
     return CRichEditView::WindowProc(message, wParam, lParam);
 }

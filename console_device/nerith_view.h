@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "devices/console_print_queue.h"
 #include "devices/device_protocol.h"
 #include "platform/controls/rich_append.h"
 #include "platform/controls/rich_edit_view.h"
@@ -24,6 +25,10 @@ public:
     // WM_CONSOLE_IO on this view: 0, or -1 when an input ended the request.
     LRESULT OnHostPrint(ConsoleIoRequest* request);
     bool IsInputPending() const { return m_inputStart != -1; }
+    // The host's queue of prints for this window (CONSOLE_IO_QUEUED), and
+    // what waits in it, shown now.
+    void TakeHostQueue(CConsolePrintQueue* queue) { m_hostQueue = queue; }
+    void ShowQueuedPrints();
 
     // Text in the current format; it reaches the control with the rest of
     // the display frame's output (FlushOutput).
@@ -69,6 +74,8 @@ protected:
     bool m_flushTimer = false;
     uint64_t m_lastPut = 0;   // when gathered text last reached the control (ticks)
     std::ostringstream m_printText;   // PrintValue's, kept between prints
+    CConsolePrintQueue* m_hostQueue = nullptr;   // lives as long as the process
+    bool m_flushing = false;   // inside FlushOutput
     struct LastFind {
         std::string what;
         bool down = true, matchCase = false, wholeWord = false;

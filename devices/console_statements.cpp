@@ -3,9 +3,11 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstring>
 #include <new>
 
 #include "devices/batch_console.h"
+#include "devices/console_print_queue.h"
 #include "devices/console_text.h"
 #include "devices/device_manager.h"
 #include "devices/device_protocol.h"
@@ -13,6 +15,7 @@
 #include "interpreter/translator.h"
 #include "platform/user/user.h"
 #include "values/app_settings.h"
+#include "values/char_cells.h"
 #include "values/identifier_ids.h"
 #include "values/output_stream.h"
 #include "values/stack_guard.h"
@@ -35,6 +38,32 @@ const CmdrStatementEntry kConsoleStatements[] = {
 
 CConsoleStatementGroup ConsoleGroup;
 std::atomic<bool> g_batchConsole{false};
+
+// Values small enough to wait in a console's queue (kConsoleQueueLimit of
+// them): numbers, words and strings up to 4,096 characters; a print of
+// anything larger is sent and shown before the program goes on.
+bool SmallPrintValue(const CValue& v)
+{
+    constexpr size_t kLongest = 4096;
+    switch (v.Type() & ~VT_BINARY_BIT) {
+    case VT_EMPTY: case VT_INTEGER: case VT_REAL: case VT_COMPLEX: case VT_CHAR: case VT_BOOLEAN:
+    case VT_IDENTIFIER: case VT_HANDLE: case VT_CONST_HANDLE:
+        return true;
+    case VT_STRING0: return strnlen(v.String0(), kLongest + 1) <= kLongest;
+    case VT_STRING: return StringLength(v.Cells()) <= kLongest;
+    default: return false;
+    }
+}
+
+bool QueueablePrint(const std::vector<ConsoleIoItem>& io)
+{
+    for (const ConsoleIoItem& item : io) {
+        if (item.target || !SmallPrintValue(item.value)) return false;
+        for (uint32_t k = 0; k < item.optionCount; ++k)
+            if (!SmallPrintValue(item.options[k].value)) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -141,6 +170,7 @@ StatusWord CClcStatement::Execute(CValue*)
     }
     HWND window = OpenConsoleWindow();
     if (!window) return ERR_INTERNAL;
+    SendQueuedConsolePrints(window);
     ConsoleTitleRequest request;
     request.title = deviceName;
     SendMessage(window, WM_CONSOLE_CLEAR, 0, (LPARAM)&request);
@@ -224,6 +254,8 @@ StatusWord CConsoleIoStatement::Execute(CValue*)
 
     const bool batch = IsBatchConsole();
     bool asked = false;  // whether the targets were asked for: only then a null target means "no value"
+    HWND queueWindow = nullptr;
+    CConsolePrintQueue* queue = nullptr;  // a print left for the console's thread after the mirror
     if (batch) {
         // One line of standard input per target; the options mean nothing here.
         bool more = true;
@@ -249,7 +281,11 @@ StatusWord CConsoleIoStatement::Execute(CValue*)
                 // A break handled before the request arrived would be lost
                 // and the read would wait for the user: send nothing.
                 for (ConsoleIoItem& item : io) item.target = nullptr;
+            } else if (!anyTarget && n > 0 && QueueablePrint(io) && (queue = ConsolePrintQueueOf(window))) {
+                queueWindow = window;
             } else {
+                // Whatever was printed before shows before this.
+                SendQueuedConsolePrints(window);
                 ConsoleIoRequest request;
                 request.title = deviceName;
                 request.items = io.empty() ? nullptr : io.data();
@@ -284,6 +320,18 @@ StatusWord CConsoleIoStatement::Execute(CValue*)
         // A value nested deeper than the stack: its text was cut, and the
         // statement fails instead.
         if (NestingTooDeepNoted()) w.Drop();
+    }
+    if (queue) {
+        // The values go with the print: io[i].options point into options[i],
+        // whose buffers move along.
+        QueuedConsolePrint print{deviceName, std::move(io), std::move(options)};
+        size_t waiting = 0;
+        bool told = true;
+        if (queue->Push(std::move(print), waiting))
+            told = PostMessage(queueWindow, WM_CONSOLE_IO, CONSOLE_IO_QUEUED, (LPARAM)queue) != FALSE;
+        // The console keeps up: past the limit the program waits until it
+        // has shown them (and a window that could not be told, now).
+        if (!told || waiting >= kConsoleQueueLimit) SendQueuedConsolePrints(queueWindow);
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 // Device managers and device connections.
 #include "devices/device_manager.h"
+#include "devices/console_print_queue.h"
 
 #include <algorithm>
 #include <cstring>
@@ -99,7 +100,11 @@ int CDllDevice::Start(CIODeviceManager* manager)
 int CDllDevice::Stop()
 {
     // Also a device whose window is gone but whose thread lingers.
-    if (m_link && m_link->threadHandle && IsThreadAlive(m_link->threadHandle)) m_link->Close();
+    if (m_link && m_link->threadHandle && IsThreadAlive(m_link->threadHandle)) {
+        // A console shows the prints on their way before it closes.
+        if (HWND w = m_window.load(); w && IsWindow(w)) SendQueuedConsolePrints(w);
+        m_link->Close();
+    }
     return 1;
 }
 

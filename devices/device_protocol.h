@@ -26,6 +26,10 @@ constexpr UINT WM_PLOT_CLEAR = 0x8BB;      // (block size, 0); reply 0, or non-z
 constexpr UINT WM_PLOT_DATA = 0x8BC;       // (block size, PlotHoldFlags)
 constexpr UINT WM_PLOT_COMMAND = 0x8BD;    // (PlotCommandPosition*, PlotCommandText*); reply = status
 constexpr UINT WM_CONSOLE_IO = 0x8BE;      // (0, ConsoleIoRequest*); reply 0, -1 when input failed
+// wParam of WM_CONSOLE_IO: lParam is the host's CConsolePrintQueue
+// (devices/console_print_queue.h), whose prints the device shows now.
+constexpr WPARAM CONSOLE_IO_QUEUED = 1;
+constexpr LRESULT kConsoleQueueAccepted = 0x51;  // the reply of a device that takes queued prints
 constexpr UINT WM_DEVICE_RESERVED = 0x8BF; // not used by either side
 constexpr UINT WM_CONSOLE_CLEAR = 0x8C0;   // (0, ConsoleTitleRequest*): title and clear
 constexpr UINT WM_CONSOLE_TITLE = 0x8C1;   // (0, ConsoleTitleRequest*): title only

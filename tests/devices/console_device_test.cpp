@@ -127,6 +127,36 @@ TEST(ConsoleDevice, ClcClearsTheDeviceAndTheStream)
     EXPECT_EQ(r.clears, 1);
 }
 
+// Prints wait in the window's queue while the program goes on; the device
+// still gets every request in the program's order: a clc, an input and a
+// print too large to wait are sent only after the prints before them, and
+// past the queue's limit the program waits for the console.
+TEST(ConsoleDevice, QueuedPrintsKeepTheProgramsOrder)
+{
+    SetBatchConsole(false);
+    setenv("FAKE_DEVICE", "queue=1;inputs=7", 1);
+    DeviceProgramRun r = RunProgramWithDevices(
+        "print \"a\"; clc; for(i = 1:2500) print i; end; input $X; print :color=\"red\", X; "
+        "print 2; M = ones(70, 70); print ones(1, 2); print M; print 3;");
+    unsetenv("FAKE_DEVICE");
+    EXPECT_TRUE(r.finished) << ::testing::PrintToString(r.messages);
+    Lines device;
+    for (const std::string& m : r.messages)
+        if (m.rfind("Nerithx.so 0x8", 0) == 0 && m != "Nerithx.so 0x81B") device.push_back(m.substr(11));
+    Lines want = {"0x8BE title=\"DEFAULT_CONSOLE\" items=[{} \"a\"]", "0x8C0 title=\"DEFAULT_CONSOLE\""};
+    for (int i = 1; i <= 2500; ++i) want.push_back("0x8BE title=\"DEFAULT_CONSOLE\" items=[{} " + std::to_string(i) + "]");
+    want.push_back("0x8BE title=\"DEFAULT_CONSOLE\" items=[{} $]");
+    want.push_back("0x8BE title=\"DEFAULT_CONSOLE\" items=[{color=\"red\"} 7]");
+    want.push_back("0x8BE title=\"DEFAULT_CONSOLE\" items=[{} 2]");
+    ASSERT_EQ(device.size(), want.size() + 3) << ::testing::PrintToString(device);
+    EXPECT_EQ(Lines(device.begin(), device.begin() + (long)want.size()), want);
+    // The matrices are sent as they are, after the prints before them.
+    EXPECT_EQ(device[want.size()], "0x8BE title=\"DEFAULT_CONSOLE\" items=[{} [1,1]]");
+    EXPECT_EQ(device[want.size() + 1].substr(0, 50), "0x8BE title=\"DEFAULT_CONSOLE\" items=[{} [1,1,1,1,1");
+    // The last print waited in the queue as the run ended: the close showed it.
+    EXPECT_EQ(device.back(), "0x8BE title=\"DEFAULT_CONSOLE\" items=[{} 3]");
+}
+
 // A context whose program has been asked to stop.
 class CStoppedProgram : public CStatementBlock {
 public:

@@ -12,6 +12,8 @@
 //   inputs=A|B|!     values the console reads into its targets, in order: a
 //                    number or a text; "!" reads nothing (the target is cleared)
 //   quiet=1          nothing is logged
+//   queue=1          the console takes the host's queued prints (logged as
+//                    they are taken; by default it answers only single requests)
 // Entries of FAKE_DEVICE are separated by ';'. A plot command whose common
 // option "reply" is a number answers that number.
 #include <dlfcn.h>
@@ -25,6 +27,7 @@
 #include <sstream>
 #include <string>
 
+#include "devices/console_print_queue.h"
 #include "devices/device_protocol.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
@@ -38,6 +41,7 @@ struct Settings {
     bool initFails = false;
     bool noWindow = false;
     bool quiet = false;
+    bool queue = false;
     DWORD slowExit = 0;
     std::map<UINT, LRESULT> replies;
     std::deque<std::string> inputs;
@@ -61,6 +65,7 @@ void Apply(const std::string& key, const std::string& value)
     if (key == "initdll") s.initFails = value == "0";
     else if (key == "nowindow") s.noWindow = value == "1";
     else if (key == "quiet") s.quiet = value == "1";
+    else if (key == "queue") s.queue = value == "1";
     else if (key == "slowexit") s.slowExit = (DWORD)ParseNumber(value);
     else if (key == "reply") {
         size_t colon = value.find(':');
@@ -72,7 +77,7 @@ void Apply(const std::string& key, const std::string& value)
         std::istringstream in(value);
         while (std::getline(in, part, '|')) s.inputs.push_back(part);
     } else if (key == "reset") {
-        s.initFails = s.noWindow = s.quiet = false;
+        s.initFails = s.noWindow = s.quiet = s.queue = false;
         s.slowExit = 0;
         s.replies.clear();
         s.inputs.clear();
@@ -297,6 +302,18 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return Reply(msg, 0);
     }
     case WM_CONSOLE_IO: {
+        if (wParam == CONSOLE_IO_QUEUED) {
+            bool take;
+            {
+                Settings& s = Switches();
+                std::lock_guard<std::mutex> g(s.lock);
+                take = s.queue;
+            }
+            auto* queue = (CConsolePrintQueue*)lParam;
+            if (!take || !queue) return 0;
+            queue->Drain([](ConsoleIoRequest& request) { ConsoleIo(&request); });
+            return kConsoleQueueAccepted;
+        }
         LRESULT r = ConsoleIo((ConsoleIoRequest*)lParam);
         return Reply(msg, r);
     }
