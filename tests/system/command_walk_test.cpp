@@ -228,12 +228,7 @@ private:
         }
     }
 
-    bool KeysInFrame()
-    {
-        XServer& x = XServer::Get();
-        const unsigned long focus = FocusWindow();
-        return ActiveWindow() == m_frame && focus && x.TopOf((xcb_window_t)focus) == x.TopOf((xcb_window_t)m_frame);
-    }
+    bool KeysInFrame() { return ActiveWindow() == m_frame && KeysIn(m_frame); }
 
     // Opens the step's menu; its pop-up, or none. Tried twice: a window that
     // a command opens late (a console after a plot) may take the keys.

@@ -753,9 +753,20 @@ inline void DoubleClick(unsigned long window, int x, int y)
 inline void ButtonDown(int button = 1) { Xdo("mousedown " + std::to_string(button), 10); }
 inline void ButtonUp(int button = 1) { Xdo("mouseup " + std::to_string(button), 10); }
 
+// The X server gives the keys to the window or one inside its frame. A
+// manager may name a window active before it moves the keys there, and may
+// give them to a window that opened late after it did.
+inline bool KeysIn(unsigned long window)
+{
+    XServer& x = XServer::Get();
+    const unsigned long focus = FocusWindow();
+    return focus && x.TopOf((xcb_window_t)focus) == x.TopOf((xcb_window_t)window);
+}
+
 // A click on the window's title bar, drawn by the window manager: it raises
 // and activates the window as for a user. True once the manager says the
-// window is active.
+// window is active and the keys are there: the program sees its activation
+// before any later key or move of the pointer.
 inline bool ClickTitle(unsigned long window)
 {
     PointerFree();
@@ -771,7 +782,7 @@ inline bool ClickTitle(unsigned long window)
         if (SeenAt(window, x, y)) {
             MoveTo(x, y);
             Xdo("click 1", 10);
-            if (WaitFor([&] { return ActiveWindow() == window; }, 3000 * kSlowdown)) return true;
+            if (WaitFor([&] { return ActiveWindow() == window && KeysIn(window); }, 3000 * kSlowdown)) return true;
             break;
         }
     Screenshot("title-click-missed-" + std::to_string(window) + ".png");
@@ -788,7 +799,7 @@ inline void Type(const std::string& text) { Xdo("type --delay 60 " + Quote(text)
 // Activates the window through its title bar, then types the keys there.
 inline bool Keys(unsigned long window, const std::string& keys)
 {
-    if (ActiveWindow() != window && !ClickTitle(window)) return false;
+    if ((ActiveWindow() != window || !KeysIn(window)) && !ClickTitle(window)) return false;
     Key(keys);
     return true;
 }
