@@ -13,8 +13,10 @@ trap 'rm -rf "$dir"' EXIT
 export OPENBLAS_NUM_THREADS=1 VELDRA_HEADLESS=1 VELDRA_CONFIG_HOME="$dir/config"
 failed=0
 ran=0
+# The growing cases fill the room up to the limit, page by page; where the
+# limit itself is not the point, 768 MB will do.
 check() {  # name, program text, the lines the error may be on (a pattern), the error's text, the limit in MB, as|rss
-  local name=$1 text=$2 line=$3 error=${4:-Not enough memory} mb=${5:-1536} kind=${6:-as}
+  local name=$1 text=$2 line=$3 error=${4:-Not enough memory} mb=${5:-768} kind=${6:-as}
   [ "$kind" = as ] && [ "$sanitized" = ON ] && return
   ran=1
   printf '%s' "$text" > "$dir/$name.vdx"
@@ -48,10 +50,10 @@ check fields $'p = {a = [1, 2, 3]};\nfor(i = 1:60)\n    q = p;\n    p.a = q;\n  
 # kernel does not enforce; the program keeps it), and the size that fits is made.
 big='Matrix indexing \(17627,17627\) is limits exceeded'
 for f in rand randn ones zeros eye; do
-  check "big_$f" $'n = 17627;\nx = '"$f"$'(n);\n"not reached";\n' 2 "$big"
+  check "big_$f" $'n = 17627;\nx = '"$f"$'(n);\n"not reached";\n' 2 "$big" 1536
   check "big_${f}_rss" $'n = 17627;\nx = '"$f"$'(n);\n"not reached";\n' 2 "$big" 1536 rss
 done
-check big_range $'x = 1..400000000;\n"not reached";\n' 1 'Matrix indexing \(1,4e\+08\) is limits exceeded'
+check big_range $'x = 1..400000000;\n"not reached";\n' 1 'Matrix indexing \(1,4e\+08\) is limits exceeded' 1536
 check big_range_rss $'x = 1..400000000;\n"not reached";\n' 1 'Matrix indexing \(1,4e\+08\) is limits exceeded' 1536 rss
 # A built-in that reads a packed row as cells: the row fits (a matrix of a
 # size is made only while its cells would fit too), but a second row took the

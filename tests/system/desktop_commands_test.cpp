@@ -250,7 +250,7 @@ TEST(SystemDesktopCommands, PrintPreviewCoversTheIdeAndThePlotWindow)
     constexpr uint32_t kWorkArea = 0xABABAB;
     for (unsigned long w : {frame, plot}) {
         Activate(w);
-        ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == w; }, kLong))
+        ASSERT_TRUE(WaitFor([&] { return HasTheKeys(w); }, kLong))
             << "\"" << Title(w) << "\" not active; the active window is \"" << Title(ActiveWindow()) << "\"";
         const Geometry g = WindowGeometry(w);
         // The left margin beside the page, high and low, and the page's middle.

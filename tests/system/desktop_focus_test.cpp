@@ -185,7 +185,7 @@ void SwitchWithAltHeld(unsigned long to)
 {
     KeyDown("alt");
     Xdo("windowactivate --sync " + std::to_string(to), 10);
-    WaitFor([&] { return ActiveWindow() == to; }, 5000 * kSlowdown);
+    WaitFor([&] { return HasTheKeys(to); }, 5000 * kSlowdown);
     KeyUp("alt");
 }
 

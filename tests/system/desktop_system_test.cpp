@@ -124,11 +124,11 @@ TEST(SystemDesktop, KeysAfterANativeDialogAreNotHeldDown)
     Key("o");
     const unsigned long open = FindWindow("^Open$");
     ASSERT_NE(open, 0u) << "no file dialog";
-    ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == open; }, 5000 * kSlowdown));
+    ASSERT_TRUE(WaitFor([&] { return HasTheKeys(open); }, 5000 * kSlowdown));
     KeyUp("ctrl");
     Key("Escape");
     ASSERT_TRUE(WaitForNoWindow("^Open$", 5000 * kSlowdown));
-    ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == frame; }, 5000 * kSlowdown));
+    ASSERT_TRUE(WaitFor([&] { return HasTheKeys(frame); }, 5000 * kSlowdown));
 
     // The editor has the keys again: a breakpoint on the third line. Start
     // Debug stops at the first statement, again goes on to the breakpoint.

@@ -121,12 +121,12 @@ inline bool AltTab(unsigned long to)
     if (wm && std::string(wm) == "fluxbox") {
         KeyDown("alt");
         Xdo("windowactivate --sync " + std::to_string(to), 10);
-        const bool active = WaitFor([&] { return ActiveWindow() == to; }, 5000 * kSlowdown);
+        const bool active = WaitFor([&] { return HasTheKeys(to); }, 5000 * kSlowdown);
         KeyUp("alt");
         return active;
     }
     Key("alt+Tab");
-    return WaitFor([&] { return ActiveWindow() == to; }, 5000 * kSlowdown);
+    return WaitFor([&] { return HasTheKeys(to); }, 5000 * kSlowdown);
 }
 // The title as the manager shows it: _NET_WM_NAME, else WM_NAME (xdotool's getwindowname).
 inline std::string Title(unsigned long window)

@@ -466,7 +466,7 @@ private:
             if (!w) return;
             KeyDown("alt");
             Xdo("windowactivate --sync " + std::to_string(w), 10);
-            if (!WaitFor([&] { return ActiveWindow() == w; }, kWait)) Fail("could not switch to " + Word(c, 1));
+            if (!WaitFor([&] { return HasTheKeys(w); }, kWait)) Fail("could not switch to " + Word(c, 1));
             KeyUp("alt");
             return;
         }

@@ -763,6 +763,9 @@ inline bool KeysIn(unsigned long window)
     return focus && x.TopOf((xcb_window_t)focus) == x.TopOf((xcb_window_t)window);
 }
 
+// The window is active and the keys typed next go to it.
+inline bool HasTheKeys(unsigned long window) { return ActiveWindow() == window && KeysIn(window); }
+
 // A click on the window's title bar, drawn by the window manager: it raises
 // and activates the window as for a user. True once the manager says the
 // window is active and the keys are there: the program sees its activation
@@ -782,7 +785,7 @@ inline bool ClickTitle(unsigned long window)
         if (SeenAt(window, x, y)) {
             MoveTo(x, y);
             Xdo("click 1", 10);
-            if (WaitFor([&] { return ActiveWindow() == window && KeysIn(window); }, 3000 * kSlowdown)) return true;
+            if (WaitFor([&] { return HasTheKeys(window); }, 3000 * kSlowdown)) return true;
             break;
         }
     Screenshot("title-click-missed-" + std::to_string(window) + ".png");
@@ -799,7 +802,7 @@ inline void Type(const std::string& text) { Xdo("type --delay 60 " + Quote(text)
 // Activates the window through its title bar, then types the keys there.
 inline bool Keys(unsigned long window, const std::string& keys)
 {
-    if ((ActiveWindow() != window || !KeysIn(window)) && !ClickTitle(window)) return false;
+    if (!HasTheKeys(window) && !ClickTitle(window)) return false;
     Key(keys);
     return true;
 }
