@@ -750,7 +750,13 @@ inline void DoubleClick(unsigned long window, int x, int y)
     Xdo("click --repeat 2 --delay 80 1", 10);
 }
 
-inline void ButtonDown(int button = 1) { Xdo("mousedown " + std::to_string(button), 10); }
+// As a click: a press lands where the pointer is once no client holds it
+// (a manager may keep it a moment after a click on a title bar).
+inline void ButtonDown(int button = 1)
+{
+    PointerFree();
+    Xdo("mousedown " + std::to_string(button), 10);
+}
 inline void ButtonUp(int button = 1) { Xdo("mouseup " + std::to_string(button), 10); }
 
 // The X server gives the keys to the window or one inside its frame. A
