@@ -40,14 +40,15 @@ CConsoleStatementGroup ConsoleGroup;
 std::atomic<bool> g_batchConsole{false};
 
 // Values small enough to wait in a console's queue (kConsoleQueueLimit of
-// them): numbers, words and strings up to 4,096 characters; a print of
-// anything larger is sent and shown before the program goes on.
+// them) and their own: numbers, words and strings up to 4,096 characters. A
+// print of anything larger, or of a handle (whose value the program may
+// change meanwhile), is sent and shown before the program goes on.
 bool SmallPrintValue(const CValue& v)
 {
     constexpr size_t kLongest = 4096;
     switch (v.Type() & ~VT_BINARY_BIT) {
     case VT_EMPTY: case VT_INTEGER: case VT_REAL: case VT_COMPLEX: case VT_CHAR: case VT_BOOLEAN:
-    case VT_IDENTIFIER: case VT_HANDLE: case VT_CONST_HANDLE:
+    case VT_IDENTIFIER:
         return true;
     case VT_STRING0: return strnlen(v.String0(), kLongest + 1) <= kLongest;
     case VT_STRING: return StringLength(v.Cells()) <= kLongest;
