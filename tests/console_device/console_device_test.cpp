@@ -679,14 +679,16 @@ HWND OpenSettings(Console& c)
 {
     PostMessage(c.frame, WM_COMMAND, 32771, 0);
     HWND sheet = nullptr;
-    PumpUntil([&] { return (sheet = FindThreadWindow(c.link->threadId, "Settings")) != nullptr; }, 5000);
+    // The sheet lists the system's fonts first: on a loaded machine under the
+    // sanitizers that took more than five seconds.
+    PumpUntil([&] { return (sheet = FindThreadWindow(c.link->threadId, "Settings")) != nullptr; }, 30000);
     return sheet;
 }
 
 bool PressOk(HWND sheet)
 {
     PostMessage(sheet, WM_COMMAND, IDOK, 0);
-    return PumpUntil([&] { return !IsWindow(sheet); }, 5000);
+    return PumpUntil([&] { return !IsWindow(sheet); }, 30000);
 }
 
 TEST_F(ConsoleDevice, SettingsSheetPrefixesAndSizes)
