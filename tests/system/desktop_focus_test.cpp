@@ -243,7 +243,9 @@ TEST(SystemFocus, AltTabBackFromAnotherApplicationTypesText)
         EXPECT_TRUE(NoMenuShows(ide.Pid())) << "typing opened a menu";
         Screenshot("focus-alt-tab-other-" + std::to_string(round) + ".png");
         Key("Escape");
-        if (round == 1) ASSERT_TRUE(desktop::AltTab(other));
+        if (round == 1) {
+            ASSERT_TRUE(desktop::AltTab(other));
+        }
     }
     Key("ctrl+s");
     EXPECT_TRUE(WaitForFile(prog, [](const std::string& t) { return t.find(" % ew1 % ew2") != std::string::npos; }, 5000 * kSlowdown))
@@ -271,7 +273,9 @@ TEST(SystemFocus, AWaitingInputTakesTheKeysFromTheProgramsOwnWindows)
     ASSERT_NE(frame, 0u);
     for (int run = 1; run <= 2; run++) {
         SCOPED_TRACE("run " + std::to_string(run));
-        if (ActiveWindow() != frame) ASSERT_TRUE(ClickTitle(frame));
+        if (ActiveWindow() != frame) {
+            ASSERT_TRUE(ClickTitle(frame));
+        }
         // The first run writes its file a moment before it ends, and the IDE
         // sees the end only at its next half-second look at the program
         // thread: a Ctrl+F5 before that starts nothing (Calculate is grey).
