@@ -425,6 +425,9 @@ TEST(SystemDesktop, EscapeOutOfAMatrixCellEditChangesNothing)
     Key("Escape");
     ASSERT_TRUE(desktop::WaitGone(editor, kLong));
     EXPECT_TRUE(Keys(frame, "shift+F5"));
+    // Keys that come while the stop waits for the program's thread are
+    // dropped: Exit only once Calculate is back.
+    EXPECT_TRUE(WaitFor([&] { return ButtonInColour(frame, kCalculateX, kToolbarY); }, kLong));
     EXPECT_TRUE(Keys(frame, "alt+f x"));
     EXPECT_NE(ide.WaitExit(kLong), -1);
 }

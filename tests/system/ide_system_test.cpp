@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "tests/system/desktop_util.h"
 #include "tests/system/system_util.h"
 
 namespace {
@@ -137,10 +138,17 @@ TEST(SystemStop, EndlessLoopStopsOnTheMenuCommandWithoutAQuestion)
     ASSERT_TRUE(WaitFor([&] { return fs::exists(home.root / "started.txt"); }, kLong)) << "the loop did not start";
     fs::remove(home.root / "started.txt");
     Key("alt+p s");
+    // Keys that come while the stop waits for the program's thread are
+    // dropped: the next one once Calculate is back.
+    auto stopped = [&] {
+        return WaitFor([&] { return desktop::ButtonInColour(frame, desktop::kCalculateX, desktop::kToolbarY); }, kLong);
+    };
+    ASSERT_TRUE(stopped()) << "Calculate stayed grey";
     // Only a stopped program lets Calculate start it anew: the file comes back.
     Key("ctrl+F5");
     EXPECT_TRUE(WaitFor([&] { return fs::exists(home.root / "started.txt"); }, kLong)) << "the loop did not stop";
     Key("alt+p s");
+    EXPECT_TRUE(stopped()) << "Calculate stayed grey";
     // No question box came up on either Stop (a manager's own task bar aside).
     EXPECT_EQ(Ids(Xdo("search --all --onlyvisible --pid " + std::to_string(ide.Pid()) + " --name .", 10)),
               std::vector<unsigned long>{frame});
