@@ -252,7 +252,14 @@ private:
             const Geometry g = FrameAt();
             Click(g.x + (step.x < 0 ? g.width + step.x : step.x), g.y + (step.y < 0 ? g.height + step.y : step.y), 3);
         }
-        return WaitPopup(kMenuWait, levels);
+        std::optional<Popup> p = WaitPopup(kMenuWait, levels);
+        // The manager may have handed the keys to a window that opened late
+        // just before the menu key: that window's menu is not the one asked for.
+        if (p && !KeysInFrame()) {
+            m_log << "    a menu opened while the keys were with window " << FocusWindow() << "\n";
+            return std::nullopt;
+        }
+        return p;
     }
 
     static int ExpectedHeight(const Step& step)

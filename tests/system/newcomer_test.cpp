@@ -450,7 +450,7 @@ private:
         }
         if (op == "activate") {
             const unsigned long w = Window(Word(c, 1));
-            if (w && ActiveWindow() != w && !ClickTitle(w)) Fail("could not activate " + Word(c, 1));
+            if (w && !HasTheKeys(w) && !ClickTitle(w)) Fail("could not activate " + Word(c, 1));
             return;
         }
         if (op == "active") {
