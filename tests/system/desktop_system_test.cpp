@@ -315,7 +315,9 @@ TEST(SystemDesktop, TheZoomBandShowsWhileTheButtonIsHeld)
     ButtonDown();
     MoveTo(band.x + band.width / 2, band.y + band.height / 2);
     MoveTo(band.Right(), band.Bottom());
-    const bool shown = WaitForScreenChange(before, 5000 * kSlowdown);
+    // The plot's thread may be slow to draw on a loaded machine: the wait
+    // ends as soon as the band shows.
+    const bool shown = WaitForScreenChange(before, kLong);
     SavePng(GrabScreen(look), "desktop-zoom-held.png");
     EXPECT_TRUE(Screenshot("desktop-zoom-band.png"));
     ButtonUp();

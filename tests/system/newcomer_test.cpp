@@ -405,11 +405,11 @@ private:
             const unsigned long w = Window(Word(c, 1));
             if (!w) return;
             // A window that is still starting may apply a size of its own
-            // after ours: asked again (three times at most) until the server
-            // shows the size.
+            // after ours (on a loaded machine, seconds later): asked again,
+            // for the usual wait at most, until the server shows the size.
             const int width = Int(c, 4), height = Int(c, 5);
             bool sized = false;
-            for (int tries = 0; tries < 3 && !sized; tries++) {
+            for (int tries = 0; tries < 6 && !sized; tries++) {
                 Xdo("windowsize --sync " + std::to_string(w) + " " + Word(c, 4) + " " + Word(c, 5), 10);
                 Xdo("windowmove --sync " + std::to_string(w) + " " + Word(c, 2) + " " + Word(c, 3), 10);
                 sized = WaitFor([&] { const Rect r = ClientRect(w); return r.width == width && r.height == height; },
