@@ -39,8 +39,10 @@ void Exit(unsigned long frame, Child& ide)
 {
     Activate(frame);
     Key("alt+f x");
-    // A question about unsaved programs is answered No.
-    const unsigned long box = WaitNewWindow("^Veldra$", {}, 2000);
+    // A question about unsaved programs is answered No: the IDE ends, or the
+    // question shows (late, on a loaded machine).
+    unsigned long box = 0;
+    WaitFor([&] { return !ide.Running() || (box = WaitNewWindow("^Veldra$", {}, 0)) != 0; }, kLong * kSlowdown);
     if (box) Key("alt+n");
     EXPECT_NE(ide.WaitExit(kLong), -1) << "the IDE did not end";
 }
