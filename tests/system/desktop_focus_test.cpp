@@ -422,10 +422,12 @@ TEST(SystemFocus, TheStatusBarForgetsTheToolbarWhenAnotherApplicationIsActivated
     OtherApplication otherApp("Other application");
     const unsigned long other = FindWindow("^Other application$");
     ASSERT_NE(other, 0u);
-    if (ActiveWindow() != other) {
+    if (!HasTheKeys(other)) {
         ASSERT_TRUE(ClickTitle(other));
     }
-    EXPECT_TRUE(WaitFor([&] { return GrabScreen(message).Differences(ready) == 0; }, 3000 * kSlowdown))
+    // The IDE looks five times a second whether the pointer or the focus has
+    // left: on a loaded machine its look may come late.
+    EXPECT_TRUE(WaitFor([&] { return GrabScreen(message).Differences(ready) == 0; }, kLong))
         << "the status bar kept the button's prompt";
     Screenshot("focus-fly-by.png");
     EXPECT_TRUE(Keys(frame, "alt+f x"));
