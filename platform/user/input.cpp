@@ -284,7 +284,8 @@ void QueueRawInput(RawInput input)
             e.repeat = input.kind == RawKind::KeyDown && (s.async[input.vk & 0xFF] & 0x80);
             const bool alt = input.vk == VK_MENU || input.vk == VK_LMENU || input.vk == VK_RMENU;
             if (alt && input.kind == RawKind::KeyDown && !e.repeat) s.altDownAt = s.focusInCount;
-            if (alt && input.kind == RawKind::KeyUp) e.altTap = (s.async[VK_MENU] & 0x80) && s.altDownAt == s.focusInCount;
+            if (alt && input.kind == RawKind::KeyUp)
+                e.altTap = !input.missed && (s.async[VK_MENU] & 0x80) && s.altDownAt == s.focusInCount;
             // Another key with Alt down makes its release no tap, whoever took that key.
             if (!alt && input.kind == RawKind::KeyDown) s.altDownAt = ~0ull;
             ApplyKey(s.async, input.vk, input.kind == RawKind::KeyDown);

@@ -135,6 +135,9 @@ struct RawInput {
     // Pointer input: the top-level window the display server delivered it to
     // (what the user sees under the pointer); null: found by our own order.
     HWND top = nullptr;
+    // A key release the display server never delivered (it went to a window
+    // manager's grab): made up when we learn of it, never an Alt tap.
+    bool missed = false;
 };
 // Appends to the queue (positions are clamped by ClipCursor; the async key
 // state follows at once).

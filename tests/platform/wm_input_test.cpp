@@ -520,5 +520,15 @@ TEST_F(WmRouting, AnAltTapOpensTheMenuButNotAfterAKeyTakenOnTheWay)
     InjectKey(VK_MENU, false);
     PumpUntilIdle();
     EXPECT_EQ(keyMenus, 1) << "Alt+click";
+    // Alt+Tab through a window manager: the release went to its grab and
+    // is made up when the keys come back before the focus change is heard.
+    InjectKey(VK_MENU, true);
+    RawInput missed;
+    missed.kind = RawKind::KeyUp;
+    missed.vk = VK_MENU;
+    missed.missed = true;
+    QueueRawInput(std::move(missed));
+    PumpUntilIdle();
+    EXPECT_EQ(keyMenus, 1) << "a release the desktop kept";
     DestroyWindow(w);
 }

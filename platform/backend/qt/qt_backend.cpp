@@ -1358,6 +1358,7 @@ void ReleaseModifiersNotHeld(Qt::KeyboardModifiers held, HWND hwnd, UINT except)
             e.hwnd = hwnd;
             e.input.kind = RawKind::KeyUp;
             e.input.vk = k.vk;
+            e.input.missed = true;
             ReportBackendEvent(std::move(e));
         }
 }
