@@ -117,7 +117,7 @@ TEST(SystemDesktop, KeysAfterANativeDialogAreNotHeldDown)
     const unsigned long frame = FindWindow("^Veldra - keys\\.vdx");
     ASSERT_NE(frame, 0u);
     ASSERT_TRUE(ClickTitle(frame));
-    ASSERT_TRUE(WaitFor([&] { return ButtonInColour(frame, kCalculateX, kToolbarY); }, 5000 * kSlowdown));
+    ASSERT_TRUE(WaitFor([&] { return ButtonInColour(frame, kCalculateX, kToolbarY); }, kLong));
 
     // Ctrl+O, and Ctrl let go while the native file dialog has the keyboard.
     KeyDown("ctrl");
@@ -377,10 +377,10 @@ TEST(SystemDesktop, TheToolbarFollowsARunThatEndsWhileAConsoleHasTheFocus)
     ASSERT_NE(console, 0u);
     ASSERT_TRUE(ClickTitle(console));
     // Running: Calculate is grey.
-    ASSERT_TRUE(WaitFor([&] { return !ButtonInColour(frame, kCalculateX, kToolbarY); }, 5000 * kSlowdown));
+    ASSERT_TRUE(WaitFor([&] { return !ButtonInColour(frame, kCalculateX, kToolbarY); }, kLong));
     // The run ends with no input at all: the toolbar follows by itself.
     home.Write("go.txt", "");
-    EXPECT_TRUE(WaitFor([&] { return ButtonInColour(frame, kCalculateX, kToolbarY); }, 3000 * kSlowdown))
+    EXPECT_TRUE(WaitFor([&] { return ButtonInColour(frame, kCalculateX, kToolbarY); }, kLong))
         << "Calculate stayed grey";
     EXPECT_EQ(ActiveWindow(), console);
     EXPECT_TRUE(Screenshot("desktop-run-ended.png"));
