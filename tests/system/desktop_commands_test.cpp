@@ -18,8 +18,6 @@ namespace {
 
 using namespace desktop;
 
-constexpr int kLong = 30000;
-
 // The IDE on a file, at the size and place the coordinates below assume:
 // the editor's first line left of its first character at (246, 65) from the window's reported corner,
 // the functions list's first row at (59, 163), the output bar's text at
@@ -42,7 +40,7 @@ void Exit(unsigned long frame, Child& ide)
     // A question about unsaved programs is answered No: the IDE ends, or the
     // question shows (late, on a loaded machine).
     unsigned long box = 0;
-    WaitFor([&] { return !ide.Running() || (box = WaitNewWindow("^Veldra$", {}, 0)) != 0; }, kLong * kSlowdown);
+    WaitFor([&] { return !ide.Running() || (box = WaitNewWindow("^Veldra$", {}, 0)) != 0; }, kLong);
     if (box) Key("alt+n");
     EXPECT_NE(ide.WaitExit(kLong), -1) << "the IDE did not end";
 }
