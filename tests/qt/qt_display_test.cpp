@@ -328,6 +328,22 @@ TEST_F(QtDisplay, DesktopMovesComeBackThroughSetWindowPos)
     EXPECT_EQ(r.top, 240);
     EXPECT_EQ(r.right - r.left, 300);
     EXPECT_EQ(moves.size(), 1u);
+
+    // A change of title made before the program heard of the desktop's
+    // resize carries the old size: it asks for none, the window keeps the
+    // desktop's.
+    moves.clear();
+    Sh("xdotool windowsize --sync " + std::to_string(id) + " 360 220 >/dev/null 2>&1");
+    DisplaySync();
+    SetWindowText(win, "Resized");
+    SyncDisplay();
+    ASSERT_TRUE(PumpUntil([&] { return !moves.empty(); }));
+    PumpFor(300);
+    SyncDisplay();
+    GetWindowRect(win, &r);
+    EXPECT_EQ(r.right - r.left, 360);
+    EXPECT_NE(ShOut("xdotool getwindowgeometry " + std::to_string(id)).find("Geometry: 360x220"), std::string::npos)
+        << ShOut("xdotool getwindowgeometry " + std::to_string(id));
 }
 
 TEST_F(QtDisplay, InputMethodCommitsAndCursorRectangle)

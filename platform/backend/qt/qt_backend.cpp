@@ -625,18 +625,23 @@ void ApplyPlacement(const std::shared_ptr<Win>& w, const CWindowPlacement& p)
     else q->setMinimumSize(QSize(0, 0));
     if (p.maxSize.cx > 0) q->setMaximumSize(QSize(p.maxSize.cx, p.maxSize.cy));
     else q->setMaximumSize(QSize((1 << 24) - 1, (1 << 24) - 1));
-    w->model = p.rect;
-    // Our answer to a move the desktop reported is no request: by now the
+    // A change of title or state carries the rectangle the program last
+    // knew: the same as it asked before, it is no request (the desktop may
+    // have moved or sized the window since, and the program hears of that
+    // later). Nor is our answer to a move the desktop reported: by now the
     // desktop may be somewhere else already.
+    const bool rectAsked = !w->placed || !q->isVisible() || !EqualRect(&w->model, &p.rect);
+    const bool keepDesktop = w->placed && (p.fromDesktop || !rectAsked);
+    w->model = p.rect;
     const RECT desktopRect = w->placement.rect;
-    if (!(p.fromDesktop && w->placed) && q->geometry() != g) {
+    if (!keepDesktop && q->geometry() != g) {
         w->requested.push_back(g);
         if (w->requested.size() > 32) w->requested.pop_front();
         q->setGeometry(g);
     }
     w->placement = p;
+    if (keepDesktop) w->placement.rect = desktopRect;
     if (p.fromDesktop && w->placed) {
-        w->placement.rect = desktopRect;
         // The window took a place we reported before a later request of ours
         // (the desktop's first place of a new frame, say): it would keep
         // that older place and send it back with its next change.
