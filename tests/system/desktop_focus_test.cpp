@@ -14,6 +14,7 @@ using desktop::ButtonInColour;
 using desktop::Grab;
 using desktop::OtherApplication;
 using desktop::kCalculateX;
+using desktop::kStopX;
 using desktop::kToolbarY;
 using desktop::Shot;
 using desktop::Title;
@@ -413,7 +414,6 @@ TEST(SystemFocus, TheStatusBarForgetsTheToolbarWhenAnotherApplicationIsActivated
     const Rect message{c.x + 4, c.Bottom() - 18, 300, 14};
     const Image ready = GrabScreen(message);
     Key("ctrl+F5");
-    constexpr int kStopX = 508;
     ASSERT_TRUE(WaitFor([&] { return ButtonInColour(frame, kStopX, kToolbarY); }, kLong)) << "Stop stayed grey";
     Hover(frame, kStopX, kToolbarY);
     ASSERT_TRUE(WaitForScreenChange(ready, 5000 * kSlowdown)) << "no prompt for the Stop button";

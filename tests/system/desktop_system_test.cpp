@@ -426,6 +426,10 @@ TEST(SystemDesktop, EscapeOutOfAMatrixCellEditChangesNothing)
     Screenshot("desktop-matrix-escape.png");
     Key("Escape");
     ASSERT_TRUE(desktop::WaitGone(editor, kLong));
+    // The toolbar shows the break (Calculate grey) once the IDE is idle
+    // again: while the modal editor was up it may still have shown the
+    // state from before the run.
+    EXPECT_TRUE(WaitFor([&] { return !ButtonInColour(frame, kCalculateX, kToolbarY); }, kLong));
     EXPECT_TRUE(Keys(frame, "shift+F5"));
     // Keys that come while the stop waits for the program's thread are
     // dropped: Exit only once Calculate is back.

@@ -60,9 +60,9 @@ struct Shot {
 // The whole screen, or only the rectangle (a screen's copy is 8 MB).
 inline Shot Grab(Rect r = Rect{}) { return Shot{GrabScreen(r)}; }
 
-// Where the IDE frame's Calculate button lies in its client area (the
-// layout of its bars at the fonts the program uses).
-constexpr int kCalculateX = 446, kToolbarY = 35;
+// Where the IDE frame's Calculate and Stop buttons lie in its client area
+// (the layout of its bars at the fonts the program uses).
+constexpr int kCalculateX = 446, kStopX = 508, kToolbarY = 35;
 
 // Toolbar buttons are drawn in colour when enabled and grey when not.
 inline bool ButtonInColour(unsigned long frame, int x, int y)
