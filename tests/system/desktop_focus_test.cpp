@@ -412,7 +412,23 @@ TEST(SystemFocus, TheStatusBarForgetsTheToolbarWhenAnotherApplicationIsActivated
     ASSERT_TRUE(ClickTitle(frame));
     const Rect c = ClientRect(frame);
     const Rect message{c.x + 4, c.Bottom() - 18, 300, 14};
-    const Image ready = GrabScreen(message);
+    // "Ready" as the bar shows it once the starting IDE has drawn its text:
+    // dark pixels, and two looks in a row agree.
+    const auto dark = [](const Image& i) {
+        return std::count_if(i.px.begin(), i.px.end(), [](uint32_t p) {
+            return ((p >> 16) & 0xFF) < 90 && ((p >> 8) & 0xFF) < 90 && (p & 0xFF) < 90;
+        });
+    };
+    Image ready;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            Image now = GrabScreen(message);
+            const bool settled = dark(now) > 10 && now.Differences(ready) == 0;
+            ready = std::move(now);
+            return settled;
+        },
+        kLong))
+        << "no text in the status bar";
     Key("ctrl+F5");
     ASSERT_TRUE(WaitFor([&] { return ButtonInColour(frame, kStopX, kToolbarY); }, kLong)) << "Stop stayed grey";
     Hover(frame, kStopX, kToolbarY);
@@ -427,8 +443,12 @@ TEST(SystemFocus, TheStatusBarForgetsTheToolbarWhenAnotherApplicationIsActivated
     }
     // The IDE looks five times a second whether the pointer or the focus has
     // left: on a loaded machine its look may come late.
-    EXPECT_TRUE(WaitFor([&] { return GrabScreen(message).Differences(ready) == 0; }, kLong))
-        << "the status bar kept the button's prompt";
+    const bool reset = WaitFor([&] { return GrabScreen(message).Differences(ready) == 0; }, kLong);
+    EXPECT_TRUE(reset) << "the status bar kept the button's prompt";
+    if (!reset) {
+        SavePng(ready, "focus-fly-by-ready.png");
+        SavePng(GrabScreen(message), "focus-fly-by-message.png");
+    }
     Screenshot("focus-fly-by.png");
     EXPECT_TRUE(Keys(frame, "alt+f x"));
     EXPECT_NE(ide.WaitExit(kLong), -1);
