@@ -28,9 +28,10 @@ using desktop::ButtonInColour;
 // The editor of a program document shown in a frame at least 1200 x 800.
 const Rect kEditor{240, 90, 700, 450};
 // The plot window: its Select button, and an empty corner of the plane of
-// the plot [1, 3, 2, 4].
+// the plot [1, 3, 2, 4], below the top grid line (the window's two rows of
+// toolbars end at 76).
 constexpr int kSelectButtonX = 167;
-const Rect kEmptyPlane{40, 70, 100, 90};
+const Rect kEmptyPlane{40, 112, 100, 88};
 
 bool Overlap(const Rect& a, const Rect& b, Rect* out)
 {
