@@ -44,6 +44,14 @@ void CloseThroughManager(unsigned long window)
 
 bool NoMenuShows(pid_t pid) { return WaitFor([&] { return UnmanagedPopups(pid).empty(); }, 5000 * kSlowdown); }
 
+// Pixels dark enough to be text.
+long DarkPixels(const Image& i)
+{
+    return std::count_if(i.px.begin(), i.px.end(), [](uint32_t p) {
+        return ((p >> 16) & 0xFF) < 90 && ((p >> 8) & 0xFF) < 90 && (p & 0xFF) < 90;
+    });
+}
+
 // Where the status bar is: the frame's client area from the bottom.
 constexpr int kStatusBarFromBottom = 10;
 
@@ -297,10 +305,7 @@ TEST(SystemFocus, AWaitingInputTakesTheKeysFromTheProgramsOwnWindows)
         // right of the console's status bar stay blank while the input waits.
         const auto paneInk = [&] {
             const Rect c = ClientRect(console);
-            const Image panes = GrabScreen(Rect{c.Right() - 130, c.Bottom() - 18, 112, 14});
-            return std::count_if(panes.px.begin(), panes.px.end(), [](uint32_t p) {
-                return ((p >> 16) & 0xFF) < 90 && ((p >> 8) & 0xFF) < 90 && (p & 0xFF) < 90;
-            });
+            return DarkPixels(GrabScreen(Rect{c.Right() - 130, c.Bottom() - 18, 112, 14}));
         };
         EXPECT_TRUE(WaitFor([&] { return paneInk() == 0; }, 5000 * kSlowdown))
             << paneInk() << " dark pixels in the key panes";
@@ -414,16 +419,11 @@ TEST(SystemFocus, TheStatusBarForgetsTheToolbarWhenAnotherApplicationIsActivated
     const Rect message{c.x + 4, c.Bottom() - 18, 300, 14};
     // "Ready" as the bar shows it once the starting IDE has drawn its text:
     // dark pixels, and two looks in a row agree.
-    const auto dark = [](const Image& i) {
-        return std::count_if(i.px.begin(), i.px.end(), [](uint32_t p) {
-            return ((p >> 16) & 0xFF) < 90 && ((p >> 8) & 0xFF) < 90 && (p & 0xFF) < 90;
-        });
-    };
     Image ready;
     ASSERT_TRUE(WaitFor(
         [&] {
             Image now = GrabScreen(message);
-            const bool settled = dark(now) > 10 && now.Differences(ready) == 0;
+            const bool settled = DarkPixels(now) > 10 && now.Differences(ready) == 0;
             ready = std::move(now);
             return settled;
         },
