@@ -10,6 +10,7 @@
 #include <set>
 
 #include "builtins/libraries.h"
+#include "ide/run/run_lock.h"
 #include "ide/shell/veldra_doc.h"
 #include "ide/shell/veldra_view.h"
 #include "tests/ide/ide_start_util.h"
@@ -257,7 +258,14 @@ TEST_P(Equivalence, IdeOutputEqualsBatch)
             typist.Step();
             Sleep(5);
         }
-        ASSERT_EQ(doc->GetRunState(), RunState::Idle) << f.name;
+        // Where a run that never ends stands, for the one that fails under load.
+        CStatement* st = doc->currentStatement.load();
+        const CProgram* holder = RunLockHolder();
+        ASSERT_EQ(doc->GetRunState(), RunState::Idle)
+            << f.name << "\nrun lock held by " << (holder == doc ? "this run" : holder ? "another program" : "nobody")
+            << ", " << RunLockWaiters() << " waiting; thread held: " << (doc->thread && IsThreadHeld(doc->thread))
+            << "; statement at " << (st ? st->textStart : -1) << "; output:\n"
+            << out.GetWindowText();
     }
     PumpUntilIdle();
     EXPECT_EQ(Normalise(out.GetWindowText()), Normalise(batchOut)) << f.name;
