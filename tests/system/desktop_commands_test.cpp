@@ -383,16 +383,32 @@ TEST(SystemDesktopCommands, ContextMenuCommandsWorkAndTheCursorPaneFollowsTheCar
 
     // The cursor pane: line 3, column 5; then line 1, column 1; then back.
     Activate(frame);
-    auto pane = [&] {
+    auto pane = [&](int* ink = nullptr) {
         std::vector<uint32_t> px;
         const Shot s = Grab();
         for (int y = g.y + 740; y < g.y + 758; ++y)
             for (int x = g.x + 849; x < g.x + 974; ++x) px.push_back(s.At(x, y));
+        if (ink) *ink = Ink(s, g, 849, 740, 974, 758);
         return px;
     };
     Key("ctrl+Home Down Down Right Right Right Right");
+    // The place once the keys are done: drawn, and unchanged for half a
+    // second (a look between two of the keys shows a place on the way).
     std::vector<uint32_t> at35;
-    ASSERT_TRUE(WaitFor([&] { at35 = pane(); return Ink(Grab(), g, 849, 740, 974, 758) > 20; }, kLong)) << "the pane is blank";
+    auto since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            int ink = 0;
+            std::vector<uint32_t> now = pane(&ink);
+            const auto t = std::chrono::steady_clock::now();
+            if (now != at35) {
+                at35 = std::move(now);
+                since = t;
+            }
+            return ink > 20 && t - since >= std::chrono::milliseconds(500);
+        },
+        kLong))
+        << "the pane is blank";
     Screenshot("system-cursor-pane.png");
     Key("ctrl+Home");
     EXPECT_TRUE(WaitFor([&] { return pane() != at35; }, kLong)) << "the pane did not follow the caret";
