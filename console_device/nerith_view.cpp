@@ -374,8 +374,6 @@ int CNerithView::BeginInput(CValue* result, bool first)
         if (IsIconic(top) || !::IsWindowVisible(top)) ::ShowWindow(top, SW_SHOWNOACTIVATE);
         ::SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
-    // Writable once it shows: whoever sees the input open sees its window too.
-    ctrl.SetReadOnly(FALSE);
     // The keys come here when the user is in one of this program's main
     // windows (the IDE that started the run, a plot or this console); never
     // from another application or from a dialog. The desktop decides where
@@ -386,6 +384,9 @@ int CNerithView::BeginInput(CValue* result, bool first)
         ::SetForegroundWindow(top);
     if (top) WantKeys(top);
     if (top && GetForegroundWindow() == top && ::GetFocus() != m_hWnd) ::SetFocus(m_hWnd);
+    // Writable last: whoever sees the input open sees its window forward and
+    // the keys already where they go.
+    ctrl.SetReadOnly(FALSE);
     return 0;
 }
 
