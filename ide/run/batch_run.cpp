@@ -187,9 +187,10 @@ public:
         return true;
     }
 
-    void Finish()
+    // `after` is what Ctrl+C does from now on.
+    void Finish(sighandler_t after = SIG_DFL)
     {
-        signal(SIGINT, SIG_DFL);
+        signal(SIGINT, after);
         if (!m_thread.joinable()) return;
         char c = 'q';
         ssize_t n = write(g_signalPipe[1], &c, 1);
@@ -321,7 +322,9 @@ int RunBatch(const std::string& file)
     }
     program->StopThread();
     bool abandoned = program->IsAbandoned();
-    watcher.Finish();
+    // An abandoned run leaves at once with its own status and message; the
+    // user may still be pressing Ctrl+C, which must not end it unreported.
+    watcher.Finish(abandoned ? SIG_IGN : SIG_DFL);
     stream.SetStopEvent(nullptr);
     CloseHandle(stopEvent);
     const int writeFailure = stream.OutputFailure();

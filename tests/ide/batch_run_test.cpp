@@ -398,11 +398,14 @@ TEST_F(BatchRun, SecondInterruptAbandonsADeafProgramAndSaysSo)
     char c;
     while (out.find('\n') == std::string::npos && read(outFd, &c, 1) == 1) out += c;
     EXPECT_EQ(out, "deaf\n");
-    // Signals are not queued: Ctrl+C again until the run ends (its output closes).
-    for (int i = 0; i < 300; i++) {
+    // Signals are not queued: Ctrl+C again and again, as an impatient user
+    // would, until the run ends (its output closes). Those that come after
+    // the second must not end it before it has said so.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
         kill(pid, SIGINT);
         struct pollfd p = {outFd, POLLIN, 0};
-        if (poll(&p, 1, 200) > 0) break;
+        if (poll(&p, 1, 2) > 0) break;
     }
     out += ReadAll(outFd);
     const std::string err = ReadAll(errFd);
