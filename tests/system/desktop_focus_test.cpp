@@ -418,12 +418,14 @@ TEST(SystemFocus, TheStatusBarForgetsTheToolbarWhenAnotherApplicationIsActivated
     const Rect c = ClientRect(frame);
     const Rect message{c.x + 4, c.Bottom() - 18, 300, 14};
     // "Ready" as the bar shows it once the starting IDE has drawn its text:
-    // dark pixels, and two looks in a row agree.
+    // some dark ink on a light face (a window not yet painted is all dark),
+    // and two looks in a row agree.
     Image ready;
     ASSERT_TRUE(WaitFor(
         [&] {
             Image now = GrabScreen(message);
-            const bool settled = DarkPixels(now) > 10 && now.Differences(ready) == 0;
+            const long ink = DarkPixels(now);
+            const bool settled = ink > 10 && ink < (long)now.px.size() / 4 && now.Differences(ready) == 0;
             ready = std::move(now);
             return settled;
         },
