@@ -264,6 +264,8 @@ protected:
     class CInnerCtrl : public CToolBarCtrl {
     public:
         CToolBar* m_pBar = nullptr;
+        // Looks at the pointer since the last move while the focus was elsewhere.
+        int m_awayLooks = 0;
         LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     };
     CInnerCtrl m_ctrl;

@@ -327,21 +327,33 @@ LRESULT CToolBar::CInnerCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
         POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         int i = (int)::SendMessage(m_hWnd, TB_HITTEST, 0, (LPARAM)&pt);
         // No fly-by text while another application has the desktop's focus.
-        if (!(GetKeyState(VK_LBUTTON) & 0x8000) && DesktopFocusIsOurs()) {
-            m_pBar->OnHover(i);
-            // No move tells that the mouse has left the bar: look now and then.
-            if (m_pBar->m_hover >= 0) ::SetTimer(m_hWnd, kLeaveCheckTimer, 200, nullptr);
-        }
+        if (!(GetKeyState(VK_LBUTTON) & 0x8000) && DesktopFocusIsOurs()) m_pBar->OnHover(i);
+        // No move tells that the mouse has left the bar, nor that the focus
+        // came back while it rests on a button: look now and then.
+        m_awayLooks = 0;
+        ::SetTimer(m_hWnd, kLeaveCheckTimer, 200, nullptr);
     }
     if (message == WM_TIMER && wParam == kLeaveCheckTimer) {
         POINT pt{};
         ::GetCursorPos(&pt);
         const HWND under = ::WindowFromPoint(pt);
-        // The pointer's moves over another application's window never come
-        // here: once that application has the focus, the mouse has left.
-        if (!m_pBar || m_pBar->m_hover < 0 || (under != m_hWnd && !::IsChild(m_hWnd, under)) || !DesktopFocusIsOurs()) {
+        if (!m_pBar || (under != m_hWnd && !::IsChild(m_hWnd, under))) {
             ::KillTimer(m_hWnd, kLeaveCheckTimer);
             if (m_pBar) m_pBar->OnHover(-1);
+            return 0;
+        }
+        // The pointer's moves over another application's window never come
+        // here: while that application has the focus, the bar shows nothing,
+        // and the button under the pointer once the focus is ours again (the
+        // desktop may tell us of our own activation after the first move).
+        if (!DesktopFocusIsOurs()) {
+            m_pBar->OnHover(-1);
+            // The pointer may long have gone to the other application's
+            // window: stop looking after a few seconds without a move.
+            if (++m_awayLooks >= 25) ::KillTimer(m_hWnd, kLeaveCheckTimer);
+        } else if (!(GetKeyState(VK_LBUTTON) & 0x8000)) {
+            ::ScreenToClient(m_hWnd, &pt);
+            m_pBar->OnHover((int)::SendMessage(m_hWnd, TB_HITTEST, 0, (LPARAM)&pt));
         }
         return 0;
     }

@@ -3,6 +3,8 @@
 // updates, saved bar state, cancelled drags and destroyed floating bars.
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -274,6 +276,54 @@ TEST_F(AfxDocking, ViewTogglesUnhandledButtonsPromptsAndKeyIndicatorsFollowAtIdl
     EXPECT_FALSE(sb.IsWindowVisible());
     AfxUpdateMenu(view, frame, TRUE);
     EXPECT_FALSE(GetMenuState(view, 1, MF_BYPOSITION) & MF_CHECKED);
+}
+
+// A desktop whose keyboard focus the test gives to this program or takes.
+struct FocusDesktop : CBackend {
+    std::atomic<bool> ours{false};
+    const char* Name() const override { return "focus"; }
+    SIZE ScreenSize() const override { return SIZE{1920, 1080}; }
+    void SurfaceCreated(HWND, const std::shared_ptr<CSurface>&) override {}
+    void SurfaceDestroyed(HWND) override {}
+    void SurfaceChanged(HWND, const RECT&) override {}
+    bool DesktopFocusIsOurs() const override { return ours; }
+};
+
+// The desktop may tell of the program's activation only after the pointer
+// came to rest on a button: the prompt follows without a further move, and
+// goes when another application takes the focus.
+TEST_F(AfxDocking, AButtonPromptFollowsTheDesktopFocusUnderAPointerAtRest)
+{
+    auto owned = std::make_unique<FocusDesktop>();
+    FocusDesktop* desktop = owned.get();
+    SetBackend(std::move(owned));
+    CToolBar& tb = frame->m_wndToolBar;
+    char text[64] = {};
+    auto shown = [&] {
+        frame->m_wndStatusBar.GetStatusBarCtrl().Send(SB_GETTEXT, 0, (LPARAM)text);
+        return std::string(text);
+    };
+    auto becomes = [&](const std::string& want) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (shown() != want && std::chrono::steady_clock::now() < end) {
+            MSG m;
+            if (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+            else MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        }
+        return shown() == want;
+    };
+    RECT r;
+    tb.GetItemRect(0, &r);
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(tb.m_hWnd, &p);
+    InjectMouseMove(p.x, p.y);
+    Idle();
+    EXPECT_EQ(shown(), "Ready");
+    desktop->ours = true;
+    EXPECT_TRUE(becomes("Create a new document"));
+    desktop->ours = false;
+    EXPECT_TRUE(becomes("Ready"));
+    SetBackend(nullptr);
 }
 
 TEST_F(AfxDocking, AStatusPaneWithoutAnUpdateHandlerKeepsItsTextWhileToolButtonsGrey)
