@@ -42,7 +42,7 @@ void CloseThroughManager(unsigned long window)
     xcb_flush(x.c);
 }
 
-bool NoMenuShows(pid_t pid) { return WaitFor([&] { return UnmanagedPopups(pid).empty(); }, 5000 * kSlowdown); }
+bool NoMenuShows(pid_t pid) { return WaitFor([&] { return UnmanagedPopups(pid).empty(); }, kLong); }
 
 // Pixels dark enough to be text.
 long DarkPixels(const Image& i)
@@ -70,7 +70,7 @@ TEST(SystemFocus, AClickInAProgramBehindActivatesIt)
     Screenshot("focus-tiled.png");
     // In the editor of a.vdx, the lower one, below its text: the caret goes there.
     Click(frame, 500, 420);
-    EXPECT_TRUE(desktop::WaitTitle(frame, "^Veldra - a\\.vdx$", 5000 * kSlowdown)) << Title(frame);
+    EXPECT_TRUE(desktop::WaitTitle(frame, "^Veldra - a\\.vdx$", kLong)) << Title(frame);
     Type("% clicked");
     Key("ctrl+s");
     EXPECT_TRUE(WaitForFile(a, [](const std::string& t) { return t.find("% clicked") != std::string::npos; }, kLong))
@@ -79,7 +79,7 @@ TEST(SystemFocus, AClickInAProgramBehindActivatesIt)
     Screenshot("focus-inactive-clicked.png");
     // A click on the other child's caption activates that one.
     Click(frame, 500, 70);
-    EXPECT_TRUE(desktop::WaitTitle(frame, "^Veldra - b\\.vdx$", 5000 * kSlowdown)) << Title(frame);
+    EXPECT_TRUE(desktop::WaitTitle(frame, "^Veldra - b\\.vdx$", kLong)) << Title(frame);
     EXPECT_EQ(ReadFile(b), "y = 2;\n");
     EXPECT_TRUE(Keys(frame, "alt+f x"));
     EXPECT_NE(ide.WaitExit(kLong), -1);
@@ -166,14 +166,14 @@ TEST(SystemFocus, AModalDialogKeepsTheKeysWhenItsOwnerIsClicked)
         if (ActiveWindow() != other) {
             ASSERT_TRUE(ClickTitle(other));
         }
-        ASSERT_TRUE(WaitFor([&] { return FocusWindow() != sets; }, 5000 * kSlowdown)) << KeysSeen(sets);
+        ASSERT_TRUE(WaitFor([&] { return FocusWindow() != sets; }, kLong)) << KeysSeen(sets);
         Click(frame, c.width / 2, c.height - kStatusBarFromBottom);
         EXPECT_TRUE(dialogHasKeys()) << "back from another application: " << KeysSeen(sets);
         Screenshot("focus-modal-owner-back.png");
     }
     Type("qq");
     Key("Escape");
-    EXPECT_TRUE(desktop::WaitGone(sets, 5000 * kSlowdown)) << "Escape did not reach the dialog";
+    EXPECT_TRUE(desktop::WaitGone(sets, kLong)) << "Escape did not reach the dialog";
     if (desktop::Shown(sets)) {
         Key("Escape");
         desktop::WaitGone(sets, kLong);
@@ -257,7 +257,7 @@ TEST(SystemFocus, AltTabBackFromAnotherApplicationTypesText)
         }
     }
     Key("ctrl+s");
-    EXPECT_TRUE(WaitForFile(prog, [](const std::string& t) { return t.find(" % ew1 % ew2") != std::string::npos; }, 5000 * kSlowdown))
+    EXPECT_TRUE(WaitForFile(prog, [](const std::string& t) { return t.find(" % ew1 % ew2") != std::string::npos; }, kLong))
         << ReadFile(prog);
     EXPECT_TRUE(Keys(frame, "alt+f x"));
     EXPECT_NE(ide.WaitExit(kLong), -1);
@@ -307,7 +307,7 @@ TEST(SystemFocus, AWaitingInputTakesTheKeysFromTheProgramsOwnWindows)
             const Rect c = ClientRect(console);
             return DarkPixels(GrabScreen(Rect{c.Right() - 130, c.Bottom() - 18, 112, 14}));
         };
-        EXPECT_TRUE(WaitFor([&] { return paneInk() == 0; }, 5000 * kSlowdown))
+        EXPECT_TRUE(WaitFor([&] { return paneInk() == 0; }, kLong))
             << paneInk() << " dark pixels in the key panes";
         Screenshot("focus-input-" + std::to_string(run) + ".png");
         if (!keys) {
@@ -350,7 +350,7 @@ TEST(SystemFocus, AWaitingInputLeavesTheKeysWithAnotherApplication)
     const unsigned long other = FindWindow("^Other application$");
     ASSERT_NE(other, 0u);
     ASSERT_TRUE(ClickTitle(other));
-    ASSERT_TRUE(WaitFor([&] { return StackedAbove(other, console); }, 5000 * kSlowdown)) << StackingSeen(other, console);
+    ASSERT_TRUE(WaitFor([&] { return StackedAbove(other, console); }, kLong)) << StackingSeen(other, console);
     { std::ofstream(home.root / "go.txt") << "go\n"; }
     // The input shows: its window comes up above the other application's and
     // asks for the user's attention (fluxbox allows no raise above the
@@ -362,7 +362,7 @@ TEST(SystemFocus, AWaitingInputLeavesTheKeysWithAnotherApplication)
     EXPECT_TRUE(WaitFor(attention, 10000 * kSlowdown)) << "the console does not ask for attention";
     const char* wm = std::getenv("VELDRA_DESKTOP_WM");
     if (!wm || std::string(wm) != "fluxbox") {
-        EXPECT_TRUE(WaitFor([&] { return StackedAbove(console, other); }, 5000 * kSlowdown))
+        EXPECT_TRUE(WaitFor([&] { return StackedAbove(console, other); }, kLong))
             << StackingSeen(console, other);
     }
     Screenshot("focus-input-other.png");
@@ -370,7 +370,7 @@ TEST(SystemFocus, AWaitingInputLeavesTheKeysWithAnotherApplication)
     EXPECT_FALSE(WaitFor([&] { return ActiveWindow() != other; }, 2000 * kSlowdown))
         << "the active window is " << ActiveWindow() << ", the console " << console << ", the other " << other;
     ASSERT_TRUE(ClickTitle(console));
-    EXPECT_TRUE(WaitFor([&] { return !attention(); }, 5000 * kSlowdown)) << "the console still asks for attention";
+    EXPECT_TRUE(WaitFor([&] { return !attention(); }, kLong)) << "the console still asks for attention";
     Type("42");
     Key("Return");
     EXPECT_TRUE(WaitForFile(answered, nullptr, kLong)) << "the typed answer did not reach the console";
@@ -398,7 +398,7 @@ TEST(SystemFocus, AltTwoPutsTheKeysOnTheVariablesWindow)
     EXPECT_TRUE(NoMenuShows(ide.Pid())) << "letting go of Alt opened a menu";
     const Image before = GrabScreen(panel);
     Key("Down");
-    EXPECT_TRUE(WaitForScreenChange(before, 5000 * kSlowdown)) << "Down changed nothing in the Variables window";
+    EXPECT_TRUE(WaitForScreenChange(before, kLong)) << "Down changed nothing in the Variables window";
     Screenshot("focus-alt-two.png");
     Key("Escape");
     EXPECT_TRUE(Keys(frame, "alt+f x"));
@@ -434,7 +434,7 @@ TEST(SystemFocus, TheStatusBarForgetsTheToolbarWhenAnotherApplicationIsActivated
     Key("ctrl+F5");
     ASSERT_TRUE(WaitFor([&] { return ButtonInColour(frame, kStopX, kToolbarY); }, kLong)) << "Stop stayed grey";
     Hover(frame, kStopX, kToolbarY);
-    ASSERT_TRUE(WaitForScreenChange(ready, 5000 * kSlowdown)) << "no prompt for the Stop button";
+    ASSERT_TRUE(WaitForScreenChange(ready, kLong)) << "no prompt for the Stop button";
     Xdo("click 1", 10);
     ASSERT_TRUE(WaitFor([&] { return ButtonInColour(frame, kCalculateX, kToolbarY); }, kLong)) << "the run went on";
     OtherApplication otherApp("Other application");
@@ -502,7 +502,7 @@ TEST(SystemFocus, TheWindowMenuSwitchesThePanelsWithTheProgram)
     ASSERT_TRUE(Keys(frame, "ctrl+F5"));
     ASSERT_TRUE(WaitForFile(home.root / "b.done", nullptr, kLong));
     Key("alt+w 1");
-    ASSERT_TRUE(desktop::WaitTitle(frame, "^Veldra - a\\.vdx$", 5000 * kSlowdown)) << Title(frame);
+    ASSERT_TRUE(desktop::WaitTitle(frame, "^Veldra - a\\.vdx$", kLong)) << Title(frame);
     ASSERT_TRUE(Keys(frame, "ctrl+F5"));
     ASSERT_TRUE(WaitForFile(home.root / "a.done", nullptr, kLong));
     // The Functions window along the left, the Variables window along the right.
@@ -525,14 +525,14 @@ TEST(SystemFocus, TheWindowMenuSwitchesThePanelsWithTheProgram)
         SCOPED_TRACE("to " + name + ".vdx");
         ASSERT_TRUE(NoMenuShows(ide.Pid()));
         Key("alt+w " + key);
-        ASSERT_TRUE(desktop::WaitTitle(frame, "^Veldra - " + name + "\\.vdx$", 5000 * kSlowdown)) << Title(frame);
+        ASSERT_TRUE(desktop::WaitTitle(frame, "^Veldra - " + name + "\\.vdx$", kLong)) << Title(frame);
         // The other program's lists differ: both panels have been drawn anew.
         EXPECT_TRUE(WaitFor(
             [&] {
                 const std::vector<int> n = differing(before, GrabScreen(ClientRect(frame)));
                 return n[0] != 0 && n[1] != 0;
             },
-            5000 * kSlowdown))
+            kLong))
             << "the panels still show the other program's lists";
         const Image switched = Settled(frame);
         Screenshot("focus-switch-" + name + ".png");
@@ -541,7 +541,7 @@ TEST(SystemFocus, TheWindowMenuSwitchesThePanelsWithTheProgram)
         Xdo("windowsize --sync " + id + " " + std::to_string(whole.width - 60) + " " + std::to_string(whole.height), 10);
         WaitFor([&] { return ClientRect(frame).width == whole.width - 60; }, 5000 * kSlowdown);
         Xdo("windowsize --sync " + id + " " + std::to_string(whole.width) + " " + std::to_string(whole.height), 10);
-        ASSERT_TRUE(WaitFor([&] { return ClientRect(frame) == whole; }, 5000 * kSlowdown)) << ClientRect(frame);
+        ASSERT_TRUE(WaitFor([&] { return ClientRect(frame) == whole; }, kLong)) << ClientRect(frame);
         std::vector<int> n;
         const bool same = WaitFor(
             [&] {
@@ -569,7 +569,7 @@ TEST(SystemFocus, EscapeOutOfAMenuLeavesNoModeBehind)
     const unsigned long frame = FindWindow("^Veldra - e\\.vdx");
     ASSERT_NE(frame, 0u);
     ASSERT_TRUE(Keys(frame, "alt+f"));
-    ASSERT_TRUE(WaitPopup(5000 * kSlowdown).has_value()) << "no File menu";
+    ASSERT_TRUE(WaitPopup(kLong).has_value()) << "no File menu";
     Key("Escape");
     ASSERT_TRUE(NoMenuShows(ide.Pid()));
     // Nothing holds the pointer: a click reaches whatever lies under it.

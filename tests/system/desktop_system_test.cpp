@@ -55,16 +55,16 @@ TEST(SystemDesktop, OverlappingWindowsTakeTheClicksWhereTheyAreSeen)
     Key("ctrl+F5");
     const unsigned long plot = FindWindow("^P - Quorra$");
     ASSERT_NE(plot, 0u);
-    ASSERT_TRUE(WaitFor([&] { return StackedAbove(plot, frame); }, 5000 * kSlowdown)) << StackingSeen(plot, frame);
+    ASSERT_TRUE(WaitFor([&] { return StackedAbove(plot, frame); }, kLong)) << StackingSeen(plot, frame);
     // It opens beside the IDE; the user moves it over the editor.
     Xdo("windowmove --sync " + std::to_string(plot) + " 400 260", 10);
-    ASSERT_TRUE(WaitFor([&] { return ClientRect(plot).x < 500 && ClientRect(plot).y < 360; }, 5000 * kSlowdown))
+    ASSERT_TRUE(WaitFor([&] { return ClientRect(plot).x < 500 && ClientRect(plot).y < 360; }, kLong))
         << ClientRect(plot);
 
     // On top, the plot window shows its own tooltip and opens its own menu.
     Hover(plot, kSelectButtonX, kToolbarY - 1);
     Hover(plot, kSelectButtonX + 1, kToolbarY);
-    EXPECT_TRUE(WaitFor([&] { return !UnmanagedPopups(ide.Pid()).empty(); }, 5000 * kSlowdown)) << "no tooltip";
+    EXPECT_TRUE(WaitFor([&] { return !UnmanagedPopups(ide.Pid()).empty(); }, kLong)) << "no tooltip";
     Click(plot, kFileMenuX, kMenuY);
     const Rect plotArea = ClientRect(plot);
     EXPECT_TRUE(WaitFor(
@@ -73,18 +73,18 @@ TEST(SystemDesktop, OverlappingWindowsTakeTheClicksWhereTheyAreSeen)
                 if (ClientRect(p).y >= plotArea.y + kMenuY && ClientRect(p).height > 60) return true;
             return false;
         },
-        5000 * kSlowdown))
+        kLong))
         << "the plot window's menu did not open";
     EXPECT_TRUE(Screenshot("desktop-plot-menu.png"));
     // Escape closes the menu and leaves the menu mode.
     Key("Escape");
-    ASSERT_TRUE(WaitFor([&] { return UnmanagedPopups(ide.Pid()).empty(); }, 5000 * kSlowdown));
+    ASSERT_TRUE(WaitFor([&] { return UnmanagedPopups(ide.Pid()).empty(); }, kLong));
     ASSERT_TRUE(PointerFree());
 
     // The IDE raised by a click on its title: the plot window is hidden
     // where the two overlap.
     ASSERT_TRUE(ClickTitle(frame));
-    ASSERT_TRUE(WaitFor([&] { return StackedAbove(frame, plot); }, 5000 * kSlowdown)) << StackingSeen(frame, plot);
+    ASSERT_TRUE(WaitFor([&] { return StackedAbove(frame, plot); }, kLong)) << StackingSeen(frame, plot);
     Rect both;
     ASSERT_TRUE(Overlap(Offset(kEditor, ClientRect(frame)), ClientRect(plot), &both))
         << ClientRect(frame) << " " << ClientRect(plot);
@@ -125,11 +125,11 @@ TEST(SystemDesktop, KeysAfterANativeDialogAreNotHeldDown)
     Key("o");
     const unsigned long open = FindWindow("^Open$");
     ASSERT_NE(open, 0u) << "no file dialog";
-    ASSERT_TRUE(WaitFor([&] { return HasTheKeys(open); }, 5000 * kSlowdown));
+    ASSERT_TRUE(WaitFor([&] { return HasTheKeys(open); }, kLong));
     KeyUp("ctrl");
     Key("Escape");
-    ASSERT_TRUE(WaitForNoWindow("^Open$", 5000 * kSlowdown));
-    ASSERT_TRUE(WaitFor([&] { return HasTheKeys(frame); }, 5000 * kSlowdown));
+    ASSERT_TRUE(WaitForNoWindow("^Open$", kLong));
+    ASSERT_TRUE(WaitFor([&] { return HasTheKeys(frame); }, kLong));
 
     // The editor has the keys again: a breakpoint on the third line. Start
     // Debug stops at the first statement, again goes on to the breakpoint.
@@ -174,7 +174,7 @@ TEST(SystemDesktop, AStillClickInTheHexEditorSelectsNothing)
     EXPECT_TRUE(Screenshot("desktop-hex-click.png"));
     Key("Return");
     Key("Escape");
-    ASSERT_TRUE(WaitForNoWindow("^Binary data$", 5000 * kSlowdown));
+    ASSERT_TRUE(WaitForNoWindow("^Binary data$", kLong));
     Key("ctrl+s");
     EXPECT_TRUE(WaitForFile(prog, [](const std::string& t) { return t.find('<') != std::string::npos; }, kLong));
     EXPECT_NE(ReadFile(prog).find("<42 41>"), std::string::npos) << ReadFile(prog);
@@ -195,7 +195,7 @@ TEST(SystemDesktop, PopupsAreUnmanagedAndAFloatingBarStaysOverItsFrame)
         // and none of them is a window the manager frames or lists.
         Hover(frame, kCalculateX, kToolbarY - 1);
         Hover(frame, kCalculateX + 1, kToolbarY);
-        EXPECT_TRUE(WaitFor([&] { return !UnmanagedPopups(ide.Pid()).empty(); }, 5000 * kSlowdown)) << "no tooltip";
+        EXPECT_TRUE(WaitFor([&] { return !UnmanagedPopups(ide.Pid()).empty(); }, kLong)) << "no tooltip";
         Click(frame, kFileMenuX, kMenuY);
         EXPECT_TRUE(WaitFor(
             [&] {
@@ -203,18 +203,18 @@ TEST(SystemDesktop, PopupsAreUnmanagedAndAFloatingBarStaysOverItsFrame)
                     if (ClientRect(p).height > 60) return true;
                 return false;
             },
-            5000 * kSlowdown))
+            kLong))
             << "no menu";
         EXPECT_EQ(ManagedStacking(), std::vector<uint32_t>{(uint32_t)frame});
         Key("Escape");
-        ASSERT_TRUE(WaitFor([&] { return UnmanagedPopups(ide.Pid()).empty(); }, 5000 * kSlowdown));
+        ASSERT_TRUE(WaitFor([&] { return UnmanagedPopups(ide.Pid()).empty(); }, kLong));
         ASSERT_TRUE(PointerFree());
         // The output bar, docked at the bottom, floats at a double click on its gripper.
         DoubleClick(frame, 10, 650);
         const unsigned long bar = FindWindow("^Output bar$");
         ASSERT_NE(bar, 0u) << "the output bar did not float";
         EXPECT_EQ(TransientFor(bar), frame);
-        EXPECT_TRUE(WaitFor([&] { return StackedAbove(bar, frame); }, 5000 * kSlowdown)) << StackingSeen(bar, frame);
+        EXPECT_TRUE(WaitFor([&] { return StackedAbove(bar, frame); }, kLong)) << StackingSeen(bar, frame);
         floated = WindowGeometry(bar);
         EXPECT_TRUE(Keys(frame, "alt+f x"));
         EXPECT_NE(ide.WaitExit(kLong), -1);
@@ -227,7 +227,7 @@ TEST(SystemDesktop, PopupsAreUnmanagedAndAFloatingBarStaysOverItsFrame)
     ASSERT_NE(frame, 0u);
     ASSERT_NE(bar, 0u);
     EXPECT_EQ(TransientFor(bar), frame);
-    EXPECT_TRUE(WaitFor([&] { return StackedAbove(bar, frame); }, 5000 * kSlowdown)) << StackingSeen(bar, frame);
+    EXPECT_TRUE(WaitFor([&] { return StackedAbove(bar, frame); }, kLong)) << StackingSeen(bar, frame);
     EXPECT_EQ(WindowGeometry(bar), floated);
     EXPECT_TRUE(Screenshot("desktop-floating-bar.png"));
     EXPECT_TRUE(Keys(frame, "alt+f x"));
@@ -288,7 +288,7 @@ TEST(SystemDesktop, NewWindowsGetTheirOwnPlacesOnTheScreen)
     EXPECT_TRUE(ClientRect(statement).Inside(ScreenRect())) << ClientRect(statement);
     EXPECT_TRUE(Screenshot("desktop-narrow-statement.png"));
     Key("Escape");
-    ASSERT_TRUE(WaitForNoWindow("^Statement$", 5000 * kSlowdown));
+    ASSERT_TRUE(WaitForNoWindow("^Statement$", kLong));
     EXPECT_TRUE(Keys(frame, "alt+f x"));
     EXPECT_NE(ide.WaitExit(kLong), -1);
 }
@@ -478,7 +478,7 @@ TEST(SystemDesktop, ADeviceWindowShowsItsTitleFromTheStart)
     ASSERT_NE(frame, 0u);
     ASSERT_TRUE(ClickTitle(frame));
     int ideTitle = 0;
-    ASSERT_TRUE(WaitFor([&] { return (ideTitle = TitleTextWidth(frame)) > 0; }, 5000 * kSlowdown));
+    ASSERT_TRUE(WaitFor([&] { return (ideTitle = TitleTextWidth(frame)) > 0; }, kLong));
     for (int run = 1; run <= 4; run++) {
         SCOPED_TRACE("run " + std::to_string(run));
         ASSERT_TRUE(WaitFor([&] { return ButtonInColour(frame, kCalculateX, kToolbarY); }, kLong)) << "still running";

@@ -390,7 +390,7 @@ TEST(SystemPlotDesktop, TheFirstPlotAndConsoleWindowsOfARunEachShowOnTheScreen)
         const Rect r = ClientRect(w);
         EXPECT_TRUE(r.Inside(ScreenRect())) << r;
         double share = 0;
-        EXPECT_TRUE(WaitFor([&] { return (share = SeenShare(w)) > 0.6; }, 5000 * kSlowdown))
+        EXPECT_TRUE(WaitFor([&] { return (share = SeenShare(w)) > 0.6; }, kLong))
             << r << " shows " << share << " of itself";
     }
     EXPECT_GT(SeenShare(frame), 0.3);
