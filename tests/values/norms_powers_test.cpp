@@ -162,9 +162,14 @@ TEST(Expm, OverflowGivesSignedInfinities)
 TEST(Expm, NaNInputEndsAndNonSquareIsReported)
 {
     CComplexMatrix E;
+    // NaN reaches the cells it is coupled to, not the blocks apart from it.
     ASSERT_EQ(RealMat(2, 2, {1, std::nan(""), 0, 1}).Expm(E), 0);
     ASSERT_EQ(E.Rows(), 2);
-    EXPECT_TRUE(std::isnan(E.Cell(0, 0).re));
+    EXPECT_TRUE(std::isnan(E.Cell(0, 1).re));
+    EXPECT_EQ(E.Cell(1, 0).re, 0.0);
+    EXPECT_NEAR(E.Cell(0, 0).re, 2.718281828459045, 1e-15);
+    ASSERT_EQ(RealMat(2, 2, {1, std::nan(""), 1, 1}).Expm(E), 0);
+    EXPECT_TRUE(std::isnan(E.Cell(1, 1).re));
 
     CCaptureStream cap;
     EXPECT_EQ(RealMat(1, 2, {1, 2}).Expm(E), 10);
