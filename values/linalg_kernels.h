@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -967,21 +968,21 @@ int ExpmByBlocks(const DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename 
     // reach[x][y]: a chain of non-zero cells leads from component x to y.
     // Components are numbered so that a cell (i, j) between two of them has
     // comp[i] > comp[j]: reach is closed from the lowest numbers up.
-    std::vector<std::vector<char>> reach(comps, std::vector<char>(comps, 0));
+    // Rows of bits, 64 components a word.
+    const int words = (comps + 63) / 64;
+    std::vector<uint64_t> reach((size_t)comps * words, 0);
+    auto bit = [&](int x, int y) { return (reach[(size_t)x * words + y / 64] >> (y % 64)) & 1u; };
     bool coupled = false;
     for (int i = 0; i < n; i++)
         for (int j = 0; j < n; j++)
             if (comp[i] != comp[j] && !P::IsZero(A(i, j))) {
-                reach[comp[i]][comp[j]] = 1;
+                reach[(size_t)comp[i] * words + comp[j] / 64] |= uint64_t(1) << (comp[j] % 64);
                 coupled = true;
             }
-    for (int x = 0; x < comps; x++) {
-        reach[x][x] = 1;
+    for (int x = 0; x < comps; x++)
         for (int y = x - 1; y >= 0; y--)
-            if (reach[x][y])
-                for (int z = 0; z < y; z++)
-                    if (reach[y][z]) reach[x][z] = 1;
-    }
+            if (bit(x, y))
+                for (int w = 0; w < words; w++) reach[(size_t)x * words + w] |= reach[(size_t)y * words + w];
     E = DenseMatrix<S>(n, n);
     for (auto& cell : E.data) cell = P::Zero();
     if (coupled) {
@@ -1010,7 +1011,7 @@ int ExpmByBlocks(const DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename 
             if (int st = ExpmKernel<P>(sub, whole)) return st;
             for (int i = 0; i < b; i++)
                 for (int j = 0; j < b; j++)
-                    if (comp[g[i]] != comp[g[j]] && reach[comp[g[i]]][comp[g[j]]]) E(g[i], g[j]) = whole(i, j);
+                    if (comp[g[i]] != comp[g[j]] && bit(comp[g[i]], comp[g[j]])) E(g[i], g[j]) = whole(i, j);
         }
     }
     std::vector<std::vector<int>> members(comps);
