@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "builtins/lapack_work.h"
 #include "values/complex.h"
@@ -305,6 +306,202 @@ double LogResidual(const CComplexMatrix& L, const CComplexMatrix& A)
     return (e - A).MaxColumnSum() / A.MaxColumnSum();
 }
 
+// a b, where an exact zero part makes its products 0 even beside INF: the
+// -INF of a zero eigenvalue must not reach cells that nothing couples to it.
+Complex ZeroKeepingProduct(const Complex& a, const Complex& b)
+{
+    auto mul = [](double x, double y) { return x == 0.0 || y == 0.0 ? 0.0 : x * y; };
+    return Complex(mul(a.re, b.re) - mul(a.im, b.im), mul(a.re, b.im) + mul(a.im, b.re));
+}
+
+// The principal square root of the upper triangular T, in place.
+void TriangularRoot(CComplexMatrix& T)
+{
+    const int n = T.Rows();
+    CComplexMatrix R(n, n);
+    for (int j = 0; j < n; j++) {
+        R.Cell(j, j) = ComplexSqrt(T.Cell(j, j));
+        for (int i = j - 1; i >= 0; i--) {
+            Complex s = T.Cell(i, j);
+            for (int k = i + 1; k < j; k++) {
+                Complex p = R.Cell(i, k);
+                p *= R.Cell(k, j);
+                s -= p;
+            }
+            Complex d = R.Cell(i, i);
+            d += R.Cell(j, j);
+            s /= d;
+            R.Cell(i, j) = s;
+        }
+    }
+    T.Swap(R);
+}
+
+// Nodes and weights of the m-point Gauss-Legendre rule on [0, 1].
+void GaussLegendre01(int m, double* x, double* w)
+{
+    for (int i = 0; i < m; i++) {
+        double t = std::cos(std::numbers::pi * (i + 0.75) / (m + 0.5)), dp = 0.0;
+        for (int it = 0; it < 100; it++) {
+            double p0 = 1.0, p1 = t;
+            for (int k = 2; k <= m; k++) {
+                const double p2 = ((2.0 * k - 1.0) * t * p1 - (k - 1.0) * p0) / k;
+                p0 = p1;
+                p1 = p2;
+            }
+            dp = m * (t * p1 - p0) / (t * t - 1.0);
+            const double dt = p1 / dp;
+            t -= dt;
+            if (std::fabs(dt) <= 1e-17) break;
+        }
+        x[i] = 0.5 * (1.0 - t);
+        w[i] = 1.0 / ((1.0 - t * t) * dp * dp);
+    }
+}
+
+// log T of the upper triangular T by inverse scaling and squaring: square
+// roots until ||T^(1/2^s) - I||1 <= 0.25, where the [10/10] Pade approximant
+// of log(I + X), a sum of w_j X (I + x_j X)^-1 over Gauss-Legendre nodes,
+// is exact to rounding; then 2^s times that. It does not divide by
+// differences of eigenvalues, so repeated ones (Jordan blocks) are no
+// obstacle. False when the roots do not get there (an eigenvalue on the
+// closed negative axis or overflowing cells).
+bool TriangularLog(const CComplexMatrix& T0, CComplexMatrix& L)
+{
+    const int n = T0.Rows();
+    CComplexMatrix T(T0);
+    int s = 0;
+    for (;; s++) {
+        double norm = 0.0;
+        for (int j = 0; j < n; j++) {
+            double col = 0.0;
+            for (int i = 0; i <= j; i++) {
+                Complex c = T.Cell(i, j);
+                if (i == j) c.re -= 1.0;
+                col += c.Modulus();
+            }
+            norm = std::fmax(norm, col);
+        }
+        if (!std::isfinite(norm) || s > 200) return false;
+        if (norm <= 0.25) break;
+        if (ThreadStopRequested()) return false;
+        TriangularRoot(T);
+    }
+    constexpr int m = 10;
+    double nodes[m], weights[m];
+    GaussLegendre01(m, nodes, weights);
+    for (int i = 0; i < n; i++) T.Cell(i, i).re -= 1.0;  // now X
+    L = CComplexMatrix(n, n);
+    std::vector<Complex> y(n);
+    for (int q = 0; q < m; q++) {
+        const double x = nodes[q];
+        // Column j of (I + x X)^-1 X by back substitution.
+        for (int j = 0; j < n; j++)
+            for (int i = j; i >= 0; i--) {
+                Complex r = T.Cell(i, j);
+                for (int k = i + 1; k <= j; k++) {
+                    Complex p = T.Cell(i, k);
+                    p *= y[k];
+                    r -= Complex(x * p.re, x * p.im);
+                }
+                const Complex& d = T.Cell(i, i);
+                r /= Complex(1.0 + x * d.re, x * d.im);
+                y[i] = r;
+                L.Cell(i, j) += Complex(weights[q] * r.re, weights[q] * r.im);
+            }
+    }
+    const double up = std::ldexp(1.0, s);
+    for (int i = 0; i < n; i++)
+        for (int j = i; j < n; j++) L.Cell(i, j) = Complex(up * L.Cell(i, j).re, up * L.Cell(i, j).im);
+    // The diagonal is the logarithm of each eigenvalue itself.
+    for (int i = 0; i < n; i++) ComplexLog(L.Cell(i, i), T0.Cell(i, i));
+    return true;
+}
+
+// Q F Q^H with products that keep exact zeros.
+CComplexMatrix ZeroKeepingBackTransform(const CComplexMatrix& Q, const CComplexMatrix& F)
+{
+    const int n = F.Rows();
+    CComplexMatrix QF(n, n), out(n, n);
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++)
+            for (int k = 0; k < n; k++) QF.Cell(i, j) += ZeroKeepingProduct(Q.Cell(i, k), F.Cell(k, j));
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++)
+            for (int k = 0; k < n; k++) {
+                const Complex& q = Q.Cell(j, k);
+                out.Cell(i, j) += ZeroKeepingProduct(QF.Cell(i, k), Complex(q.re, -q.im));
+            }
+    return out;
+}
+
+// The logarithm of a matrix with an eigenvalue exactly 0 in its Schur form T:
+// -INF for that eigenvalue, the recurrence elsewhere with products that keep
+// exact zeros, so that log([0, 0; 0, 1]) = [-INF, 0; 0, 0]. A zero eigenvalue
+// with a Jordan block larger than 1 has no logarithm: false.
+bool SingularLog(const CComplexMatrix& A, const CComplexMatrix& Q, const CComplexMatrix& T0, bool realInput,
+                 CComplexMatrix& L)
+{
+    const int n = T0.Rows();
+    int zeros = 0;
+    for (int i = 0; i < n; i++)
+        if (T0.Cell(i, i).re == 0.0 && T0.Cell(i, i).im == 0.0) zeros++;
+    if (zeros > 1 && A.Rank(nullptr) > n - zeros) return false;
+    // Couplings at the rounding level of T are none (a symmetric matrix
+    // has a diagonal Schur form): times INF they would give INF - INF.
+    CComplexMatrix T(T0);
+    const double small = 4.0 * n * DBL_EPSILON * T.MaxColumnSum();
+    for (int i = 0; i < n; i++)
+        for (int j = i + 1; j < n; j++)
+            if (T.Cell(i, j).Modulus() <= small) T.Cell(i, j) = Complex();
+    CComplexMatrix F(n, n);
+    for (int i = 0; i < n; i++) ComplexLog(F.Cell(i, i), T.Cell(i, i));
+    for (int p = 1; p < n; p++)
+        for (int i = 0; i + p < n; i++) {
+            const int j = i + p;
+            Complex df = F.Cell(j, j);
+            df -= F.Cell(i, i);
+            Complex sum = ZeroKeepingProduct(T.Cell(i, j), df);
+            for (int k = i + 1; k < j; k++) {
+                sum += ZeroKeepingProduct(T.Cell(i, k), F.Cell(k, j));
+                sum -= ZeroKeepingProduct(F.Cell(i, k), T.Cell(k, j));
+            }
+            Complex d = T.Cell(j, j);
+            d -= T.Cell(i, i);
+            if (sum.re == 0.0 && sum.im == 0.0)
+                F.Cell(i, j) = Complex();
+            else if (d.re != 0.0 || d.im != 0.0)
+                F.Cell(i, j) = sum /= d;
+            else
+                F.Cell(i, j) = Complex(NAN, 0.0);
+        }
+    L = ZeroKeepingBackTransform(Q, F);
+    if (realInput) {
+        // Imaginary parts at the rounding level of the finite cells go.
+        double big = 0.0, imag = 0.0;
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j < n; j++) {
+                const Complex& c = L.Cell(i, j);
+                if (std::isfinite(c.re)) big = std::fmax(big, std::fabs(c.re));
+                if (std::isfinite(c.im)) imag = std::fmax(imag, std::fabs(c.im));
+            }
+        bool negative = false;
+        for (int i = 0; i < n; i++) negative = negative || (T.Cell(i, i).re < 0.0 && T.Cell(i, i).im == 0.0);
+        if (!negative && imag <= 10 * n * DBL_EPSILON * std::fmax(big, 1.0))
+            for (int i = 0; i < n; i++)
+                for (int j = 0; j < n; j++) L.Cell(i, j).im = 0.0;
+    }
+    return true;
+}
+
+bool IsRealMatrix(const CComplexMatrix& A)
+{
+    for (int i = 0; i < A.Rows(); i++)
+        for (int j = 0; j < A.Cols(); j++)
+            if (A.Cell(i, j).im != 0.0) return false;
+    return true;
+}
+
 }  // namespace
 
 StatusWord BuiltinLogm(CValue* x, CValue* out)
@@ -325,9 +522,48 @@ StatusWord BuiltinLogm(CValue* x, CValue* out)
     int rc = SchurMatrixFunction(A, L, ComplexLog, &e);
     if (rc != 0) return rc;
     double serr = e;
+    if (!AllFinite(L) && AllFinite(A)) {
+        CComplexMatrix Q, T;
+        if ((rc = LapackSchur(A, Q, T)) != 0) return rc;
+        bool singular = false;
+        for (int i = 0; i < n; i++) singular = singular || (T.Cell(i, i).re == 0.0 && T.Cell(i, i).im == 0.0);
+        if (singular) {
+            if (!SingularLog(A, Q, T, IsRealMatrix(A), L)) {
+                ReportError() << "logm: Matrix is singular and has no logarithm";
+                return ERR_INTERNAL;
+            }
+            if (k != 0)
+                for (int i = 0; i < n; i++) L.Cell(i, i).re += k * std::numbers::ln2;
+            SetMatrixResult(out, L);
+            return 0;
+        }
+    }
     if (!(e < kLogmTolerance)) {
         serr = LogResidual(L, A);
+        // Close or repeated eigenvalues defeat the recurrence: the logarithm
+        // of the Schur form by square roots and a Pade approximant instead.
         if (!(std::isfinite(serr) && serr < kLogmTolerance)) {
+            CComplexMatrix Q, T, F;
+            if ((rc = LapackSchur(A, Q, T)) != 0) return rc;
+            if (TriangularLog(T, F)) {
+                CComplexMatrix LS = SchurBackTransform(Q, F, IsRealMatrix(A));
+                const double lerr = LogResidual(LS, A);
+                if (std::isfinite(lerr) && !(lerr >= serr)) {
+                    L = LS;
+                    serr = lerr;
+                }
+                // expm(L) itself carries errors of about eps ||L|| relative
+                // (the Jordan block of 0.001 has a logarithm of norm 3e11):
+                // the residual is measured against that.
+                if (std::isfinite(lerr) && lerr < kLogmTolerance * std::fmax(1.0, LS.MaxColumnSum())) {
+                    L = LS;
+                    serr = 0.0;
+                }
+            }
+        }
+        if (!(std::isfinite(serr) && serr < kLogmTolerance)) {
+            const CComplexMatrix kept = L;
+            const double keptErr = serr;
             // Again on a similar matrix: the Schur form of Q A Q^H may separate
             // eigenvalues that were too close for the recurrence.
             CComplexMatrix M(n, n), rows(n, n), cols(n, n);
@@ -358,6 +594,10 @@ StatusWord BuiltinLogm(CValue* x, CValue* out)
                 if (step.DivideRight(E) == 0) L -= step;
             }
             serr = LogResidual(L, A);
+            if (std::isfinite(keptErr) && !(serr < keptErr)) {
+                L = kept;
+                serr = keptErr;
+            }
         }
     }
     if (std::isfinite(serr) && !(serr < kLogmTolerance)) ReportWarning() << "logm: Appears inaccurate serr=" << serr;

@@ -149,7 +149,7 @@ StatusWord BuiltinQuad(CValue** args, int count, CValue* out, StatementContext* 
     if (StatusWord s = ReadTolerance(args, count, 3, &tol, "Tolerance must be a scalar")) return s;
     SolverCallFrame frame(target, kind, context, 1 + (int)params.size(), 1, params.data());
     Complex I;
-    int r = SimpsonCore(CallIntegrand, &frame, limits[0], limits[1], tol, &I);
+    int r = CheckedSimpsonCore(CallIntegrand, &frame, limits[0], limits[1], tol, &I);
     return WriteIntegral(r, I, out, "quad");
 }
 

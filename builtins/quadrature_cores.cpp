@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include "values/random15.h"
 
@@ -79,6 +80,91 @@ int ProbesAgree(QuadFn g, void* frame, const Complex& a, const Complex& b, int p
     }
     *agree = worst <= 0.25 * size || worst * span.Modulus() <= tol;
     return 0;
+}
+
+// Gauss-Kronrod 7-15 on [-1, 1]: the Kronrod nodes (the odd ones are the
+// Gauss nodes) from the outside in, the centre last, and their weights.
+const double kKronrodNodes[8] = {0.991455371120812639206854697526329, 0.949107912342758524526189684047851,
+                                 0.864864423359769072789712788640926, 0.741531185599394439863864773280788,
+                                 0.586087235467691130294144845693013, 0.405845151377397166906606412076961,
+                                 0.207784955007898467600689403773244, 0.0};
+const double kKronrodWeights[8] = {0.022935322010529224963732008058970, 0.063092092629978553290700663189204,
+                                   0.104790010322250183839876322541518, 0.140653259715525918745189590510238,
+                                   0.169004726639267902826583426598550, 0.190350578064785409913256402421014,
+                                   0.204432940075298892414161999234649, 0.209482141084727828012999174891714};
+const double kGaussWeights[4] = {0.129484966168869693270611432679082, 0.279705391489276667901467771423780,
+                                 0.381830050505118944950369775488975, 0.417959183673469387755102040816327};
+
+struct Panel {
+    double t0, t1;  // on the path a + (b - a) t
+    Complex value;
+    double error;
+};
+
+// One panel's 15-point value and |K15 - G7| as its error.
+int KronrodPanel(QuadFn g, void* frame, const Complex& a, const Complex& span, Panel* p)
+{
+    const double c = 0.5 * (p->t0 + p->t1), r = 0.5 * (p->t1 - p->t0);
+    auto at = [&](double t) { return Complex(a.re + span.re * t, a.im + span.im * t); };
+    Complex K, G;
+    auto add = [](Complex& acc, double w, const Complex& v) {
+        acc.re += w * v.re;
+        acc.im += w * v.im;
+    };
+    for (int j = 0; j < 8; ++j) {
+        const int sides = j == 7 ? 1 : 2;
+        for (int side = 0; side < sides; ++side) {
+            const Complex x = at(side == 0 ? c - r * kKronrodNodes[j] : c + r * kKronrodNodes[j]);
+            Complex v;
+            if (int st = g(&x, &v, frame)) return st;
+            add(K, kKronrodWeights[j], v);
+            if (j % 2 == 1) add(G, kGaussWeights[j / 2], v);
+        }
+    }
+    p->value = Mul(Complex(K.re * r, K.im * r), span);
+    p->error = Sub(K, G).Modulus() * r * span.Modulus();
+    if (!std::isfinite(p->error)) p->error = INFINITY;
+    return 0;
+}
+
+// The integral by adaptive Gauss-Kronrod panels: the panel of the largest
+// error is halved until the errors sum to tol or below (or to the rounding
+// level of the value). *met tells whether that was reached within the
+// panel budget.
+int KronrodCore(QuadFn g, void* frame, const Complex& a, const Complex& b, double tol, Complex* result, bool* met)
+{
+    const Complex span = Sub(b, a);
+    std::vector<Panel> panels;
+    for (int k = 0; k < 4; ++k) {
+        Panel p{k / 4.0, (k + 1) / 4.0, Complex(), 0.0};
+        if (int st = KronrodPanel(g, frame, a, span, &p)) return st;
+        panels.push_back(p);
+    }
+    *met = false;
+    for (;;) {
+        Complex sum;
+        double error = 0.0;
+        size_t worst = 0;
+        for (size_t i = 0; i < panels.size(); ++i) {
+            sum = Add(sum, panels[i].value);
+            error += panels[i].error;
+            if (panels[i].error > panels[worst].error) worst = i;
+        }
+        *result = sum;
+        if (!std::isfinite(sum.re) || !std::isfinite(sum.im)) return 0;
+        if (error <= std::fmax(tol, 64 * DBL_EPSILON * sum.Modulus())) {
+            *met = true;
+            return 0;
+        }
+        const Panel w = panels[worst];
+        const double mid = 0.5 * (w.t0 + w.t1);
+        if (panels.size() >= 1000 || !(mid > w.t0 && mid < w.t1)) return 0;
+        Panel left{w.t0, mid, Complex(), 0.0}, right{mid, w.t1, Complex(), 0.0};
+        if (int st = KronrodPanel(g, frame, a, span, &left)) return st;
+        if (int st = KronrodPanel(g, frame, a, span, &right)) return st;
+        panels[worst] = left;
+        panels.push_back(right);
+    }
 }
 
 }  // namespace
@@ -167,4 +253,18 @@ int MonteCarloCore(QuadBoxFn g, void* frame, int n, const Complex* lo, const Com
         if (m >= kQuadmMaxBatch) return -1;
         prev = I;
     }
+}
+
+int CheckedSimpsonCore(QuadFn g, void* frame, const Complex& a, const Complex& b, double tol, Complex* result)
+{
+    int r = SimpsonCore(g, frame, a, b, tol, result);
+    if (r != 0 || !std::isfinite(result->re) || !std::isfinite(result->im)) return r;
+    // The halving rule's estimate can agree with a wrong value where the
+    // integrand jumps or oscillates between its points: a value within tol of
+    // the adaptive panels' (held to half of it) stands, else theirs is taken.
+    Complex K;
+    bool met = false;
+    if (int st = KronrodCore(g, frame, a, b, 0.5 * tol, &K, &met)) return st;
+    if (met && Sub(K, *result).Modulus() > 0.5 * tol) *result = K;
+    return 0;
 }

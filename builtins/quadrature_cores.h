@@ -16,6 +16,9 @@ constexpr int kQuadMaxHalvings = 20;
 // tol before the halving bound (or the spacing stopped moving the points),
 // or the callback's status. *result holds the last estimate.
 int SimpsonCore(QuadFn g, void* frame, const Complex& a, const Complex& b, double tol, Complex* result);
+// SimpsonCore, and where it settles, a check of its value by adaptive
+// Gauss-Kronrod panels, whose value replaces one more than tol / 2 from it.
+int CheckedSimpsonCore(QuadFn g, void* frame, const Complex& a, const Complex& b, double tol, Complex* result);
 
 constexpr int kQuadmMaxBatch = 32768;
 

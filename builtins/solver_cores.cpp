@@ -1,5 +1,6 @@
 #include "builtins/solver_cores.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,9 @@ int FzeroCore(SolverComplexFn f, int k, int g, int n, const double* tol, int dig
     for (int L = k; L < k + n; ++L) {  // 0-based; the first zero overall is L == 0
         int e = 0, looks = 0, nearHits = 0;
         bool secondLook = false, failed = false;
+        // The point z came from a Muller step (not a halving or a perturbation).
+        bool muller = false;
+        Complex z2;  // where r2 was taken
         // A real start on a function that stays real there keeps the search on
         // the real line: a parabola without real roots gives its real step
         // (the discriminant taken as 0) instead of leaving the line.
@@ -95,6 +99,18 @@ int FzeroCore(SolverComplexFn f, int k, int g, int n, const double* tol, int dig
                     at = DONE;
                     break;
                 }
+                // Where f is steep no double meets the |f| test (exp(x) - 1e10
+                // changes by 4e-5 from one double to the next near its zero):
+                // a Muller step that moved z by no more than its last places
+                // says the zero lies within them, when f there is no larger
+                // than at the points the step came from.
+                // The secant from that point must put the zero as close.
+                if (muller && phase == 3 && std::isfinite(Abs(fr)) && Abs(h) <= 4.0 * DBL_EPSILON * Abs(z) &&
+                    Abs(fr) <= Abs(r2) && Abs(fr) * Abs(Sub(z, z2)) <= 4.0 * DBL_EPSILON * Abs(z) * Abs(Sub(fr, r2))) {
+                    at = DONE;
+                    break;
+                }
+                muller = false;
                 if (phase == 0) {
                     f0 = fd;
                     r0 = fr;
@@ -111,6 +127,7 @@ int FzeroCore(SolverComplexFn f, int k, int g, int n, const double* tol, int dig
                 } else if (phase == 2) {
                     f2 = fd;
                     r2 = fr;
+                    z2 = z;
                     at = MULLER;
                 } else if (Abs(fd) - 10.0 * Abs(f2) >= 0.0) {
                     lambda = Scale(0.5, lambda);
@@ -123,6 +140,7 @@ int FzeroCore(SolverComplexFn f, int k, int g, int n, const double* tol, int dig
                     r0 = r1;
                     r1 = r2;
                     r2 = fr;
+                    z2 = z;
                     at = MULLER;
                 }
                 break;
@@ -147,6 +165,7 @@ int FzeroCore(SolverComplexFn f, int k, int g, int n, const double* tol, int dig
                 lambda = Div(Scale(2.0, Complex(-(Mul(delta, f2)).re, -(Mul(delta, f2)).im)), den);
                 h = Mul(h, lambda);
                 z = Add(z, h);
+                muller = true;
                 if (d == 0) {
                     phase = 3;
                     at = EVAL;
@@ -176,6 +195,7 @@ int FzeroCore(SolverComplexFn f, int k, int g, int n, const double* tol, int dig
                 r0 = r1;
                 r1 = r2;
                 r2 = fz;
+                z2 = z;
                 x0 = z;
                 if (++looks > 3) {
                     e += maxEval;
@@ -924,21 +944,30 @@ int NlsolveCore(SolverSystemFn f, void* frame, int n, Complex* x, bool haveStart
         for (int i = 0; i < n; ++i) s[i] = x[i] = Complex(-0.55, 0.0);
     long long k = 0;
     int restarts = 0, status = 0;
-    bool givenUp = false, singular = false;
+    bool givenUp = false, singular = false, spread = false;
     // A failed attempt starts again from a moved start; false once that is
     // not allowed (a given start, or the restarts used up).
     auto restart = [&] {
-        if (haveStart || restarts >= maxRestarts) {
+        if (haveStart || (restarts >= maxRestarts && (spread || n < 2))) {
             givenUp = true;
             return false;
         }
-        for (int i = 0; i < n; ++i) {
-            s[i].re += 0.1;
-            s[i].im += 0.1;
-            x[i] = s[i];
+        if (restarts >= maxRestarts) {
+            // Starts with equal variables keep Newton's steps on that line
+            // for a symmetric system, whose roots may all lie off it: the
+            // same family again with the variables spread apart.
+            spread = true;
+            restarts = 0;
+            for (int i = 0; i < n; ++i) s[i] = Complex(-0.55 + 0.5 * i, 0.0);
+        } else {
+            for (int i = 0; i < n; ++i) {
+                s[i].re += 0.1;
+                s[i].im += 0.1;
+            }
+            ++restarts;
         }
+        for (int i = 0; i < n; ++i) x[i] = s[i];
         k = 0;
-        ++restarts;
         return true;
     };
     for (;;) {
@@ -948,8 +977,9 @@ int NlsolveCore(SolverSystemFn f, void* frame, int n, Complex* x, bool haveStart
             r[i] = Complex(-F[i].re, -F[i].im);
         }
         for (int j = 0; j < n; ++j) {
-            double h = Abs(x[j]) * tol;
-            if (h == 0.0) h = tol;  // a zero coordinate still gets a step
+            // A step relative to x_j alone vanishes beside terms of order 1
+            // when x_j is tiny (10 (y - x^2) at y = 1e-20): it has a floor.
+            double h = std::max(Abs(x[j]) * tol, std::min(tol, 1.4901161193847656e-08));
             Complex saved = x[j];
             x[j].re += h;
             for (int i = 0; i < n; ++i)
@@ -1035,6 +1065,8 @@ int NlsolveCore(SolverSystemFn f, void* frame, int n, Complex* x, bool haveStart
         ReportError() << "The matrix is singular";
         return 10;
     }
+    // Every start of both families failed: NaN is no answer to take quietly.
+    if (givenUp && !haveStart) ReportWarning() << "nlsolve: search is failed";
     if (givenUp) k = niter;
     if (k >= niter) {
         const double nan = std::numeric_limits<double>::quiet_NaN();

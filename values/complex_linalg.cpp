@@ -234,7 +234,7 @@ int CComplexMatrix::Expm(CComplexMatrix& out) const
     }
     if (ThreadStopRequested()) return kKernelStopped;  // the copies below are long steps too
     CDense e;
-    if (int st = ExpmKernel<ComplexPolicy>(ToDense<ComplexPolicy>(*this), e)) return st;
+    if (int st = ExpmByBlocks<ComplexPolicy>(ToDense<ComplexPolicy>(*this), e)) return st;
     FromDense<ComplexPolicy>(e, out);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -900,6 +901,139 @@ int ExpmKernel(const DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename P:
         const double f = std::ldexp(1.0, step);
         for (auto& cell : E.data) cell = P::ScaleReal(f, cell);
         rest -= step;
+    }
+    return 0;
+}
+
+// Matrix exponential by blocks. The cells split, after a symmetric
+// permutation, into blocks of a block upper triangular form (the strongly
+// connected parts of the graph of non-zero cells); each diagonal block's
+// exponential is that of the block alone, so that one block overflowing, or
+// holding INF or NaN, leaves the others exact (expm([1, 0; 0, 800]) has e
+// beside INF, where one scaling for the whole matrix would lose it). Cells
+// between blocks come from the exponential of the cells joined to them, and
+// are exact zeros where no chain of non-zero cells leads from one block to
+// the other. Returns 0 or kKernelStopped.
+template <class P>
+int ExpmByBlocks(const DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename P::Scalar>& E)
+{
+    using S = typename P::Scalar;
+    const int n = A.rows;
+    // Tarjan's strongly connected components, iteratively; each component
+    // is completed after every component it reaches.
+    std::vector<int> comp(n, -1), index(n, -1), low(n, 0), stack, order;
+    std::vector<std::pair<int, int>> calls;  // (vertex, next column to look at)
+    std::vector<char> onStack(n, 0);
+    int counter = 0, comps = 0;
+    for (int root = 0; root < n; root++) {
+        if (index[root] >= 0) continue;
+        calls.push_back({root, 0});
+        index[root] = low[root] = counter++;
+        stack.push_back(root);
+        onStack[root] = 1;
+        while (!calls.empty()) {
+            auto& [v, next] = calls.back();
+            bool descended = false;
+            while (next < n) {
+                const int w = next++;
+                if (w == v || P::IsZero(A(v, w))) continue;
+                if (index[w] < 0) {
+                    index[w] = low[w] = counter++;
+                    stack.push_back(w);
+                    onStack[w] = 1;
+                    calls.push_back({w, 0});
+                    descended = true;
+                    break;
+                }
+                if (onStack[w]) low[v] = std::min(low[v], index[w]);
+            }
+            if (descended) continue;
+            const int done = v;
+            if (low[done] == index[done]) {
+                for (;;) {
+                    const int w = stack.back();
+                    stack.pop_back();
+                    onStack[w] = 0;
+                    comp[w] = comps;
+                    if (w == done) break;
+                }
+                comps++;
+            }
+            calls.pop_back();
+            if (!calls.empty()) low[calls.back().first] = std::min(low[calls.back().first], low[done]);
+        }
+    }
+    if (comps <= 1) return ExpmKernel<P>(A, E);
+    if (ThreadStopRequested()) return kKernelStopped;
+    // reach[x][y]: a chain of non-zero cells leads from component x to y.
+    // Components are numbered so that a cell (i, j) between two of them has
+    // comp[i] > comp[j]: reach is closed from the lowest numbers up.
+    // Rows of bits, 64 components a word.
+    const int words = (comps + 63) / 64;
+    std::vector<uint64_t> reach((size_t)comps * words, 0);
+    auto bit = [&](int x, int y) { return (reach[(size_t)x * words + y / 64] >> (y % 64)) & 1u; };
+    bool coupled = false;
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++)
+            if (comp[i] != comp[j] && !P::IsZero(A(i, j))) {
+                reach[(size_t)comp[i] * words + comp[j] / 64] |= uint64_t(1) << (comp[j] % 64);
+                coupled = true;
+            }
+    for (int x = 0; x < comps; x++)
+        for (int y = x - 1; y >= 0; y--)
+            if (bit(x, y))
+                for (int w = 0; w < words; w++) reach[(size_t)x * words + w] |= reach[(size_t)y * words + w];
+    E = DenseMatrix<S>(n, n);
+    for (auto& cell : E.data) cell = P::Zero();
+    if (coupled) {
+        // Coupled cells from the exponential of their group alone (the
+        // components joined by cells either way), so that a group apart
+        // that overflows cannot scale them away.
+        std::vector<int> group(n);
+        for (int i = 0; i < n; i++) group[i] = i;
+        auto find = [&](int i) {
+            while (group[i] != i) i = group[i] = group[group[i]];
+            return i;
+        };
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j < n; j++)
+                if (comp[i] != comp[j] && !P::IsZero(A(i, j))) group[find(i)] = find(j);
+        std::vector<std::vector<int>> groups(n);
+        for (int i = 0; i < n; i++) groups[find(i)].push_back(i);
+        for (const auto& g : groups) {
+            const int b = (int)g.size();
+            bool joined = false;
+            for (int i = 1; i < b && !joined; i++) joined = comp[g[i]] != comp[g[0]];
+            if (!joined) continue;
+            DenseMatrix<S> sub(b, b), whole;
+            for (int i = 0; i < b; i++)
+                for (int j = 0; j < b; j++) sub(i, j) = A(g[i], g[j]);
+            if (int st = ExpmKernel<P>(sub, whole)) return st;
+            for (int i = 0; i < b; i++)
+                for (int j = 0; j < b; j++)
+                    if (comp[g[i]] != comp[g[j]] && bit(comp[g[i]], comp[g[j]])) E(g[i], g[j]) = whole(i, j);
+        }
+    }
+    std::vector<std::vector<int>> members(comps);
+    for (int i = 0; i < n; i++) members[comp[i]].push_back(i);
+    for (const auto& m : members) {
+        const int b = (int)m.size();
+        if (b == 1) {
+            const S& a = A(m[0], m[0]);
+            const double re = P::Re(a), im = P::Im(a);
+            // A real cell alone is its exponential (exp(INF) = INF,
+            // exp(-INF) = 0, exp(NaN) = NaN).
+            if (im == 0.0) {
+                E(m[0], m[0]) = P::FromReal(std::exp(re));
+                continue;
+            }
+        }
+        DenseMatrix<S> block(b, b), eb;
+        for (int i = 0; i < b; i++)
+            for (int j = 0; j < b; j++) block(i, j) = A(m[i], m[j]);
+        if (int st = ExpmKernel<P>(block, eb)) return st;
+        for (int i = 0; i < b; i++)
+            for (int j = 0; j < b; j++) E(m[i], m[j]) = eb(i, j);
     }
     return 0;
 }

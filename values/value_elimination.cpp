@@ -301,7 +301,7 @@ int CValueMatrix::Expm(CValueMatrix& out) const
     }
     if (ThreadStopRequested()) return kKernelStopped;  // the copies below are long steps too
     VDense e;
-    if (int st = ExpmKernel<ValuePolicy>(ToDense<ValuePolicy>(*this), e)) return st;
+    if (int st = ExpmByBlocks<ValuePolicy>(ToDense<ValuePolicy>(*this), e)) return st;
     FromDense<ValuePolicy>(e, out);
     return 0;
 }

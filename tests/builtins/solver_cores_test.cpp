@@ -397,8 +397,10 @@ TEST(NlsolveCore, FailuresGiveNaNOrStatus)
         *f = Complex(std::fabs(f->re) + 1.0, 0.0);
         return 0;
     }};
+    CCaptureStream cap;
     EXPECT_EQ(NlsolveCore(SystemFnBox::Call, &none, 1, x, false, 1e-6, 20), 0);
     EXPECT_TRUE(std::isnan(x[0].re));
+    EXPECT_EQ(cap.messages, (std::vector<std::string>{"Warning: nlsolve: search is failed"}));
 
     SystemFnBox failing{[](int, const Complex*, int, Complex*) { return 68; }};
     x[0] = Complex(1, 0);

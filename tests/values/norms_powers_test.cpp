@@ -159,12 +159,38 @@ TEST(Expm, OverflowGivesSignedInfinities)
     }
 }
 
+// More than 64 blocks: the shift N of order 70 (each cell its own block,
+// chained) beside a cell of 800 apart: exp(N) has 1/k! on its k-th upper
+// diagonal, which the overflowing cell does not scale away.
+TEST(Expm, ChainedBlocksBesideAnOverflow)
+{
+    const int n = 71;
+    CComplexMatrix A(n, n), E;
+    for (int i = 0; i + 1 < n - 1; i++) A.Cell(i, i + 1) = Complex(1.0, 0.0);
+    A.Cell(n - 1, n - 1) = Complex(800.0, 0.0);
+    ASSERT_EQ(A.Expm(E), 0);
+    double factorial = 1.0;
+    for (int k = 0; k < n - 1; k++) {
+        if (k > 0) factorial *= k;
+        EXPECT_NEAR(E.Cell(0, k).re, 1.0 / factorial, 1e-14) << k;  // to the norm of exp(N), e
+        EXPECT_EQ(E.Cell(k + 1, k).re, 0.0) << k;
+    }
+    EXPECT_GT(E.Cell(0, n - 2).re, 0.0);
+    EXPECT_EQ(E.Cell(n - 1, n - 1).re, INFINITY);
+    EXPECT_EQ(E.Cell(0, n - 1).re, 0.0);
+}
+
 TEST(Expm, NaNInputEndsAndNonSquareIsReported)
 {
     CComplexMatrix E;
+    // NaN reaches the cells it is coupled to, not the blocks apart from it.
     ASSERT_EQ(RealMat(2, 2, {1, std::nan(""), 0, 1}).Expm(E), 0);
     ASSERT_EQ(E.Rows(), 2);
-    EXPECT_TRUE(std::isnan(E.Cell(0, 0).re));
+    EXPECT_TRUE(std::isnan(E.Cell(0, 1).re));
+    EXPECT_EQ(E.Cell(1, 0).re, 0.0);
+    EXPECT_NEAR(E.Cell(0, 0).re, 2.718281828459045, 1e-15);
+    ASSERT_EQ(RealMat(2, 2, {1, std::nan(""), 1, 1}).Expm(E), 0);
+    EXPECT_TRUE(std::isnan(E.Cell(1, 1).re));
 
     CCaptureStream cap;
     EXPECT_EQ(RealMat(1, 2, {1, 2}).Expm(E), 10);
