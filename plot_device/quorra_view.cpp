@@ -205,9 +205,7 @@ void CQuorraView::OnInitialUpdate()
     if (s.cx < 0 && s.cy < 0) SetViewSize(0, 0);
     else SetViewSize(s.cx, s.cy);
     SetWindowAll(m_hWnd);
-    // A frame not yet shown paints once it shows, at its first size.
-    if (m_hWnd && !::IsWindowVisible(m_hWnd)) ::InvalidateRect(m_hWnd, nullptr, TRUE);
-    else Redraw(nullptr);
+    Redraw(nullptr);
 }
 
 void CQuorraView::OnTimer(UINT_PTR id)
@@ -251,7 +249,8 @@ void CQuorraView::Redraw(const RECT* r)
     } else {
         ::InvalidateRect(m_hWnd, nullptr, TRUE);
     }
-    UpdateWindow();
+    // A frame not shown yet paints once it shows, at the size it shows at.
+    if (::IsWindowVisible(m_hWnd)) UpdateWindow();
 }
 
 void CQuorraView::SetFigureTitle(const std::string& text)
