@@ -3,9 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <mutex>
+#include <vector>
 
 #include "platform/afx/afx_ids.h"
 #include "platform/afx/win_thread.h"
+#include "platform/kernel/clock.h"
 #include "plot_device/graph_setting_dlg.h"
 #include "plot_device/main_frame.h"
 #include "plot_device/quorra_doc.h"
@@ -98,6 +102,70 @@ void CQuorraView::OnDraw(CDC* dc)
     DeleteDC(mem);
 }
 
+namespace {
+
+// Paint buffers a window gave up, for the next window that paints: a
+// program that opens window after window then paints most of them in
+// memory already touched instead of fresh pages. Few and small ones only,
+// and none kept past two seconds unused once any window gives one up.
+struct SpareBuffer {
+    HBITMAP bitmap;
+    SIZE size;
+    uint64_t since;
+};
+constexpr size_t kSpareBuffers = 2;
+constexpr int64_t kSparePixels = 1 << 20;
+constexpr uint64_t kSpareMs = 2000;
+struct SpareBuffers {
+    std::mutex lock;
+    std::vector<SpareBuffer> list;
+};
+// Outlives every thread, as a window's late destroy may still give one up.
+SpareBuffers& Spares()
+{
+    static auto* spares = new SpareBuffers;
+    return *spares;
+}
+
+// The smallest spare of at least this size, or null.
+HBITMAP TakeSpareBuffer(int width, int height, SIZE* size)
+{
+    SpareBuffers& spares = Spares();
+    std::lock_guard<std::mutex> g(spares.lock);
+    auto best = spares.list.end();
+    for (auto it = spares.list.begin(); it != spares.list.end(); ++it)
+        if (it->size.cx >= width && it->size.cy >= height &&
+            (best == spares.list.end() || (int64_t)it->size.cx * it->size.cy < (int64_t)best->size.cx * best->size.cy))
+            best = it;
+    if (best == spares.list.end()) return nullptr;
+    HBITMAP bitmap = best->bitmap;
+    *size = best->size;
+    spares.list.erase(best);
+    return bitmap;
+}
+
+void GiveUpBuffer(HBITMAP bitmap, SIZE size)
+{
+    std::vector<HBITMAP> freed;
+    {
+        SpareBuffers& spares = Spares();
+        std::lock_guard<std::mutex> g(spares.lock);
+        const uint64_t now = GetTickCount64();
+        std::erase_if(spares.list, [&](const SpareBuffer& b) {
+            if (now - b.since < kSpareMs) return false;
+            freed.push_back(b.bitmap);
+            return true;
+        });
+        if (spares.list.size() < kSpareBuffers && (int64_t)size.cx * size.cy <= kSparePixels)
+            spares.list.push_back(SpareBuffer{bitmap, size, now});
+        else
+            freed.push_back(bitmap);
+    }
+    for (HBITMAP b : freed) DeleteObject(b);
+}
+
+}  // namespace
+
 HBITMAP CQuorraView::PaintBuffer(HDC target, int width, int height)
 {
     if (m_paintBuffer && (m_paintBufferSize.cx < width || m_paintBufferSize.cy < height)) FreePaintBuffer();
@@ -106,9 +174,12 @@ HBITMAP CQuorraView::PaintBuffer(HDC target, int width, int height)
         RECT client{};
         if (m_hWnd) CWnd::GetClientRect(&client);
         const int w = std::max(width, (int)client.right), h = std::max(height, (int)client.bottom);
-        m_paintBuffer = CreateCompatibleBitmap(target, w, h);
-        if (!m_paintBuffer) return nullptr;
-        m_paintBufferSize = SIZE{w, h};
+        m_paintBuffer = TakeSpareBuffer(w, h, &m_paintBufferSize);
+        if (!m_paintBuffer) {
+            m_paintBuffer = CreateCompatibleBitmap(target, w, h);
+            if (!m_paintBuffer) return nullptr;
+            m_paintBufferSize = SIZE{w, h};
+        }
     }
     if (m_hWnd) CWnd::SetTimer(kPaintBufferTimer, 2000);
     return m_paintBuffer;
@@ -116,7 +187,7 @@ HBITMAP CQuorraView::PaintBuffer(HDC target, int width, int height)
 
 void CQuorraView::FreePaintBuffer()
 {
-    if (m_paintBuffer) DeleteObject(m_paintBuffer);
+    if (m_paintBuffer) GiveUpBuffer(m_paintBuffer, m_paintBufferSize);
     m_paintBuffer = nullptr;
     m_paintBufferSize = SIZE{0, 0};
 }
@@ -178,7 +249,8 @@ void CQuorraView::Redraw(const RECT* r)
     } else {
         ::InvalidateRect(m_hWnd, nullptr, TRUE);
     }
-    UpdateWindow();
+    // A frame not shown yet paints once it shows, at the size it shows at.
+    if (::IsWindowVisible(m_hWnd)) UpdateWindow();
 }
 
 void CQuorraView::SetFigureTitle(const std::string& text)

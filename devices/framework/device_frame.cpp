@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 static_assert(IDD_ABOUTBOX == kDeviceAboutDialogId);
@@ -19,9 +20,16 @@ int64_t Overlap(const RECT& a, const RECT& b)
     return w > 0 && h > 0 ? w * h : 0;
 }
 
+// The search below looks at every pair of places and windows: up to this
+// many shown windows it runs; past them the new window cascades from the
+// last place given, so a program that opens hundreds of windows spends the
+// same on its last as on its first.
+constexpr size_t kSearchedWindows = 12;
+
 struct ShownWindows {
     HWND self;
     std::vector<RECT> rects;
+    bool more = false;
 };
 
 BOOL CollectShown(HWND hwnd, LPARAM param)
@@ -32,46 +40,60 @@ BOOL CollectShown(HWND hwnd, LPARAM param)
         IsIconic(hwnd))
         return TRUE;
     RECT r;
-    if (GetWindowRect(hwnd, &r) && r.right > r.left && r.bottom > r.top) shown->rects.push_back(r);
+    if (!GetWindowRect(hwnd, &r) || r.right <= r.left || r.bottom <= r.top) return TRUE;
+    if (shown->rects.size() == kSearchedWindows) {
+        shown->more = true;
+        return FALSE;
+    }
+    shown->rects.push_back(r);
     return TRUE;
 }
 
-}  // namespace
+// The place last given, where the cascade goes on from.
+std::mutex g_lastPlaceLock;
+bool g_hasLastPlace = false;
+RECT g_lastPlace{};
 
-RECT PlaceWhereItShows(HWND self, RECT wanted)
+// The desktop draws its frame around the window: a title bar above, a border
+// on the other sides.
+struct Frame {
+    int side, top;
+    RECT Around(const RECT& r) const { return RECT{r.left - side, r.top - top, r.right + side, r.bottom + side}; }
+    // `wanted`'s size at (x, y), moved inside the work area; larger than the
+    // work area, its top left corner stays in reach.
+    RECT Inside(const RECT& work, const RECT& wanted, LONG x, LONG y) const
+    {
+        const LONG w = wanted.right - wanted.left, h = wanted.bottom - wanted.top;
+        x = std::max(work.left + side, std::min(x, work.right - side - w));
+        y = std::max(work.top + top, std::min(y, work.bottom - side - h));
+        return RECT{x, y, x + w, y + h};
+    }
+};
+
+RECT LeastCovering(const std::vector<RECT>& shown, const RECT& wanted, const RECT& work, const Frame& frame)
 {
-    RECT work;
-    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
-    // The desktop draws its frame around the window: a title bar above, a
-    // border on the other sides.
-    const int side = GetSystemMetrics(SM_CXFRAME), top = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
-    auto framed = [&](RECT r) { return RECT{r.left - side, r.top - top, r.right + side, r.bottom + side}; };
-    ShownWindows shown{self, {}};
-    EnumWindows(CollectShown, (LPARAM)&shown);
+    const int side = frame.side, top = frame.top;
     const int w = wanted.right - wanted.left, h = wanted.bottom - wanted.top;
     // Places along the work area's edges and beside each shown window.
     std::vector<LONG> xs{wanted.left, work.left + side, work.right - side - w};
     std::vector<LONG> ys{wanted.top, work.top + top, work.bottom - side - h};
-    for (const RECT& r : shown.rects) {
-        const RECT f = framed(r);
+    for (const RECT& r : shown) {
+        const RECT f = frame.Around(r);
         xs.insert(xs.end(), {f.right + side, f.left - side - w, r.left});
         ys.insert(ys.end(), {f.bottom + top, f.top - side - h, r.top});
     }
-    // Larger than the work area: its top left corner stays in reach.
-    auto inWork = [&](LONG v, LONG lo, LONG hi) { return std::max(lo, std::min(v, hi)); };
     struct Place {
         RECT at;
         int64_t cover;
     };
     std::vector<Place> places;
+    places.reserve(xs.size() * ys.size());
     int64_t least = -1;
     for (LONG x0 : xs)
         for (LONG y0 : ys) {
-            const LONG x = inWork(x0, work.left + side, work.right - side - w);
-            const LONG y = inWork(y0, work.top + top, work.bottom - side - h);
-            const RECT at{x, y, x + w, y + h};
+            const RECT at = frame.Inside(work, wanted, x0, y0);
             int64_t cover = 0;
-            for (const RECT& r : shown.rects) cover += Overlap(framed(at), framed(r));
+            for (const RECT& r : shown) cover += Overlap(frame.Around(at), frame.Around(r));
             places.push_back(Place{at, cover});
             if (least < 0 || cover < least) least = cover;
         }
@@ -92,6 +114,35 @@ RECT PlaceWhereItShows(HWND self, RECT wanted)
             best = &p;
     }
     return best ? best->at : wanted;
+}
+
+}  // namespace
+
+RECT PlaceWhereItShows(HWND self, RECT wanted)
+{
+    RECT work;
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    const Frame frame{GetSystemMetrics(SM_CXFRAME), GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME)};
+    ShownWindows shown{self, {}};
+    EnumWindows(CollectShown, (LPARAM)&shown);
+    std::lock_guard<std::mutex> g(g_lastPlaceLock);
+    if (shown.more) {
+        // A title bar down and right from the last place; past the work
+        // area's right or bottom edge, back to its left or top.
+        const int w = wanted.right - wanted.left, h = wanted.bottom - wanted.top;
+        LONG x = wanted.left, y = wanted.top;
+        if (g_hasLastPlace) {
+            x = g_lastPlace.left + frame.top;
+            y = g_lastPlace.top + frame.top;
+            if (x > work.right - frame.side - w) x = work.left + frame.side;
+            if (y > work.bottom - frame.side - h) y = work.top + frame.top;
+        }
+        g_lastPlace = frame.Inside(work, wanted, x, y);
+    } else {
+        g_lastPlace = LeastCovering(shown.rects, wanted, work, frame);
+    }
+    g_hasLastPlace = true;
+    return g_lastPlace;
 }
 
 IMPLEMENT_DYNAMIC(CDeviceFrame, CFrameWnd)

@@ -19,7 +19,9 @@
 // size kept) inside the work area to where it and the program's other shown
 // windows (the IDE, the other devices) cover each other least, the nearest
 // such place to `wanted` when several do as well. The desktop's frame around
-// each window counts as part of it.
+// each window counts as part of it. Past a dozen such windows the new one
+// cascades instead: a title bar down and right from the place last given,
+// back to the work area's left or top edge where it would leave it.
 RECT PlaceWhereItShows(HWND self, RECT wanted);
 
 class CDeviceFrame : public CFrameWnd {

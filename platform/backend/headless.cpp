@@ -47,7 +47,7 @@ BOOL HeadlessGetPixel(HWND hwnd, int x, int y, COLORREF* color)
     if (!s || !color) return FALSE;
     std::lock_guard<std::mutex> g(s->lock);
     if (x < 0 || y < 0 || x >= s->width || y >= s->height) return FALSE;
-    uint32_t p = s->pixels[(size_t)y * s->width + x];
+    uint32_t p = s->Pixels()[(size_t)y * s->width + x];
     *color = RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
     return TRUE;
 }
@@ -66,7 +66,7 @@ BOOL HeadlessCopySurface(HWND hwnd, std::vector<uint32_t>* pixels, SIZE* size)
     std::shared_ptr<CSurface> s = FindSurface(hwnd);
     if (!s || !pixels) return FALSE;
     std::lock_guard<std::mutex> g(s->lock);
-    *pixels = s->pixels;
+    *pixels = s->Pixels();
     if (size) *size = SIZE{s->width, s->height};
     return TRUE;
 }

@@ -41,7 +41,7 @@ bool AcquireRaster(CDc& dc, CRaster& r)
         r.lock = std::unique_lock<std::mutex>(dc.surface->lock);
         CSurface& s = *dc.surface;
         if (!s.alive) return false;
-        r.px = s.pixels.data();
+        r.px = s.Pixels().data();
         r.stride = s.width;
         r.ox = dc.offset.x;
         r.oy = dc.offset.y;

@@ -18,7 +18,15 @@ struct CSurface {
     int width = 0;
     int height = 0;
     int stride = 0;
+    // Empty until first used (Pixels()): a window sized again before it
+    // draws, as most are, touches only the memory of the size it shows at.
     std::vector<uint32_t> pixels;
+    // The pixels, white where nothing drew yet. Under `lock`.
+    std::vector<uint32_t>& Pixels()
+    {
+        if (pixels.empty()) pixels.assign((size_t)width * (size_t)height, 0x00FFFFFFu);
+        return pixels;
+    }
     // Rectangles changed since the back end last took them (surface coordinates).
     std::vector<RECT> dirty;
     // False once the window is gone: drawing into it does nothing.

@@ -36,7 +36,7 @@ void Allocate(CSurface& s, int width, int height)
     s.width = ClampSide(width);
     s.height = ClampSide(height);
     s.stride = s.width * 4;
-    s.pixels.assign((size_t)s.width * (size_t)s.height, 0x00FFFFFFu);
+    s.pixels.clear();
 }
 
 }   // namespace
@@ -97,7 +97,9 @@ bool ResizeSurface(HWND hwnd, int width, int height)
         const int w = std::min(ow, nw), h = std::min(oh, nh);
         const size_t need = (size_t)nw * (size_t)nh;
         std::vector<uint32_t>& px = s->pixels;
-        if (px.capacity() < need) {
+        if (px.empty()) {
+            // Nothing drew yet: the new size is white as it stands.
+        } else if (px.capacity() < need) {
             std::vector<uint32_t> grown(need, 0x00FFFFFFu);
             for (int y = 0; y < h; y++) std::copy_n(&px[(size_t)y * ow], w, &grown[(size_t)y * nw]);
             px.swap(grown);

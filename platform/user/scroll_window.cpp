@@ -13,6 +13,7 @@ void MovePixels(CSurface& s, RECT src, int dx, int dy)
 {
     int w = src.right - src.left;
     if (w <= 0) return;
+    s.Pixels();
     auto row = [&](int y) {
         uint32_t* p = s.pixels.data() + (size_t)y * (size_t)s.width;
         memmove(p + src.left + dx, p + src.left, (size_t)w * sizeof(uint32_t));

@@ -140,7 +140,7 @@ TEST(DemoScene, AHeadlessWindowPaintsItAndAPixelTableMatches)
     DestroyWindow(h);
     EXPECT_EQ(SetPixel(dc, 1, 1, 0), 0u);
     EXPECT_EQ(GetPixel(dc, 1, 1), CLR_INVALID);
-    EXPECT_EQ(surface->pixels[1 * 320 + 1], 0xFFFFFFu);
+    EXPECT_EQ(surface->Pixels()[1 * 320 + 1], 0xFFFFFFu);
     ReleaseDC(h, dc);
 }
 

@@ -3,6 +3,8 @@
 #include "platform/user/user.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 LRESULT PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
@@ -61,6 +63,28 @@ TEST(SurfaceStore, DirtyRectanglesAreClippedAndCoveredOnesDropped)
     DestroyWindow(h);
 }
 
+// A window sized again before anything drew, as a device window is before it
+// shows: its image takes the memory of the new size only, white.
+TEST(SurfaceStore, AWindowSizedBeforeItDrawsHoldsOnlyItsNewSize)
+{
+    HWND h = MakeWindow(WS_POPUP, 0, 0, 640, 480);
+    ASSERT_TRUE(h);
+    ASSERT_TRUE(SetWindowPos(h, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+    std::shared_ptr<CSurface> s = FindSurface(h);
+    ASSERT_TRUE(s);
+    HDC dc = GetDC(h);
+    SetPixel(dc, 299, 199, RGB(9, 9, 9));
+    ReleaseDC(h, dc);
+    {
+        std::lock_guard<std::mutex> g(s->lock);
+        ASSERT_EQ(s->pixels.size(), 300u * 200u);
+        EXPECT_LE(s->pixels.capacity(), 300u * 200u);
+        EXPECT_EQ(std::count(s->pixels.begin(), s->pixels.end(), 0x00FFFFFFu), 300 * 200 - 1);
+        EXPECT_EQ(s->pixels.back(), 0x00090909u);
+    }
+    DestroyWindow(h);
+}
+
 // Resized back and forth, wider and narrower, taller and shorter (the
 // surface keeps its memory and moves the rows within it): the pixels the
 // two sizes share stay where they were, and everything new is white.
@@ -73,7 +97,7 @@ TEST(SurfaceStore, ResizingKeepsTheSharedPixelsAndWhitensTheRest)
     auto paint = [&] {
         std::lock_guard<std::mutex> g(s->lock);
         for (int y = 0; y < s->height; y++)
-            for (int x = 0; x < s->width; x++) s->pixels[(size_t)y * s->width + x] = (uint32_t)(y * 1000 + x);
+            for (int x = 0; x < s->width; x++) s->Pixels()[(size_t)y * s->width + x] = (uint32_t)(y * 1000 + x);
     };
     const SIZE sizes[] = {{50, 10}, {20, 40}, {60, 60}, {10, 10}, {60, 5}, {5, 60}, {33, 33}, {33, 20}, {40, 20}};
     SIZE was{30, 20};

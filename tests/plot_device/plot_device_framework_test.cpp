@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -331,6 +332,54 @@ TEST(PlotDeviceFramework, TwoWindowsDoNotBlockEachOther)
     EXPECT_EQ(a.link->Close(), 1);
     EXPECT_FALSE(IsWindow(about));
     EXPECT_EQ(host.destroyed.load(), 2);
+}
+
+// Windows without a place of their own: the first ones open apart while the
+// work area has room; once a dozen others show, each opens a title bar down
+// and right from the one before, back to the work area's edge where it would
+// leave it.
+TEST(PlotDevicePlace, WindowsOpenApartThenCascade)
+{
+    ScopedDeviceTest scope;
+    CFakePlotHost host;
+    RECT work;
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    const int side = GetSystemMetrics(SM_CXFRAME), top = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+    auto framed = [&](RECT r) { return RECT{r.left - side, r.top - top, r.right + side, r.bottom + side}; };
+    std::vector<std::unique_ptr<Device>> devices;
+    std::vector<RECT> at;
+    // Enough that the cascade reaches the work area's bottom edge.
+    for (int i = 0; i < 44; i++) {
+        devices.push_back(std::make_unique<Device>(host));
+        ASSERT_NE(devices.back()->thread, nullptr);
+        const HWND frame = devices.back()->Frame();
+        ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(frame) != FALSE; }, kWait));
+        RECT r;
+        ASSERT_TRUE(GetWindowRect(frame, &r));
+        const RECT f = framed(r);
+        EXPECT_TRUE(f.left >= work.left && f.top >= work.top && f.right <= work.right && f.bottom <= work.bottom) << i;
+        at.push_back(r);
+    }
+    const int w = at[0].right - at[0].left, h = at[0].bottom - at[0].top;
+    // Four fit side by side on the screen: none of them meets another.
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < i; j++) {
+            RECT both;
+            const RECT a = framed(at[i]), b = framed(at[j]);
+            EXPECT_FALSE(IntersectRect(&both, &a, &b)) << i << " meets " << j;
+        }
+    int wrapped = 0;
+    for (size_t i = 13; i < at.size(); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(at[i].right - at[i].left, w);
+        EXPECT_EQ(at[i].bottom - at[i].top, h);
+        const LONG x = at[i - 1].left + top, y = at[i - 1].top + top;
+        EXPECT_EQ(at[i].left, x > work.right - side - w ? work.left + side : x);
+        EXPECT_EQ(at[i].top, y > work.bottom - side - h ? work.top + top : y);
+        wrapped += y > work.bottom - side - h;
+    }
+    EXPECT_GT(wrapped, 0);
+    for (auto& d : devices) EXPECT_EQ(d->link->Close(), 1);
 }
 
 // Two host threads plot into two device windows at once; each window's

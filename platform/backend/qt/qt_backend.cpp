@@ -1070,7 +1070,7 @@ public:
             std::lock_guard<std::mutex> g(s->lock);
             rects.swap(s->dirty);
             std::lock_guard<std::mutex> f(w->lock);
-            if (w->width != s->width || w->height != s->height) {
+            if (w->width != s->width || w->height != s->height || w->front.size() != s->Pixels().size()) {
                 w->width = s->width;
                 w->height = s->height;
                 w->front = s->pixels;
