@@ -16,7 +16,12 @@ solvex and det, fzero, nlsolve and str2num; quadratures, oscillating ones
 among them; the extremes group: the complex elementary functions, sign, the
 reciprocal and the quotient at subnormal, huge and infinite parts, cond of
 singular and scaled matrices in every norm, pinv of zero, lu of subnormal
-matrices, fming's tolerance and fmins2 in Rosenbrock's valley), runs them in batch programs through `build/out/veldra --run`,
+matrices, fming's tolerance and fmins2 in Rosenbrock's valley; the residue group: mod
+and rem over a grid of tiny divisors, quotients beyond 2^53 and subnormal
+operands; the range-points group: points of a..h..b, fvec and the for loop
+against start + (k-1) step, the last at most the stop; the infinite-cell group:
+real products, det and vector norms with INF and NaN cells; the near-one
+group: the real part of log and log10 near |z| = 1), runs them in batch programs through `build/out/veldra --run`,
 runs the same calls through `octave-cli` when it is found, and computes exact
 values in 40-digit arithmetic with mpmath (python3-mpmath).
 
@@ -48,9 +53,9 @@ Conventions of the language (kept; Octave answers otherwise):
   polyroots-tol  polyroots deflates when a subdiagonal falls below tol = 1e-12
                  (its documented default) of its neighbours: roots are within
                  n cond (1e-12 + 64 eps) of the exact ones, not within eps.
-  exact-mod      mod and rem are x - floor(x/y) y and x - fix(x/y) y in double
-                 arithmetic, exact for the doubles given: mod(0.3, 0.1) =
-                 0.09999999999999998; Octave snaps to 0.
+  exact-mod      mod and rem are the exact residue of the doubles given (C's
+                 fmod, then mod takes the sign of y): mod(0.3, 0.1) =
+                 0.09999999999999998, mod(1e22, 7) = 4; Octave snaps to 0.
   singular-error inv, solve, solvex and the matrix division report a singular
                  matrix as an error, and nlsolve a singular Jacobian; Octave
                  warns and answers.
@@ -79,6 +84,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+from fractions import Fraction
 
 try:
     import mpmath as mp
@@ -453,6 +459,7 @@ def build_calls(rng):
                               conventions=("quad-tol",)))
     calls += range_end_calls()
     calls += extreme_argument_calls()
+    calls += fifth_calls()
     return calls
 
 
@@ -740,11 +747,98 @@ def range_calls():
 
 
 def mod_rem(name, x, y):
-    """mod and rem as the language defines them: the formula in doubles."""
-    if name == "mod":
-        return x if y == 0 else x - math.floor(x / y) * y
-    q = x / y
-    return x - (math.floor(q) if q >= 0 else math.ceil(q)) * y
+    """mod and rem as the language defines them: the exact residue of the two
+    doubles (in rationals), mod taking the sign of y."""
+    if name == "mod" and y == 0:
+        return x
+    q = Fraction(x) / Fraction(y)
+    whole = math.floor(q) if name == "mod" or q >= 0 else math.ceil(q)
+    return float(Fraction(x) - whole * Fraction(y))
+
+
+def fifth_calls():
+    """Residues, range points, infinite cells and logarithms near |z| = 1:
+    each against its exact value."""
+    calls = []
+    one = lambda v: (lambda: [mp.mpc(v)])
+    inf, nan = math.inf, math.nan
+    # Residues: tiny divisors, quotients beyond 2^53, subnormal operands.
+    xs = [7.0, -7.0, 1.0, 1e17, -1e17, 1e22, 9007199254740994.0, -1e300, 5e-324, 0.3, 123.456]
+    ys = [1e-5, -1e-5, 5e-324, 1e-300, 3.0, -3.0, 7.0, 0.1, -2.5e-8]
+    for x in xs:
+        for y in ys:
+            for name in ("mod", "rem"):
+                calls.append(Call("residue", "%s(%s, %s)" % (name, num(x), num(y)),
+                                  "%s(%s, %s)" % (name, onum(x), onum(y)),
+                                  exact=(lambda n=name, x=x, y=y: [mp.mpc(mod_rem(n, x, y))]),
+                                  tol=("abs", 0.0), conventions=("exact-mod",)))
+    # Range points: start + (k-1) step, the last never past the stop.
+    def point(a, h, b, k):
+        x = float(Fraction(a) + (k - 1) * Fraction(h))
+        return min(x, b) if h > 0 else max(x, b)
+    for a, h, b, ks in ((0.0, 0.01, 100.0, (2, 5001, 7777, 10001)), (0.0, 0.1, 1000.0, (3, 5001, 10001)),
+                        (1.0, -0.1, 0.0, (4, 8, 11)), (0.1, 0.1, 7.3, (3, 50, 73)),
+                        (-5.0, 1.0 / 3, 5.0, (2, 16, 31)), (1e-3, 1e-4, 2e-3, (7, 11))):
+        n = int(round((b - a) / h)) + 1
+        for k in ks:
+            calls.append(Call("range-points", "range_at(%s, %s, %s, %d)" % (num(a), num(h), num(b), k),
+                              "(%s:%s:%s)(%d)" % (onum(a), onum(h), onum(b), k),
+                              exact=one(point(a, h, b, k)), tol=("abs", 0.0)))
+        calls.append(Call("range-points", "fvec_at(%s, %s, %s, %d)" % (num(a), num(b), num(h), n),
+                          "(%s:%s:%s)(end)" % (onum(a), onum(h), onum(b)),
+                          exact=one(point(a, h, b, n)), tol=("abs", 0.0)))
+        calls.append(Call("range-points", "for_last(%s, %s, %s)" % (num(a), num(b), num(h)),
+                          "(%s:%s:%s)(end)" % (onum(a), onum(h), onum(b)),
+                          exact=one(point(a, h, b, n)), tol=("abs", 0.0)))
+    # Infinite and NaN cells in real products, determinants and vector norms.
+    for vexpr, oexpr, cells in (
+            ("[1, 2] * [INF; 1]", "[1, 2] * [Inf; 1]", [inf]),
+            ("[1, 2; 3, 4] * [INF, 0; 0, 1]", "[1, 2; 3, 4] * [Inf, 0; 0, 1]", [inf, 2, inf, 4]),
+            ("[-1, 2] * [INF; -INF]", "[-1, 2] * [Inf; -Inf]", [-inf]),
+            ("[NAN, 1] * [1; 1]", "[NaN, 1] * [1; 1]", [nan]),
+            ("det([INF, 0; 0, 1])", "det([Inf, 0; 0, 1])", [inf]),
+            ("det([2, 1; 1, INF])", "det([2, 1; 1, Inf])", [inf]),
+            ("det([INF, 0; 0, -1])", "det([Inf, 0; 0, -1])", [-inf]),
+            ("norm([1, NAN], INF)", "norm([1, NaN], Inf)", [nan]),
+            ("norm([1, NAN], -INF)", "norm([1, NaN], -Inf)", [nan]),
+            ("norm([NAN, 1], INF)", "norm([NaN, 1], Inf)", [nan]),
+            ("polysub([1, NAN], [0, NAN])", "[1, NaN]", [1, nan]),
+            ("polysum([1, INF], [0, -INF])", "[1, NaN]", [1, nan])):
+        calls.append(Call("infinite-cell", vexpr, oexpr,
+                          exact=(lambda cells=cells: [mp.mpc(mp.mpf(c)) for c in cells]), tol=("abs", 0.0)))
+    for v, p in (([1e200, 1e200], -2), ([1e-200, 1e-200], -2), ([1e300, 3e300, 2e300], -1),
+                 ([1e-300, 5e-301], -3), ([3, 4], -1)):
+        calls.append(Call("infinite-cell", "norm(%s, %s)" % (vmat([v]), num(p)), "norm(%s, %s)" % (omat([v]), onum(p)),
+                          exact=(lambda v=v, p=p: [mp.mpc(mp.fsum(mp.mpf(x) ** p for x in v) ** (mp.mpf(1) / p))]),
+                          tol=("rel", 8 * EPS)))
+    # Polynomials: Horner's rule, a matrix X cell by cell, deconv by a zero top.
+    for p, x, value in (([0, 0, 1e-300], 1e200, mp.mpf(1e-300) * mp.mpf(1e200) ** 2),
+                        ([1, 0, 0, 0, 0, 1e-310], 1e62, 1 + mp.mpf(1e-310) * mp.mpf(1e62) ** 5)):
+        calls.append(Call("polynomials", "poly(%s, %s)" % (vmat([p]), num(x)),
+                          "polyval(fliplr(%s), %s)" % (omat([p]), onum(x)), exact=one(value), tol=("rel", 4 * EPS)))
+    calls.append(Call("polynomials", "poly([1, 2, 3], [1, 2; 3, 4])", "polyval([3, 2, 1], [1, 2; 3, 4])",
+                      exact=lambda: [mp.mpc(c) for c in (6, 17, 34, 57)], tol=("abs", 0.0)))
+    calls.append(Call("polynomials", "deconv_h([1, 2, 1], [1, 0])", "[1, 2, 1]",
+                      exact=lambda: [mp.mpc(c) for c in (1, 2, 1)], tol=("abs", 0.0)))
+    calls.append(Call("polynomials", "deconv_r([1, 2, 1], [1, 0])", "0", exact=one(0), tol=("abs", 0.0)))
+    calls.append(Call("elementary", "gamma(-0)", "gamma(-0)", exact=one(-mp.inf), tol=("abs", 0.0)))
+    # Logarithms near |z| = 1: the real part against its own size.
+    near = [(1, 1e-10), (1, 1e-5), (0.99999, 0), (0.6, 0.8), (-1, 1e-8), (0.8, -0.6), (1 - 1e-12, 1e-7),
+            (math.cos(1.0), math.sin(1.0)), (-0.7071067811865476, 0.7071067811865476), (1.0000001, -1e-4)]
+    for _ in range(10):
+        t = rng_near.uniform(-math.pi, math.pi)
+        r = 1 + rng_near.choice([-1, 1]) * 10 ** rng_near.uniform(-14, -3)
+        near.append((r * math.cos(t), r * math.sin(t)))
+    for re_, im_ in near:
+        for fn, mfn in (("log", mp.log), ("log10", mp.log10)):
+            calls.append(Call("near-one", "real(%s(%s))" % (fn, vcomplex(re_, im_)),
+                              "real(%s(%s))" % (fn, ocomplex(re_, im_)),
+                              exact=(lambda m=mfn, z=(re_, im_): [mp.mpc(mp.re(m(mp.mpc(*z))))]),
+                              tol=("rel", 4 * EPS)))
+    return calls
+
+
+rng_near = random.Random(104)
 
 
 QUADS = [
@@ -772,6 +866,13 @@ EXTRA_FUNCTIONS = ["function y = q_log(x)\n  y = log(x);\nend",
                    "function r = q_t3(x, y, z)\n  r = x - y;\nend"]
 EXTRA_FUNCTIONS += RANGE_FUNCTIONS
 EXTRA_FUNCTIONS += EXTREME_HELPERS
+EXTRA_FUNCTIONS += [
+    "function v = range_at(a, h, b, k)\n  r = a..h..b;\n  v = r[k];\nend",
+    "function v = fvec_at(a, b, h, k)\n  r = fvec(a, b, h);\n  v = r[k];\nend",
+    "function v = for_last(a, b, h)\n  for (t = a:b:h)\n    v = t;\n  end\nend",
+    "function h = deconv_h(p, q)\n  [h, r] = deconv(p, q);\nend",
+    "function r = deconv_r(p, q)\n  [h, r] = deconv(p, q);\nend",
+]
 
 
 def matrix_call(vfmt, ofmt, rows, fn, tolkind, conventions=()):

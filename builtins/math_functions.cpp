@@ -447,22 +447,30 @@ int RpowCell(const CValue& x, const CValue& y, CValue& out)
 
 double GammaOf(double x)
 {
-    if (x <= 0.0 && x == std::floor(x)) return INFINITY;  // the poles, whatever the side
+    // The poles: the limit from the side a zero's sign names, +INF at -1, -2, ...
+    if (x == 0.0) return std::copysign(INFINITY, x);
+    if (x < 0.0 && x == std::floor(x)) return INFINITY;
     // exp(lgamma) loses the last digits (gamma(5) would not be 24); tgamma
     // is exact at the integers and keeps the sign for negative arguments.
     return std::tgamma(x);
 }
 
+// fmod's residue is exact for any two doubles, where x - floor(x/y)*y loses
+// it once x/y rounds (a tiny y, or a quotient beyond 2^53). An exact zero is +0.
 double ModOf(double x, double y)
 {
     if (y == 0.0) return x;
-    return x - std::floor(x / y) * y;
+    double r = std::fmod(x, y);
+    if (r == 0.0) return 0.0;
+    // mod takes the sign of y: a residue of the other sign moves by one period.
+    if ((r < 0.0) != (y < 0.0)) r += y;
+    return r;
 }
 
 double RemOf(double x, double y)
 {
-    double q = x / y;
-    return x - FixOf(q) * y;
+    double r = std::fmod(x, y);
+    return r == 0.0 ? 0.0 : r;
 }
 
 #define UNARY_HANDLER(Fn, Name, RealRule, CplxRule) \

@@ -66,6 +66,6 @@ StatusWord MathPolar(CValue* x, CValue* a, CValue* out);
 StatusWord MathRpow(CValue* x, CValue* y, CValue* out);
 
 // The scalar rules, for other handlers.
-double GammaOf(double x);   // signed; +INF at 0, -1, -2, ...
+double GammaOf(double x);   // signed; the sign of a zero at 0, +INF at -1, -2, ...
 double ModOf(double x, double y);
 double RemOf(double x, double y);

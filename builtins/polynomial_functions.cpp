@@ -104,9 +104,12 @@ StatusWord BuiltinDeconv(CValue* p, CValue* q, CValue* out)
     const CValueMatrix& a = p->Matrix();
     CValue* dividend = CopyValueRow(a.Cols(), a.Row(0));  // taken over by the division
     if (!dividend) return ERR_INTERNAL;
-    CPolynomial quotient, remainder;
+    CPolynomial quotient, remainder, divisor = FromRow(*q);
+    // Zero top coefficients of the divisor are no part of its degree: dividing
+    // by them would give infinities.
+    divisor.TrimLeadingZeros();
     // Remainder cells this small above the constant term count as zero.
-    if (int st = quotient.Divide(dividend, a.Cols(), FromRow(*q), remainder, 1e-12)) return st;
+    if (int st = quotient.Divide(dividend, a.Cols(), divisor, remainder, 1e-12)) return st;
     CValue result;
     CValueMatrix& r = result.MakeMatrix(1, 2);
     if (r.Cols() != 2) return ERR_INTERNAL;

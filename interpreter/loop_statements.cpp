@@ -138,19 +138,33 @@ StatusWord CForStatement::Execute(CValue*)
         int64_t n;
         if (!PassCount((b - a) / h + 1, n)) return ERR_SCALAR_OPERANDS;
         *at = start;
+        // Pass k+1 takes a + k h, computed so rather than summed up, and the
+        // last never passes the end. The body may change the variable: the
+        // step then goes on from its number, counted from there.
+        double origin = a, placed = a;
+        int64_t from = 0;  // the pass whose number origin is
+        bool moved = false;
         for (int64_t k = 1; k <= n; ++k) {
             s = RunPass(body);
             if (!AfterPass(s)) return s;
             if (k == n) break;
             if ((s = lookUp())) return s;
             CValue& var = *at;
-            // The body may have changed the variable: the step goes on from its number.
-            if (var.Type() == VT_REAL)
-                var.Real() += h;
-            else if (var.Type() == VT_COMPLEX)
-                var.ComplexRef().re += h;
+            double* number = var.Type() == VT_REAL      ? &var.Real()
+                             : var.Type() == VT_COMPLEX ? &var.ComplexRef().re
+                                                        : nullptr;
+            if (number && *number != placed) {
+                origin = *number;
+                from = k - 1;
+                moved = true;
+            }
+            double next = std::fma((double)(k - from), h, origin);
+            if (!moved && (h > 0 ? next > b : next < b)) next = b;
+            if (number)
+                *number = next;
             else
-                var.SetReal(a + (double)k * h);
+                var.SetReal(next);
+            placed = next;
         }
         return 0;
     }

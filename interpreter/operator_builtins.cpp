@@ -92,26 +92,41 @@ StatusWord BuiltinFvec(CValue* start, CValue* stop, CValue* step, CValue* out)
     if (m.Cols() != n) return ERR_SCALAR_OPERANDS;
     m.Cell(0, 0).Swap(first);
     int i = 1;
+    // Point k is start + k step, each computed on its own: a running sum
+    // would carry k roundings and walk past the stop.
     if (m.Cell(0, 0).Type() == VT_REAL && step->Type() == VT_REAL) {
-        // Real plus Real is a plain sum: the same additions as the loop below,
-        // without a copy and the operator's dispatch per cell.
         CValue* row = m.Row(0);
-        const double s = step->Real();
-        double x = row[0].Real();
+        const double s = step->Real(), a = row[0].Real();
+        // The count is rounded to the nearest whole within 1e-14: the last
+        // point is then kept at the stop, never beyond it.
+        double b = s > 0 ? INFINITY : -INFINITY;
+        if (stop->Type() == VT_REAL)
+            b = stop->Real();
+        else if (stop->Type() == VT_COMPLEX)
+            b = stop->ComplexRef().re;
         CRealCells cells;
         // Out of memory: the loop below meets it as before. A long range
         // looks at the stop between blocks.
         while (i < n) {
             const int end = n - i > kRangeStopBlock ? i + kRangeStopBlock : n;
-            for (; i < end && cells.Make(row[i], x + s); ++i) x += s;
+            for (; i < end; ++i) {
+                double x = std::fma((double)i, s, a);
+                if (s > 0 ? x > b : x < b) x = b;
+                if (!cells.Make(row[i], x)) break;
+            }
             if (i < end) break;
             if (i < n && ThreadStopRequested()) return ERR_STOPPED;
         }
     }
     for (; i < n; ++i) {
         if ((i & (kRangeStopBlock - 1)) == 0 && ThreadStopRequested()) return ERR_STOPPED;
-        m.Cell(0, i) = m.Cell(0, i - 1);
-        if (int st = ValueAdd(m.Cell(0, i), *step)) {
+        CValue offset((double)i);
+        int st = ValueMul(offset, *step);
+        if (!st) {
+            m.Cell(0, i) = m.Cell(0, 0);
+            st = ValueAdd(m.Cell(0, i), offset);
+        }
+        if (st) {
             out->Swap(v);
             return st;
         }

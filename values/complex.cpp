@@ -352,12 +352,57 @@ void ComplexTan(Complex& out, const Complex& z)
     out = Complex(re, im);
 }
 
+namespace {
+
+// a + b exactly as s + err (Knuth's two-sum).
+inline void TwoSum(double a, double b, double& s, double& err)
+{
+    s = a + b;
+    const double v = s - a;
+    err = (a - (s - v)) + (b - v);
+}
+
+// x^2 + y^2 - 1 for 0.5 <= x < 2, 0 <= y <= x, as high + low, with the
+// cancellation kept out: (x-1) is exact there, x^2 - 1 = (x-1)^2 + 2(x-1),
+// and the squares are split into their exact high and low parts.
+double SquaresLessOne(double x, double y, double& low)
+{
+    const double d = x - 1;
+    const double dd = d * d, ddLow = std::fma(d, d, -dd);
+    const double yy = y * y, yyLow = std::fma(y, y, -yy);
+    double s, e, t, f;
+    TwoSum(2 * d, yy, s, e);
+    TwoSum(s, dd, t, f);
+    const double rest = e + f + ddLow + yyLow;
+    const double high = t + rest;
+    low = (t - high) + rest;
+    return high;
+}
+
+}  // namespace
+
 void ComplexLog(Complex& out, const Complex& z)
 {
     double angle = std::atan2(z.im, z.re);
     if (std::isnan(angle)) {
         out = Complex(angle, angle);
         return;
+    }
+    const double ax = std::fabs(z.re), ay = std::fabs(z.im);
+    const double big = std::fmax(ax, ay), small = std::fmin(ax, ay);
+    if (big >= 0.5 && big < 2 && small < 1) {
+        // Near |z| = 1 log|z| is small beside the rounding of |z| itself:
+        // log1p of |z|^2 - 1 formed without cancellation.
+        double low;
+        const double u = SquaresLessOne(big, small, low);
+        if (std::fabs(u) < 0.5) {
+            // log1p(u + low) to first order in low; for a tiny u the terms
+            // below u join first, so that u is rounded once.
+            const double l = std::fabs(u) < 1e-6 ? u + (low - u * u * (0.5 - u / 3))
+                                                 : std::log1p(u) + low / (1 + u);
+            out = Complex(0.5 * l, angle);
+            return;
+        }
     }
     int e = 0;
     double m = ComplexAbs(z, e);

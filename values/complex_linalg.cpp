@@ -115,16 +115,21 @@ double CComplexMatrix::VectorNorm(double p) const
         double best = ComplexAbsOf(cell(0));
         for (int k = 1; k < n; k++) {
             double a = ComplexAbsOf(cell(k));
+            if (std::isnan(a)) return a;  // a NaN cell makes the norm NaN, as in every other order
             if (p > 0 ? a > best : a < best) best = a;
         }
         return best;
     }
-    // For p > 0 the moduli are scaled by the largest one: (sum |x/m|^p)^(1/p) m
-    // neither overflows nor underflows where the norm itself does not.
+    // The moduli are scaled by the one that dominates, the largest for p > 0
+    // and the smallest for p < 0: (sum |x/m|^p)^(1/p) m neither overflows nor
+    // underflows where the norm itself does not.
     double scale = 1.0;
-    if (p > 0) {
-        double m = 0.0;
-        for (int k = 0; k < n; k++) m = std::fmax(m, ComplexAbsOf(cell(k)));
+    if (p != 0) {
+        double m = p > 0 ? 0.0 : INFINITY;
+        for (int k = 0; k < n; k++) {
+            const double a = ComplexAbsOf(cell(k));
+            m = p > 0 ? std::fmax(m, a) : std::fmin(m, a);
+        }
         if (m > 0 && !std::isinf(m)) scale = m;
     }
     double sum = 0.0;

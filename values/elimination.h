@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -152,6 +153,21 @@ int LU(const typename P::Matrix& a, typename P::Matrix& l, typename P::Matrix& u
     return 0;
 }
 
+// det * pivot for the determinant's running product. Two complex cells with
+// no imaginary part multiply as reals: an infinite pivot would otherwise give
+// the product a NaN imaginary part (INF * 0) and spoil the rest.
+template <class P>
+void DiagonalProduct(typename P::Cell& out, const typename P::Cell& det, const typename P::Cell& pivot)
+{
+    if constexpr (std::is_same_v<typename P::Cell, Complex>) {
+        if (det.im == 0.0 && pivot.im == 0.0) {
+            out = Complex(det.re * pivot.re, 0.0);
+            return;
+        }
+    }
+    P::Mul(out, det, pivot);
+}
+
 // Determinant by elimination on w itself (left reduced); det receives it.
 // Not square or empty: reported, det = 0. Returns 0, 10 or kStopped (det = 0).
 template <class P>
@@ -179,7 +195,7 @@ int Determinant(typename P::Matrix& w, typename P::Cell& det)
             return 0;
         }
         if (e > 0) P::Neg(det, det);
-        P::Mul(t, det, w.Cell(k, k));
+        DiagonalProduct<P>(t, det, w.Cell(k, k));
         if (P::InProductRange(t)) {
             P::Assign(det, t);
         } else {
@@ -189,7 +205,7 @@ int Determinant(typename P::Matrix& w, typename P::Cell& det)
             P::Assign(t, w.Cell(k, k));
             P::ScaleByPowerOfTwo(t, -ep);
             P::ScaleByPowerOfTwo(det, -ed);
-            P::Mul(det, det, t);
+            DiagonalProduct<P>(det, det, t);
             exp += (long)ed + ep;
         }
         for (int i = k + 1; i < n; i++) {

@@ -490,8 +490,19 @@ bool Product(const CComplexMatrix& a, const CComplexMatrix& b, CComplexMatrix& o
     }
     if (stopped) return false;
     t = CComplexMatrix(a.m_nRows, b.m_nCols);
+    // Real operands make a real product: their complex one would turn an
+    // infinite cell's INF * 0 into a NaN imaginary part.
+    const bool real = !HasImaginary(a) && !HasImaginary(b);
     for (int i = 0; i < a.m_nRows; i++) {
         if ((i & 63) == 63 && ThreadStopRequested()) return false;
+        if (real) {
+            for (int j = 0; j < b.m_nCols; j++) {
+                double s = 0.0;
+                for (int k = 0; k < a.m_nCols; k++) s += a.m_pRows[i][k].re * b.m_pRows[k][j].re;
+                t.m_pRows[i][j] = Complex(s, 0.0);
+            }
+            continue;
+        }
         for (int j = 0; j < b.m_nCols; j++) {
             double sr = 0.0, si = 0.0;
             for (int k = 0; k < a.m_nCols; k++) {

@@ -5,7 +5,6 @@
 
 #include "values/elementary.h"
 #include "values/operators.h"
-#include "values/power.h"
 #include "values/stop_probe.h"
 #include "values/value_matrix.h"
 
@@ -15,6 +14,14 @@ const CValue& RealZero()
 {
     static const CValue zero(0.0);
     return zero;
+}
+
+// A number is a zero coefficient when both its parts are; a NaN never is.
+bool IsZeroCoefficient(const CValue& c)
+{
+    if (c.Type() == VT_REAL) return c.Real() == 0.0;
+    if (c.Type() == VT_COMPLEX) return c.ComplexRef().re == 0.0 && c.ComplexRef().im == 0.0;
+    return ValueEquals(c, RealZero());
 }
 
 }  // namespace
@@ -64,7 +71,7 @@ bool CPolynomial::TrimLeadingZeros()
 {
     if (m_nCount == 0) return false;
     int n = m_nCount;
-    while (n >= 2 && ValueEquals(m_pCoeffs[n - 1], RealZero())) --n;
+    while (n >= 2 && IsZeroCoefficient(m_pCoeffs[n - 1])) --n;
     if (n == m_nCount) return false;
     m_pCoeffs = ReallocValueRow(m_pCoeffs, m_nCount, n, CValue());
     m_nCount = n;
@@ -142,13 +149,30 @@ int CPolynomial::Evaluate(CValue& out, const CValue& x) const
         out.SetReal(0.0);
         return 0;
     }
-    CValue acc(m_pCoeffs[0]);
-    // Each term is a power of x: as long as x is large.
+    if (x.Type() == VT_MATRIX) {
+        // A matrix argument is taken cell by cell.
+        const CValueMatrix& m = x.Matrix();
+        CValue r;
+        CValueMatrix& o = r.MakeMatrix(m.Rows(), m.Cols());
+        // Refused by the stop, or by the heap (which noted it): 10 fails the call.
+        if (o.Rows() != m.Rows() || o.Cols() != m.Cols()) return ThreadStopRequested() ? kPolynomialStopped : 10;
+        CCellStop stop;
+        for (int i = 0; i < m.Rows(); ++i)
+            for (int j = 0; j < m.Cols(); ++j) {
+                if (int st = Evaluate(o.Cell(i, j), m.Cell(i, j))) return st;
+                if (stop.After((uint64_t)m_nCount)) return kPolynomialStopped;
+            }
+        out.Swap(r);
+        return 0;
+    }
+    // Horner's rule: no power of x is formed, so a large x overflows only
+    // where the value itself does.
+    CValue acc(m_pCoeffs[m_nCount - 1]);
     CCellStop stop;
-    const uint64_t cells = x.Type() == VT_MATRIX ? (uint64_t)x.Matrix().Rows() * (uint64_t)x.Matrix().Cols() : 1;
-    for (int i = 1; i < m_nCount; ++i) {
-        ValueAdd(acc, ValueProduct(m_pCoeffs[i], ValuePowerOf(x, CValue((double)i))));
-        if (i + 1 < m_nCount && stop.After(cells)) return kPolynomialStopped;
+    for (int i = m_nCount - 2; i >= 0; --i) {
+        ValueMul(acc, x);
+        ValueAdd(acc, m_pCoeffs[i]);
+        if (i > 0 && stop.After(1)) return kPolynomialStopped;
     }
     out.Swap(acc);
     return 0;

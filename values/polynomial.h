@@ -28,7 +28,7 @@ public:
     void Fill(int n, const CValue& value);  // n cells equal to value
     void Resize(int n);                     // a new count gives n empty cells
     void Clear();
-    // Drops highest-power cells equal to Real 0, keeping one; false when empty or
+    // Drops highest-power cells that are zeros (NaN is none), keeping one; false when empty or
     // nothing was dropped.
     bool TrimLeadingZeros();
 
@@ -38,7 +38,7 @@ public:
     // Remainder cells below the divisor's degree whose modulus is within tolerance
     // are dropped from the top.
     int Divide(CValue* dividend, int n, const CPolynomial& divisor, CPolynomial& remainder, double tolerance);
-    // Sum of c[i] x^i with the three-operand power, so x may be a matrix.
+    // Sum of c[i] x^i by Horner's rule; a matrix x is taken cell by cell.
     int Evaluate(CValue& out, const CValue& x) const;
     int Derivative(const CPolynomial& a);
     int Integral(const CPolynomial& a, const CValue& constant);

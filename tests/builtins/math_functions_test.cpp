@@ -344,7 +344,7 @@ TEST_F(MathTest, GammaCarriesTheSignOfTheGammaFunction)
         {-0.5, -2 * std::sqrt(kPi), std::log(2 * std::sqrt(kPi))},
         {-1.5, 4 * std::sqrt(kPi) / 3, std::log(4 * std::sqrt(kPi) / 3)},
         {0, INFINITY, INFINITY},
-        {-0.0, INFINITY, INFINITY},
+        {-0.0, -INFINITY, INFINITY},  // the side the zero names, as gammaln stays +INF
         {-2, INFINITY, INFINITY},
         {nan, nan, nan},
     };

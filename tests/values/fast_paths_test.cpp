@@ -192,20 +192,25 @@ TEST(FastPaths, OperandTwiceAndScalarForms)
     EXPECT_TRUE(SameCell(q.Cell(1, 1), e));
 }
 
-TEST(FastPaths, RealRangeIsTheRunningSumOfTheCellOperator)
+TEST(FastPaths, RealRangePointsAreComputedEachAndStopAtTheEnd)
 {
-    CValue start = Real(0.1), stop = Real(7.3), step = Real(0.1), out;
-    ASSERT_EQ(BuiltinFvec(&start, &stop, &step, &out), 0);
-    ASSERT_EQ(out.Type(), (uint32_t)VT_MATRIX);
-    const CValueMatrix& m = out.Matrix();
-    ASSERT_EQ(m.Rows(), 1);
-    ASSERT_EQ(m.Cols(), 73);
-    CValue expected = Real(0.1);
-    for (int i = 0; i < m.Cols(); ++i) {
-        if (i) {
-            ASSERT_EQ(ValueAdd(expected, step), 0);
+    struct Case {
+        double start, stop, step;
+        int count;
+    };
+    for (const Case& c : {Case{0.1, 7.3, 0.1, 73}, Case{0, 100, 0.01, 10001}, Case{1, -2, -0.3, 11}}) {
+        CValue start = Real(c.start), stop = Real(c.stop), step = Real(c.step), out;
+        ASSERT_EQ(BuiltinFvec(&start, &stop, &step, &out), 0);
+        ASSERT_EQ(out.Type(), (uint32_t)VT_MATRIX);
+        const CValueMatrix& m = out.Matrix();
+        ASSERT_EQ(m.Rows(), 1);
+        ASSERT_EQ(m.Cols(), c.count);
+        for (int i = 0; i < m.Cols(); ++i) {
+            double x = std::fma((double)i, c.step, c.start);
+            if (c.step > 0 ? x > c.stop : x < c.stop) x = c.stop;
+            EXPECT_TRUE(SameCell(m.Cell(0, i), Real(x))) << c.start << " " << i;
         }
-        EXPECT_TRUE(SameCell(m.Cell(0, i), expected)) << i;
+        EXPECT_EQ(m.Cell(0, c.count - 1).Real(), c.stop);
     }
 }
 
@@ -257,20 +262,24 @@ TEST(FastPaths, LargeProductsDifferFromTheLoopByRoundingOnly)
     }
 }
 
-TEST(FastPaths, ProductsWithInfinitiesKeepTheLoopResult)
+TEST(FastPaths, RealProductsWithInfinitiesStayReal)
 {
+    // Past the library: INF and NaN cells take the loop, which multiplies
+    // real operands as reals (no INF * 0 in an imaginary part).
     CComplexMatrix a = Filled(40, 40, 0.5, false), b = Filled(40, 40, 0.25, false);
     a.Cell(3, 7) = Complex(std::numeric_limits<double>::infinity(), 0.0);
     b.Cell(0, 0) = Complex(std::nan(""), 0.0);
-    CComplexMatrix ref = LoopProduct(a, b);
     CComplexMatrix c = a * b;
     for (int i = 0; i < 40; i++)
         for (int j = 0; j < 40; j++) {
-            const Complex x = c.Cell(i, j), y = ref.Cell(i, j);
-            EXPECT_TRUE(std::memcmp(&x, &y, sizeof x) == 0 || (std::isnan(x.re) && std::isnan(y.re) &&
-                                                               (std::isnan(x.im) == std::isnan(y.im))))
-                << i << "," << j;
+            double s = 0.0;
+            for (int k = 0; k < 40; k++) s += a.Cell(i, k).re * b.Cell(k, j).re;
+            const Complex x = c.Cell(i, j);
+            EXPECT_TRUE(std::memcmp(&x.re, &s, sizeof s) == 0 || (std::isnan(x.re) && std::isnan(s))) << i << "," << j;
+            EXPECT_EQ(x.im, 0.0) << i << "," << j;
+            EXPECT_FALSE(std::signbit(x.im));
         }
+    EXPECT_EQ(c.Cell(3, 1).re, std::numeric_limits<double>::infinity());
 }
 
 TEST(FastPaths, ValueProductOfLargeMatricesIsComplexThroughout)

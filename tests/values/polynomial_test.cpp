@@ -88,10 +88,13 @@ TEST(Polynomial, EvaluateWithoutNesting)
     EXPECT_EQ(vb::Text(out), "-2+2i");
     CPolynomial().Evaluate(out, Real(5));
     EXPECT_EQ(vb::Text(out), "0");
-    // Powers of a matrix argument are matrix powers, and the constant term is added
-    // to every cell: 1 + 2 X + 3 X^2 with X = [1,1;0,1], X^2 = [1,2;0,1].
-    p.Evaluate(out, Mat({{1, 1}, {0, 1}}));
-    EXPECT_EQ(vb::Text(out), "[6,9;1,6]");  // value cells keep their kinds
+    // A matrix argument is taken cell by cell: 1 + 2 x + 3 x^2 at 1, 2, 3, 4.
+    p.Evaluate(out, Mat({{1, 2}, {3, 4}}));
+    EXPECT_EQ(vb::Text(out), "[6,17;34,57]");
+    // Horner's rule forms no power: 1e-300 x^2 at 1e200 is 1e100, not INF.
+    CPolynomial tiny = Poly({0, 0, 1e-300});
+    tiny.Evaluate(out, Real(1e200));
+    EXPECT_EQ(vb::Text(out), "1e+100");
 }
 
 TEST(Polynomial, AddSubtractTrim)
