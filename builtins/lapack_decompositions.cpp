@@ -110,12 +110,73 @@ bool RealNumberOf(const CValue& v, double& x)
 
 enum SvdMode { SVD_FULL, SVD_ECONOMY, SVD_VALUES };
 
+// The real parts of a column-major complex array.
+std::vector<double> RealParts(const std::vector<Complex>& a, size_t count, size_t leading)
+{
+    std::vector<double> r = RealArray(count, leading);
+    for (size_t i = 0; i < count; i++) r[i] = a[i].re;
+    return r;
+}
+
+// Column-major m x n doubles as Complex cells, transposed when asked.
+void RealToComplexCells(const double* a, int m, int n, bool transposed, CValueMatrix& out)
+{
+    const size_t count = (size_t)m * (size_t)n;
+    std::vector<Complex> c = ComplexArray(count);
+    if (!transposed)
+        for (size_t i = 0; i < count; i++) c[i] = Complex(a[i], 0.0);
+    else
+        for (int i = 0; i < m; i++)
+            for (int j = 0; j < n; j++) c[(size_t)j * m + i] = Complex(a[(size_t)i * n + j], 0.0);
+    ArrayToValueMatrix(c.data(), m, n, out);
+}
+
+StatusWord SvdFailure(int info)
+{
+    ForgetArgumentError(info);
+    if (info < 0)
+        ReportError() << "Svd: One or more argument(s) has invalid value(s)";
+    else
+        ReportError() << "Svd: Solution will not converge";
+    return ERR_INTERNAL;
+}
+
+// SvdHandler's work for a matrix without imaginary parts: the real routine,
+// the same outputs.
+StatusWord RealSvdHandler(const std::vector<Complex>& a, int m, int n, CValue* out, SvdMode mode)
+{
+    const int k = std::min(m, n);
+    std::vector<double> ar = RealParts(a, (size_t)m * n, (size_t)m), s, u, vt;
+    int info = 0;
+    if (mode != SVD_VALUES) MakeOutputs(out, 3);
+    const char* job = mode == SVD_FULL ? "A" : mode == SVD_ECONOMY ? "S" : "N";
+    if (RealSvdCall(job, m, n, ar, s, u, vt, info)) return ERR_STOPPED;
+    if (info != 0) return SvdFailure(info);
+    if (mode == SVD_VALUES) {
+        out->Clear();
+        CValueMatrix& r = out->MakeMatrix(1, k);
+        for (int i = 0; i < k; i++) r.Cell(0, i).SetReal(s[i]);
+        return 0;
+    }
+    CValueMatrix& outs = out->Matrix();
+    int ucols = mode == SVD_FULL ? m : k, srows = mode == SVD_FULL ? m : k, scols = mode == SVD_FULL ? n : k,
+        vcols = mode == SVD_FULL ? n : k;
+    RealToComplexCells(u.data(), m, ucols, false, OutputMatrix(outs, 0));
+    CValueMatrix& S = OutputMatrix(outs, 1);
+    S.Fill(srows, scols, CValue(0.0));
+    for (int i = 0; i < k; i++) S.Cell(i, i).SetReal(s[i]);
+    // V is VT transposed: VT's vcols x n column-major cells read row by row.
+    RealToComplexCells(vt.data(), n, vcols, true, OutputMatrix(outs, 2));
+    return 0;
+}
+
 StatusWord SvdHandler(CValue* x, CValue* out, SvdMode mode)
 {
     if (x->Type() != VT_MATRIX) return ERR_ARGUMENT_TYPE;
     const CValueMatrix& X = x->Matrix();
     std::vector<Complex> a;
-    if (!ToComplexArray(X, a)) {
+    bool allReal = false;
+    if (!ToComplexArray(X, a, &allReal)) {
         if (mode == SVD_VALUES) return ERR_ARGUMENT_TYPE;
         // Cells that are not numbers: the value-cell algorithm.
         CValueMatrix U, W, V;
@@ -128,6 +189,7 @@ StatusWord SvdHandler(CValue* x, CValue* out, SvdMode mode)
     }
     int m = X.Rows(), n = X.Cols(), k = std::min(m, n);
     if (RefuseNonFinite(a, (size_t)m * n, "Svd")) return ERR_INTERNAL;
+    if (allReal) return RealSvdHandler(a, m, n, out, mode);
     int lda = m, lwork = std::max(m, n) + 2 * k, info = 0;
     std::vector<double> s = RealArray(k), rwork = RealArray(5 * (size_t)k);
     std::vector<Complex> work = ComplexArray(lwork), u, vt;
@@ -210,11 +272,35 @@ StatusWord BuiltinPinv(CValue* x, CValue* tolArg, CValue* out)
         return ERR_ARGUMENT_TYPE;
     }
     std::vector<Complex> a;
-    if (!ToComplexArray(x->Matrix(), a)) return ERR_ARGUMENT_TYPE;
+    bool allReal = false;
+    if (!ToComplexArray(x->Matrix(), a, &allReal)) return ERR_ARGUMENT_TYPE;
     int m = x->Matrix().Rows(), n = x->Matrix().Cols(), k = std::min(m, n);
     if (RefuseNonFinite(a, (size_t)m * n, "pinv")) return ERR_INTERNAL;
     double tol = 0.0;
     bool haveTol = RealNumberOf(*tolArg, tol);
+    if (allReal) {
+        std::vector<double> ar = RealParts(a, (size_t)m * n, (size_t)m), s, u, vt;
+        int info = 0;
+        if (RealSvdCall("S", m, n, ar, s, u, vt, info)) return ERR_STOPPED;
+        if (info != 0) {
+            ForgetArgumentError(info);
+            ReportError() << "Function pinv cannot be solved";
+            return ERR_INTERNAL;
+        }
+        if (!haveTol) tol = std::max(m, n) * s[0] * DBL_EPSILON;
+        // pinv = V Sigma+ U^T: the rows of VT (k x n) scaled by 1 / s, or
+        // dropped, then VT^T times U^T.
+        for (int i = 0; i < k; i++) {
+            const double f = std::fabs(s[i]) > tol ? 1.0 / s[i] : 0.0;
+            for (int j = 0; j < n; j++) vt[(size_t)j * k + i] *= f;
+        }
+        std::vector<double> p = RealArray((size_t)n * m, (size_t)n);
+        const double one = 1.0, zero = 0.0;
+        dgemm_("T", "T", &n, &m, &k, &one, vt.data(), &k, u.data(), &m, &zero, p.data(), &n, 1, 1);
+        out->Clear();
+        RealToComplexCells(p.data(), n, m, false, out->MakeMatrix(0, 0));
+        return 0;
+    }
     int lda = m, ldu = m, ldvt = k, lwork = std::max(m, n) + 2 * k, info = 0;
     std::vector<double> s = RealArray(k), rwork = RealArray(5 * (size_t)k);
     std::vector<Complex> work = ComplexArray(lwork), u = AllocRectWork(m, k), vt = AllocRectWork(k, n);
@@ -486,16 +572,77 @@ StatusWord BuiltinCholRP(CValue* x, CValue* out) { return CholHandler(x, out, tr
 
 namespace {
 
+// EigHandler's work for a matrix without imaginary parts: the real routine
+// gives a conjugate pair as one value and its vector as two real columns,
+// which become both values and both vectors, in the same Complex cells.
+StatusWord RealEigHandler(const std::vector<Complex>& a, int n, CValue* out, bool vectors)
+{
+    int lda = n, ldvl = 1, ldvr = vectors ? n : 1, info = 0;
+    std::vector<double> ar = RealParts(a, (size_t)n * n, (size_t)n), wr = RealArray(n), wi = RealArray(n),
+                        vl = RealArray(1), vr = vectors ? RealArray((size_t)n * n, (size_t)n) : RealArray(1), work;
+    if (vectors) MakeOutputs(out, 2);
+    const char* jobv = vectors ? "V" : "N";
+    if (StoppableOn(
+            IterativeCost(10.0 * n * n * n),
+            [jobv](int& n, auto& a, int& lda, auto& wr, auto& wi, auto& vl, int& ldvl, auto& vr, int& ldvr,
+                   auto& work, int& info) {
+                // The best work size first: the blocked reduction needs room.
+                double best = 0.0;
+                int lwork = -1;
+                dgeev_("N", jobv, &n, a.data(), &lda, wr.data(), wi.data(), vl.data(), &ldvl, vr.data(), &ldvr, &best,
+                       &lwork, &info, 1, 1);
+                if (info != 0) return;
+                lwork = (int)best;
+                work = RealArray((size_t)lwork);
+                dgeev_("N", jobv, &n, a.data(), &lda, wr.data(), wi.data(), vl.data(), &ldvl, vr.data(), &ldvr,
+                       work.data(), &lwork, &info, 1, 1);
+            },
+            n, ar, lda, wr, wi, vl, ldvl, vr, ldvr, work, info))
+        return ERR_STOPPED;
+    if (info != 0) {
+        ForgetArgumentError(info);
+        ReportError() << "Eig: Solution will not converge";
+        return ERR_INTERNAL;
+    }
+    std::vector<Complex> w = ComplexArray(n);
+    for (int i = 0; i < n; i++) w[i] = Complex(wr[i], wi[i]);
+    if (!vectors) {
+        out->Clear();
+        ComplexRow(w.data(), n, out->MakeMatrix(0, 0));
+        return 0;
+    }
+    std::vector<Complex> v = AllocSquareWork(n);
+    for (int j = 0; j < n; j++) {
+        const double* re = &vr[(size_t)j * n];
+        if (wi[j] == 0.0 || j + 1 == n) {
+            for (int i = 0; i < n; i++) v[(size_t)j * n + i] = Complex(re[i], 0.0);
+            continue;
+        }
+        const double* im = re + n;
+        for (int i = 0; i < n; i++) {
+            v[(size_t)j * n + i] = Complex(re[i], im[i]);
+            v[(size_t)(j + 1) * n + i] = Complex(re[i], -im[i]);
+        }
+        j++;
+    }
+    CValueMatrix& outs = out->Matrix();
+    ArrayToValueMatrix(v.data(), n, n, OutputMatrix(outs, 0));
+    ComplexDiagonal(w.data(), n, OutputMatrix(outs, 1));
+    return 0;
+}
+
 StatusWord EigHandler(CValue* x, CValue* out, bool vectors)
 {
     if (!CheckSquareArgument(*x)) return ERR_ARGUMENT_TYPE;
     std::vector<Complex> a;
-    if (!ToComplexArray(x->Matrix(), a)) return ERR_MATRIX_ARGUMENT;
+    bool allReal = false;
+    if (!ToComplexArray(x->Matrix(), a, &allReal)) return ERR_MATRIX_ARGUMENT;
     int n = x->Matrix().Rows(), lda = n, lwork = 2 * n, info = 0;
     if (RefuseNonFinite(a, (size_t)n * n, "Eig")) {
         if (vectors) MakeOutputs(out, 2);
         return ERR_INTERNAL;
     }
+    if (allReal) return RealEigHandler(a, n, out, vectors);
     int ldvl = 1, ldvr = vectors ? n : 1;
     std::vector<Complex> w = ComplexArray(n), work = ComplexArray(lwork), vl = ComplexArray(1),
                          vr = vectors ? AllocSquareWork(n) : ComplexArray(1);

@@ -86,7 +86,10 @@ StatusWord BuiltinDet(CValue* x, CValue* out)
     CComplexMatrix a;
     if (NumericCopy(*x, a)) {
         Complex det;
-        a.Det(det);
+        if (HasImaginaryPart(a))
+            a.Det(det);
+        else
+            det = Complex(RealDeterminant(a), 0.0);
         out->SetComplex(det);
     } else {
         CValueMatrix m(x->Matrix());
