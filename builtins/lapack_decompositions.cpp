@@ -110,25 +110,18 @@ bool RealNumberOf(const CValue& v, double& x)
 
 enum SvdMode { SVD_FULL, SVD_ECONOMY, SVD_VALUES };
 
-// The real parts of a column-major complex array.
-std::vector<double> RealParts(const std::vector<Complex>& a, size_t count, size_t leading)
-{
-    std::vector<double> r = RealArray(count, leading);
-    for (size_t i = 0; i < count; i++) r[i] = a[i].re;
-    return r;
-}
-
-// Column-major m x n doubles as Complex cells, transposed when asked.
+// Column-major m x n doubles as Complex cells of imaginary part 0 (kept
+// packed); with transposed, a is read as the n x m array whose transpose it is.
 void RealToComplexCells(const double* a, int m, int n, bool transposed, CValueMatrix& out)
 {
-    const size_t count = (size_t)m * (size_t)n;
-    std::vector<Complex> c = ComplexArray(count);
-    if (!transposed)
-        for (size_t i = 0; i < count; i++) c[i] = Complex(a[i], 0.0);
-    else
-        for (int i = 0; i < m; i++)
-            for (int j = 0; j < n; j++) c[(size_t)j * m + i] = Complex(a[(size_t)i * n + j], 0.0);
-    ArrayToValueMatrix(c.data(), m, n, out);
+    if (!transposed) {
+        RealPartsToValueMatrix(a, m, n, out);
+        return;
+    }
+    std::vector<double> t = RealArray((size_t)m * n, (size_t)m);
+    for (int i = 0; i < m; i++)
+        for (int j = 0; j < n; j++) t[(size_t)j * m + i] = a[(size_t)i * n + j];
+    RealPartsToValueMatrix(t.data(), m, n, out);
 }
 
 StatusWord SvdFailure(int info)
@@ -143,10 +136,10 @@ StatusWord SvdFailure(int info)
 
 // SvdHandler's work for a matrix without imaginary parts: the real routine,
 // the same outputs.
-StatusWord RealSvdHandler(const std::vector<Complex>& a, int m, int n, CValue* out, SvdMode mode)
+StatusWord RealSvdHandler(std::vector<double>& ar, int m, int n, CValue* out, SvdMode mode)
 {
     const int k = std::min(m, n);
-    std::vector<double> ar = RealParts(a, (size_t)m * n, (size_t)m), s, u, vt;
+    std::vector<double> s, u, vt;
     int info = 0;
     if (mode != SVD_VALUES) MakeOutputs(out, 3);
     const char* job = mode == SVD_FULL ? "A" : mode == SVD_ECONOMY ? "S" : "N";
@@ -174,9 +167,13 @@ StatusWord SvdHandler(CValue* x, CValue* out, SvdMode mode)
 {
     if (x->Type() != VT_MATRIX) return ERR_ARGUMENT_TYPE;
     const CValueMatrix& X = x->Matrix();
+    std::vector<double> r;
+    if (ToRealArray(X, r)) {
+        if (RefuseNonFinite(r, (size_t)X.Rows() * X.Cols(), "Svd")) return ERR_INTERNAL;
+        return RealSvdHandler(r, X.Rows(), X.Cols(), out, mode);
+    }
     std::vector<Complex> a;
-    bool allReal = false;
-    if (!ToComplexArray(X, a, &allReal)) {
+    if (!ToComplexArray(X, a)) {
         if (mode == SVD_VALUES) return ERR_ARGUMENT_TYPE;
         // Cells that are not numbers: the value-cell algorithm.
         CValueMatrix U, W, V;
@@ -189,7 +186,6 @@ StatusWord SvdHandler(CValue* x, CValue* out, SvdMode mode)
     }
     int m = X.Rows(), n = X.Cols(), k = std::min(m, n);
     if (RefuseNonFinite(a, (size_t)m * n, "Svd")) return ERR_INTERNAL;
-    if (allReal) return RealSvdHandler(a, m, n, out, mode);
     int lda = m, lwork = std::max(m, n) + 2 * k, info = 0;
     std::vector<double> s = RealArray(k), rwork = RealArray(5 * (size_t)k);
     std::vector<Complex> work = ComplexArray(lwork), u, vt;
@@ -272,14 +268,16 @@ StatusWord BuiltinPinv(CValue* x, CValue* tolArg, CValue* out)
         return ERR_ARGUMENT_TYPE;
     }
     std::vector<Complex> a;
-    bool allReal = false;
-    if (!ToComplexArray(x->Matrix(), a, &allReal)) return ERR_ARGUMENT_TYPE;
+    std::vector<double> ar;
+    const bool real = ToRealArray(x->Matrix(), ar);
+    if (!real && !ToComplexArray(x->Matrix(), a)) return ERR_ARGUMENT_TYPE;
     int m = x->Matrix().Rows(), n = x->Matrix().Cols(), k = std::min(m, n);
-    if (RefuseNonFinite(a, (size_t)m * n, "pinv")) return ERR_INTERNAL;
+    if (real ? RefuseNonFinite(ar, (size_t)m * n, "pinv") : RefuseNonFinite(a, (size_t)m * n, "pinv"))
+        return ERR_INTERNAL;
     double tol = 0.0;
     bool haveTol = RealNumberOf(*tolArg, tol);
-    if (allReal) {
-        std::vector<double> ar = RealParts(a, (size_t)m * n, (size_t)m), s, u, vt;
+    if (real) {
+        std::vector<double> s, u, vt;
         int info = 0;
         if (RealSvdCall("S", m, n, ar, s, u, vt, info)) return ERR_STOPPED;
         if (info != 0) {
@@ -575,10 +573,10 @@ namespace {
 // EigHandler's work for a matrix without imaginary parts: the real routine
 // gives a conjugate pair as one value and its vector as two real columns,
 // which become both values and both vectors, in the same Complex cells.
-StatusWord RealEigHandler(const std::vector<Complex>& a, int n, CValue* out, bool vectors)
+StatusWord RealEigHandler(std::vector<double>& ar, int n, CValue* out, bool vectors)
 {
     int lda = n, ldvl = 1, ldvr = vectors ? n : 1, info = 0;
-    std::vector<double> ar = RealParts(a, (size_t)n * n, (size_t)n), wr = RealArray(n), wi = RealArray(n),
+    std::vector<double> wr = RealArray(n), wi = RealArray(n),
                         vl = RealArray(1), vr = vectors ? RealArray((size_t)n * n, (size_t)n) : RealArray(1), work;
     if (vectors) MakeOutputs(out, 2);
     const char* jobv = vectors ? "V" : "N";
@@ -611,6 +609,14 @@ StatusWord RealEigHandler(const std::vector<Complex>& a, int n, CValue* out, boo
         ComplexRow(w.data(), n, out->MakeMatrix(0, 0));
         return 0;
     }
+    CValueMatrix& outs = out->Matrix();
+    ComplexDiagonal(w.data(), n, OutputMatrix(outs, 1));
+    bool pairs = false;
+    for (int i = 0; i < n; i++) pairs = pairs || wi[i] != 0.0;
+    if (!pairs) {
+        RealPartsToValueMatrix(vr.data(), n, n, OutputMatrix(outs, 0));
+        return 0;
+    }
     std::vector<Complex> v = AllocSquareWork(n);
     for (int j = 0; j < n; j++) {
         const double* re = &vr[(size_t)j * n];
@@ -625,24 +631,29 @@ StatusWord RealEigHandler(const std::vector<Complex>& a, int n, CValue* out, boo
         }
         j++;
     }
-    CValueMatrix& outs = out->Matrix();
-    ArrayToValueMatrix(v.data(), n, n, OutputMatrix(outs, 0));
-    ComplexDiagonal(w.data(), n, OutputMatrix(outs, 1));
+    ComplexArrayToPackedValueMatrix(v.data(), n, n, OutputMatrix(outs, 0));
     return 0;
 }
 
 StatusWord EigHandler(CValue* x, CValue* out, bool vectors)
 {
     if (!CheckSquareArgument(*x)) return ERR_ARGUMENT_TYPE;
+    std::vector<double> r;
+    if (ToRealArray(x->Matrix(), r)) {
+        const int n = x->Matrix().Rows();
+        if (RefuseNonFinite(r, (size_t)n * n, "Eig")) {
+            if (vectors) MakeOutputs(out, 2);
+            return ERR_INTERNAL;
+        }
+        return RealEigHandler(r, n, out, vectors);
+    }
     std::vector<Complex> a;
-    bool allReal = false;
-    if (!ToComplexArray(x->Matrix(), a, &allReal)) return ERR_MATRIX_ARGUMENT;
+    if (!ToComplexArray(x->Matrix(), a)) return ERR_MATRIX_ARGUMENT;
     int n = x->Matrix().Rows(), lda = n, lwork = 2 * n, info = 0;
     if (RefuseNonFinite(a, (size_t)n * n, "Eig")) {
         if (vectors) MakeOutputs(out, 2);
         return ERR_INTERNAL;
     }
-    if (allReal) return RealEigHandler(a, n, out, vectors);
     int ldvl = 1, ldvr = vectors ? n : 1;
     std::vector<Complex> w = ComplexArray(n), work = ComplexArray(lwork), vl = ComplexArray(1),
                          vr = vectors ? AllocSquareWork(n) : ComplexArray(1);

@@ -84,12 +84,13 @@ StatusWord BuiltinDet(CValue* x, CValue* out)
     }
     bool square = IsSquareShape(x->Matrix());
     CComplexMatrix a;
-    if (NumericCopy(*x, a)) {
+    std::vector<double> r;
+    if (square && lapack_work::ToRealArray(x->Matrix(), r)) {
+        // Real numbers: the same elimination on doubles.
+        out->SetComplex(Complex(RealDeterminant(r.data(), x->Matrix().Rows()), 0.0));
+    } else if (NumericCopy(*x, a)) {
         Complex det;
-        if (HasImaginaryPart(a))
-            a.Det(det);
-        else
-            det = Complex(RealDeterminant(a), 0.0);
+        a.Det(det);
         out->SetComplex(det);
     } else {
         CValueMatrix m(x->Matrix());
@@ -120,6 +121,19 @@ StatusWord BuiltinInv(CValue* x, CValue* out)
     default:
         ReportError() << "Invalid argument of inv function (" << x->TypeName() << ")";
         return ERR_INTERNAL;
+    }
+    const CValueMatrix& X = x->Matrix();
+    std::vector<double> r;
+    if (IsSquareShape(X) && lapack_work::ToRealArray(X, r)) {
+        // Real numbers: the real routines, and the inverse kept packed.
+        if (ThreadStopRequested()) return ERR_STOPPED;
+        const int n = X.Rows();
+        int rc = LapackInverseReal(r, n, nullptr);
+        if (rc == 0) {
+            out->Clear();
+            RealPartsToValueMatrix(r.data(), n, n, out->MakeMatrix(0, 0));
+        }
+        return rc;
     }
     CComplexMatrix a;
     if (NumericCopy(*x, a)) {

@@ -336,11 +336,7 @@ int LapackSchur(const CComplexMatrix& A, CComplexMatrix& Q, CComplexMatrix& T)
     return rc;
 }
 
-namespace {
-
-// InvertInPlace of a real A by the real routines: the same steps at a
-// quarter of the work, and imaginary parts that are plain zeros.
-int InvertRealInPlace(CComplexMatrix& A, bool* singular)
+int LapackInverseReal(std::vector<double>& a, int n, bool* singular)
 {
     struct Call {
         std::vector<double> a, work;
@@ -349,11 +345,10 @@ int InvertRealInPlace(CComplexMatrix& A, bool* singular)
         double anorm = 0.0, rcond = 0.0;
     };
     auto c = std::make_shared<Call>();
-    const int n = A.Rows();
     c->n = c->lda = n;
     // Room for dgetri's blocked steps.
     c->lwork = 64 * n;
-    c->a = PackReal(A);
+    c->a.swap(a);
     c->work.resize((size_t)c->lwork + LapackPadding((size_t)c->lwork));
     c->ipiv.resize(n + LapackPadding(n));
     c->iwork.resize(n + LapackPadding(n));
@@ -383,8 +378,20 @@ int InvertRealInPlace(CComplexMatrix& A, bool* singular)
         ReportError() << "inv: Internal error";
         return 10;
     }
-    UnpackReal(c->a.data(), n, n, A);
+    a.swap(c->a);
     return 0;
+}
+
+namespace {
+
+// InvertInPlace of a real A by the real routines: the same steps at a
+// quarter of the work, and imaginary parts that are plain zeros.
+int InvertRealInPlace(CComplexMatrix& A, bool* singular)
+{
+    std::vector<double> a = PackReal(A);
+    const int rc = LapackInverseReal(a, A.Rows(), singular);
+    if (rc == 0) UnpackReal(a.data(), A.Rows(), A.Rows(), A);
+    return rc;
 }
 
 // singular null: an exactly singular A is the error "The matrix is singular";

@@ -28,6 +28,10 @@ int LapackSchurScaled(const CComplexMatrix& A, CComplexMatrix& Q, CComplexMatrix
 // A replaced by its inverse (unchanged on failure); warns when nearly singular.
 int LapackInverse(CComplexMatrix& A);
 int LapackInverse(const CComplexMatrix& A, CComplexMatrix& result);
+// The inverse of the column-major n x n doubles of a (n >= 1), in a (left
+// empty on failure), as LapackInverse does it (singular as
+// LapackInverseOrSingular's, or null).
+int LapackInverseReal(std::vector<double>& a, int n, bool* singular);
 // LapackInverse, except that an exactly singular A is no error: singular is
 // set and the status is 10 (the rcond warning is written as before).
 int LapackInverseOrSingular(CComplexMatrix& A, bool& singular);

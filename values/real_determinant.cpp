@@ -1,15 +1,30 @@
 // Determinant of matrices without imaginary parts: the complex elimination's
 // steps on doubles, at a quarter of its work.
 #include <cmath>
+#include <vector>
 
 #include "values/elimination.h"
 #include "values/numeric_matrix.h"
 
 namespace {
 
+// n x n doubles in one block, reached through row pointers that the pivoting
+// exchanges.
+struct RowBlock {
+    std::vector<double> cells;
+    std::vector<double*> rows;
+    double** m_pRows = nullptr;
+    int n = 0;
+    int Rows() const { return n; }
+    int Cols() const { return n; }
+    bool IsEmpty() const { return n == 0; }
+    double& Cell(int r, int c) const { return m_pRows[r][c]; }
+    double* Row(int r) const { return m_pRows[r]; }
+};
+
 struct RealCellPolicy {
     using Cell = double;
-    using Matrix = CRealMatrix;
+    using Matrix = RowBlock;
     using Mag = double;
     static Mag Magnitude(double a) { return std::fabs(a); }
     static bool Greater(Mag a, Mag b) { return a > b; }
@@ -42,7 +57,7 @@ VELDRA_ROW_CLONES void SubtractScaledRealRow(double* __restrict wi, const double
 }  // namespace
 
 template <>
-void elimination::SubtractScaledRow<RealCellPolicy>(CRealMatrix& w, int i, int r, const double& f, int from)
+void elimination::SubtractScaledRow<RealCellPolicy>(RowBlock& w, int i, int r, const double& f, int from)
 {
     SubtractScaledRealRow(w.Row(i), w.Row(r), f, from, w.Cols());
 }
@@ -57,16 +72,18 @@ bool HasImaginaryPart(const CComplexMatrix& m)
     return false;
 }
 
-double RealDeterminant(const CComplexMatrix& a)
+double RealDeterminant(const double* a, int n)
 {
-    CRealMatrix w(a.Rows(), a.Cols());
-    for (int i = 0; i < w.Rows(); i++) {
-        const Complex* from = a.Row(i);
-        double* to = w.Row(i);
-        for (int j = 0; j < w.Cols(); j++) to[j] = from[j].re;
+    RowBlock w;
+    w.n = n;
+    w.cells.resize((size_t)n * (size_t)n);
+    w.rows.resize((size_t)n);
+    for (int i = 0; i < n; i++) {
+        double* row = w.rows[i] = w.cells.data() + (size_t)i * (size_t)n;
+        for (int j = 0; j < n; j++) row[j] = a[(size_t)j * (size_t)n + (size_t)i];
     }
+    w.m_pRows = w.rows.data();
     double det = 0.0;
-    if (w.IsEmpty() && !a.IsEmpty()) return det;  // the copy was refused
     elimination::Determinant<RealCellPolicy>(w, det);
     return det;
 }
