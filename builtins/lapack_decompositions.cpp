@@ -80,6 +80,14 @@ void UpperTriangle(const Complex* a, int lda, int rows, int cols, CValueMatrix& 
         for (int j = i; j < cols; j++) r.Cell(i, j).SetComplex(a[(size_t)j * lda + i]);
 }
 
+// UpperTriangle of a real array: the same cells, of imaginary part 0.
+void UpperTriangle(const double* a, int lda, int rows, int cols, CValueMatrix& r)
+{
+    r.Fill(rows, cols, CValue(0.0));
+    for (int i = 0; i < rows; i++)
+        for (int j = i; j < cols; j++) r.Cell(i, j).SetComplex(Complex(a[(size_t)j * lda + i], 0.0));
+}
+
 // A row of Complex cells.
 void ComplexRow(const Complex* v, int n, CValueMatrix& r)
 {
@@ -465,9 +473,67 @@ namespace {
 
 enum QrMode { QR_FACTORS, QR_QR, QR_QRE };
 
+// QrHandler's work for a matrix without imaginary parts: the real routines,
+// the same outputs.
+StatusWord RealQrHandler(std::vector<double>& a, int m, int n, CValue* out, QrMode mode)
+{
+    int k = std::min(m, n);
+    int lda = m, lwork = std::max(64 * std::max(m, n), 1), info = 0;
+    std::vector<double> tau = RealArray(k), work = RealArray(std::max((size_t)lwork, 3 * (size_t)n));
+    std::vector<int> jpvt;
+    if (mode == QR_QRE) {
+        jpvt = IntArray(n);  // every column free
+        if (StoppableOn(
+                (double)m * n * k,
+                [](int& m, int& n, auto& a, int& lda, auto& jpvt, auto& tau, auto& work, int& info) {
+                    dgeqpf_(&m, &n, a.data(), &lda, jpvt.data(), tau.data(), work.data(), &info);
+                },
+                m, n, a, lda, jpvt, tau, work, info))
+            return ERR_STOPPED;
+    } else {
+        if (StoppableOn(
+                (double)m * n * k,
+                [](int& m, int& n, auto& a, int& lda, auto& tau, auto& work, int& lwork, int& info) {
+                    dgeqrf_(&m, &n, a.data(), &lda, tau.data(), work.data(), &lwork, &info);
+                },
+                m, n, a, lda, tau, work, lwork, info))
+            return ERR_STOPPED;
+    }
+    if (info != 0) return LapackFailure(info, kQrTexts);
+    if (mode == QR_FACTORS) {
+        out->Clear();
+        RealPartsToValueMatrix(a.data(), m, n, out->MakeMatrix(0, 0));
+        return 0;
+    }
+    CValueMatrix& outs = MakeOutputs(out, mode == QR_QRE ? 3 : 2);
+    UpperTriangle(a.data(), m, m, n, OutputMatrix(outs, 1));
+    // Q from the reflectors in the first k columns, grown to m x m.
+    std::vector<double> q = RealArray((size_t)m * m, (size_t)m);
+    for (int j = 0; j < k; j++)
+        for (int i = 0; i < m; i++) q[(size_t)j * m + i] = a[(size_t)j * m + i];
+    if (StoppableOn(
+            (double)m * m * k,
+            [](int& m, int& k, auto& q, int& lda, auto& tau, auto& work, int& lwork, int& info) {
+                dorgqr_(&m, &m, &k, q.data(), &lda, tau.data(), work.data(), &lwork, &info);
+            },
+            m, k, q, lda, tau, work, lwork, info))
+        return ERR_STOPPED;
+    if (info != 0) return LapackFailure(info, kQrTexts);
+    RealPartsToValueMatrix(q.data(), m, m, OutputMatrix(outs, 0));
+    if (mode == QR_QRE) {
+        CValueMatrix& E = OutputMatrix(outs, 2);
+        E.Fill(n, n, CValue(0.0));
+        for (int j = 0; j < n; j++)
+            if (jpvt[j] >= 1 && jpvt[j] <= n) E.Cell(jpvt[j] - 1, j).SetReal(1.0);
+    }
+    return 0;
+}
+
 StatusWord QrHandler(CValue* x, CValue* out, QrMode mode)
 {
     if (x->Type() != VT_MATRIX) return ERR_ARGUMENT_TYPE;
+    std::vector<double> r;
+    if (ToRealArray(x->Matrix(), r)) return RealQrHandler(r, x->Matrix().Rows(), x->Matrix().Cols(), out, mode);
     std::vector<Complex> a;
     if (!ToComplexArray(x->Matrix(), a)) return ERR_ARGUMENT_TYPE;
     int m = x->Matrix().Rows(), n = x->Matrix().Cols(), k = std::min(m, n);
@@ -532,11 +598,18 @@ StatusWord CholHandler(CValue* x, CValue* out, bool withP)
 {
     if (!CheckSquareArgument(*x)) return ERR_ARGUMENT_TYPE;
     std::vector<Complex> a;
-    if (!ToComplexArray(x->Matrix(), a)) return ERR_ARGUMENT_TYPE;
+    std::vector<double> r;
+    const bool real = ToRealArray(x->Matrix(), r);
+    if (!real && !ToComplexArray(x->Matrix(), a)) return ERR_ARGUMENT_TYPE;
     int n = x->Matrix().Rows(), lda = n, info = 0;
     if (withP) MakeOutputs(out, 2);
-    if (StoppableOn((double)n * n * n, [](int& n, auto& a, int& lda, int& info) { zpotrf_("U", &n, a.data(), &lda, &info, 1); },
-                    n, a, lda, info))
+    // A real matrix through the real routine: the same factor.
+    if (real ? StoppableOn((double)n * n * n,
+                           [](int& n, auto& r, int& lda, int& info) { dpotrf_("U", &n, r.data(), &lda, &info, 1); },
+                           n, r, lda, info)
+             : StoppableOn((double)n * n * n,
+                           [](int& n, auto& a, int& lda, int& info) { zpotrf_("U", &n, a.data(), &lda, &info, 1); },
+                           n, a, lda, info))
         return ERR_STOPPED;
     if (info < 0) {
         ForgetArgumentError(info);
@@ -549,13 +622,18 @@ StatusWord CholHandler(CValue* x, CValue* out, bool withP)
             return ERR_INTERNAL;
         }
         out->Clear();
-        UpperTriangle(a.data(), n, n, n, out->MakeMatrix(0, 0));
+        if (real)
+            UpperTriangle(r.data(), n, n, n, out->MakeMatrix(0, 0));
+        else
+            UpperTriangle(a.data(), n, n, n, out->MakeMatrix(0, 0));
         return 0;
     }
     // The leading block that did factor.
     int q = info > 0 ? info - 1 : n;
     CValueMatrix& outs = out->Matrix();
-    if (q > 0)
+    if (q > 0 && real)
+        UpperTriangle(r.data(), n, q, q, OutputMatrix(outs, 0));
+    else if (q > 0)
         UpperTriangle(a.data(), n, q, q, OutputMatrix(outs, 0));
     else
         OutputMatrix(outs, 0);

@@ -67,6 +67,12 @@ void zgeqpf_(const int* m, const int* n, Complex* a, const int* lda, int* jpvt, 
              Complex* work, double* rwork, int* info);
 void zungqr_(const int* m, const int* n, const int* k, Complex* a, const int* lda, const Complex* tau,
              Complex* work, const int* lwork, int* info);
+void dgeqrf_(const int* m, const int* n, double* a, const int* lda, double* tau, double* work, const int* lwork,
+             int* info);
+void dgeqpf_(const int* m, const int* n, double* a, const int* lda, int* jpvt, double* tau, double* work, int* info);
+void dorgqr_(const int* m, const int* n, const int* k, double* a, const int* lda, const double* tau, double* work,
+             const int* lwork, int* info);
+void dpotrf_(const char* uplo, const int* n, double* a, const int* lda, int* info, size_t uploLen);
 // Cholesky factorisation; uplo is CHARACTER*1.
 void zpotrf_(const char* uplo, const int* n, Complex* a, const int* lda, int* info, size_t uploLen);
 // Eigenvalues and eigenvectors, plain and generalized.
