@@ -432,8 +432,51 @@ StatusWord BuiltinSchurT(CValue* x, CValue* out)
     return 0;
 }
 
+namespace {
+
+// BuiltinHess's work for a matrix without imaginary parts: the real routines,
+// the same outputs.
+StatusWord RealHess(std::vector<double>& a, int n, CValue* out)
+{
+    int ilo = 1, ihi = n, lda = n, lwork = 64 * n, info = 0;
+    std::vector<double> tau = RealArray(n > 1 ? n - 1 : 1), work = RealArray(lwork);
+    CValueMatrix& outs = MakeOutputs(out, 2);
+    std::vector<double> h;  // the Hessenberg form, before dorghr turns the array into Q
+    if (StoppableOn(
+            10.0 * n * n * n,
+            [](int& n, int& ilo, int& ihi, int& lda, int& lwork, int& info, auto& a, auto& h, auto& tau, auto& work) {
+                dgehrd_(&n, &ilo, &ihi, a.data(), &lda, tau.data(), work.data(), &lwork, &info);
+                if (info != 0) return;
+                h = a;
+                dorghr_(&n, &ilo, &ihi, a.data(), &lda, tau.data(), work.data(), &lwork, &info);
+                if (info < 0) TakeLapackArgumentError(nullptr, nullptr);  // on the thread that ran it
+            },
+            n, ilo, ihi, lda, lwork, info, a, h, tau, work))
+        return ERR_STOPPED;
+    if (!h.empty()) {
+        CValueMatrix& H = OutputMatrix(outs, 1);
+        H.Fill(n, n, CValue(0.0));
+        for (int j = 0; j < n; j++)
+            for (int i = 0; i <= j + 1 && i < n; i++) H.Cell(i, j).SetComplex(Complex(h[(size_t)j * n + i], 0.0));
+    }
+    if (info != 0) {
+        ForgetArgumentError(info);
+        if (info < 0)
+            ReportError() << "Hess: One or more argument(s) has invalid value(s)";
+        else
+            ReportError() << "Failed finding a hessenberg matrix form";
+        return ERR_INTERNAL;
+    }
+    RealPartsToValueMatrix(a.data(), n, n, OutputMatrix(outs, 0));
+    return 0;
+}
+
+}  // namespace
+
 StatusWord BuiltinHess(CValue* x, CValue* out)
 {
+    std::vector<double> r;
+    if (IsSquareMatrix(*x) && ToRealArray(x->Matrix(), r)) return RealHess(r, x->Matrix().Rows(), out);
     std::vector<Complex> a;
     if (!ReadSquareComplexArgument(*x, a)) return ERR_ARGUMENT_TYPE;
     int n = x->Matrix().Rows(), ilo = 1, ihi = n, lda = n, lwork = 6 * n, info = 0;
