@@ -80,6 +80,14 @@ void UpperTriangle(const Complex* a, int lda, int rows, int cols, CValueMatrix& 
         for (int j = i; j < cols; j++) r.Cell(i, j).SetComplex(a[(size_t)j * lda + i]);
 }
 
+// UpperTriangle of a real array: the same cells, of imaginary part 0.
+void UpperTriangle(const double* a, int lda, int rows, int cols, CValueMatrix& r)
+{
+    r.Fill(rows, cols, CValue(0.0));
+    for (int i = 0; i < rows; i++)
+        for (int j = i; j < cols; j++) r.Cell(i, j).SetComplex(Complex(a[(size_t)j * lda + i], 0.0));
+}
+
 // A row of Complex cells.
 void ComplexRow(const Complex* v, int n, CValueMatrix& r)
 {
@@ -110,10 +118,68 @@ bool RealNumberOf(const CValue& v, double& x)
 
 enum SvdMode { SVD_FULL, SVD_ECONOMY, SVD_VALUES };
 
+// Column-major m x n doubles as Complex cells of imaginary part 0 (kept
+// packed); with transposed, a is read as the n x m array whose transpose it is.
+void RealToComplexCells(const double* a, int m, int n, bool transposed, CValueMatrix& out)
+{
+    if (!transposed) {
+        RealPartsToValueMatrix(a, m, n, out);
+        return;
+    }
+    std::vector<double> t = RealArray((size_t)m * n, (size_t)m);
+    for (int i = 0; i < m; i++)
+        for (int j = 0; j < n; j++) t[(size_t)j * m + i] = a[(size_t)i * n + j];
+    RealPartsToValueMatrix(t.data(), m, n, out);
+}
+
+StatusWord SvdFailure(int info)
+{
+    ForgetArgumentError(info);
+    if (info < 0)
+        ReportError() << "Svd: One or more argument(s) has invalid value(s)";
+    else
+        ReportError() << "Svd: Solution will not converge";
+    return ERR_INTERNAL;
+}
+
+// SvdHandler's work for a matrix without imaginary parts: the real routine,
+// the same outputs.
+StatusWord RealSvdHandler(std::vector<double>& ar, int m, int n, CValue* out, SvdMode mode)
+{
+    const int k = std::min(m, n);
+    std::vector<double> s, u, vt;
+    int info = 0;
+    if (mode != SVD_VALUES) MakeOutputs(out, 3);
+    const char* job = mode == SVD_FULL ? "A" : mode == SVD_ECONOMY ? "S" : "N";
+    if (RealSvdCall(job, m, n, ar, s, u, vt, info)) return ERR_STOPPED;
+    if (info != 0) return SvdFailure(info);
+    if (mode == SVD_VALUES) {
+        out->Clear();
+        CValueMatrix& r = out->MakeMatrix(1, k);
+        for (int i = 0; i < k; i++) r.Cell(0, i).SetReal(s[i]);
+        return 0;
+    }
+    CValueMatrix& outs = out->Matrix();
+    int ucols = mode == SVD_FULL ? m : k, srows = mode == SVD_FULL ? m : k, scols = mode == SVD_FULL ? n : k,
+        vcols = mode == SVD_FULL ? n : k;
+    RealToComplexCells(u.data(), m, ucols, false, OutputMatrix(outs, 0));
+    CValueMatrix& S = OutputMatrix(outs, 1);
+    S.Fill(srows, scols, CValue(0.0));
+    for (int i = 0; i < k; i++) S.Cell(i, i).SetReal(s[i]);
+    // V is VT transposed: VT's vcols x n column-major cells read row by row.
+    RealToComplexCells(vt.data(), n, vcols, true, OutputMatrix(outs, 2));
+    return 0;
+}
+
 StatusWord SvdHandler(CValue* x, CValue* out, SvdMode mode)
 {
     if (x->Type() != VT_MATRIX) return ERR_ARGUMENT_TYPE;
     const CValueMatrix& X = x->Matrix();
+    std::vector<double> r;
+    if (ToRealArray(X, r)) {
+        if (RefuseNonFinite(r, (size_t)X.Rows() * X.Cols(), "Svd")) return ERR_INTERNAL;
+        return RealSvdHandler(r, X.Rows(), X.Cols(), out, mode);
+    }
     std::vector<Complex> a;
     if (!ToComplexArray(X, a)) {
         if (mode == SVD_VALUES) return ERR_ARGUMENT_TYPE;
@@ -210,11 +276,37 @@ StatusWord BuiltinPinv(CValue* x, CValue* tolArg, CValue* out)
         return ERR_ARGUMENT_TYPE;
     }
     std::vector<Complex> a;
-    if (!ToComplexArray(x->Matrix(), a)) return ERR_ARGUMENT_TYPE;
+    std::vector<double> ar;
+    const bool real = ToRealArray(x->Matrix(), ar);
+    if (!real && !ToComplexArray(x->Matrix(), a)) return ERR_ARGUMENT_TYPE;
     int m = x->Matrix().Rows(), n = x->Matrix().Cols(), k = std::min(m, n);
-    if (RefuseNonFinite(a, (size_t)m * n, "pinv")) return ERR_INTERNAL;
+    if (real ? RefuseNonFinite(ar, (size_t)m * n, "pinv") : RefuseNonFinite(a, (size_t)m * n, "pinv"))
+        return ERR_INTERNAL;
     double tol = 0.0;
     bool haveTol = RealNumberOf(*tolArg, tol);
+    if (real) {
+        std::vector<double> s, u, vt;
+        int info = 0;
+        if (RealSvdCall("S", m, n, ar, s, u, vt, info)) return ERR_STOPPED;
+        if (info != 0) {
+            ForgetArgumentError(info);
+            ReportError() << "Function pinv cannot be solved";
+            return ERR_INTERNAL;
+        }
+        if (!haveTol) tol = std::max(m, n) * s[0] * DBL_EPSILON;
+        // pinv = V Sigma+ U^T: the rows of VT (k x n) scaled by 1 / s, or
+        // dropped, then VT^T times U^T.
+        for (int i = 0; i < k; i++) {
+            const double f = std::fabs(s[i]) > tol ? 1.0 / s[i] : 0.0;
+            for (int j = 0; j < n; j++) vt[(size_t)j * k + i] *= f;
+        }
+        std::vector<double> p = RealArray((size_t)n * m, (size_t)n);
+        const double one = 1.0, zero = 0.0;
+        dgemm_("T", "T", &n, &m, &k, &one, vt.data(), &k, u.data(), &m, &zero, p.data(), &n, 1, 1);
+        out->Clear();
+        RealToComplexCells(p.data(), n, m, false, out->MakeMatrix(0, 0));
+        return 0;
+    }
     int lda = m, ldu = m, ldvt = k, lwork = std::max(m, n) + 2 * k, info = 0;
     std::vector<double> s = RealArray(k), rwork = RealArray(5 * (size_t)k);
     std::vector<Complex> work = ComplexArray(lwork), u = AllocRectWork(m, k), vt = AllocRectWork(k, n);
@@ -340,8 +432,51 @@ StatusWord BuiltinSchurT(CValue* x, CValue* out)
     return 0;
 }
 
+namespace {
+
+// BuiltinHess's work for a matrix without imaginary parts: the real routines,
+// the same outputs.
+StatusWord RealHess(std::vector<double>& a, int n, CValue* out)
+{
+    int ilo = 1, ihi = n, lda = n, lwork = 64 * n, info = 0;
+    std::vector<double> tau = RealArray(n > 1 ? n - 1 : 1), work = RealArray(lwork);
+    CValueMatrix& outs = MakeOutputs(out, 2);
+    std::vector<double> h;  // the Hessenberg form, before dorghr turns the array into Q
+    if (StoppableOn(
+            10.0 * n * n * n,
+            [](int& n, int& ilo, int& ihi, int& lda, int& lwork, int& info, auto& a, auto& h, auto& tau, auto& work) {
+                dgehrd_(&n, &ilo, &ihi, a.data(), &lda, tau.data(), work.data(), &lwork, &info);
+                if (info != 0) return;
+                h = a;
+                dorghr_(&n, &ilo, &ihi, a.data(), &lda, tau.data(), work.data(), &lwork, &info);
+                if (info < 0) TakeLapackArgumentError(nullptr, nullptr);  // on the thread that ran it
+            },
+            n, ilo, ihi, lda, lwork, info, a, h, tau, work))
+        return ERR_STOPPED;
+    if (!h.empty()) {
+        CValueMatrix& H = OutputMatrix(outs, 1);
+        H.Fill(n, n, CValue(0.0));
+        for (int j = 0; j < n; j++)
+            for (int i = 0; i <= j + 1 && i < n; i++) H.Cell(i, j).SetComplex(Complex(h[(size_t)j * n + i], 0.0));
+    }
+    if (info != 0) {
+        ForgetArgumentError(info);
+        if (info < 0)
+            ReportError() << "Hess: One or more argument(s) has invalid value(s)";
+        else
+            ReportError() << "Failed finding a hessenberg matrix form";
+        return ERR_INTERNAL;
+    }
+    RealPartsToValueMatrix(a.data(), n, n, OutputMatrix(outs, 0));
+    return 0;
+}
+
+}  // namespace
+
 StatusWord BuiltinHess(CValue* x, CValue* out)
 {
+    std::vector<double> r;
+    if (IsSquareMatrix(*x) && ToRealArray(x->Matrix(), r)) return RealHess(r, x->Matrix().Rows(), out);
     std::vector<Complex> a;
     if (!ReadSquareComplexArgument(*x, a)) return ERR_ARGUMENT_TYPE;
     int n = x->Matrix().Rows(), ilo = 1, ihi = n, lda = n, lwork = 6 * n, info = 0;
@@ -381,9 +516,67 @@ namespace {
 
 enum QrMode { QR_FACTORS, QR_QR, QR_QRE };
 
+// QrHandler's work for a matrix without imaginary parts: the real routines,
+// the same outputs.
+StatusWord RealQrHandler(std::vector<double>& a, int m, int n, CValue* out, QrMode mode)
+{
+    int k = std::min(m, n);
+    int lda = m, lwork = std::max(64 * std::max(m, n), 1), info = 0;
+    std::vector<double> tau = RealArray(k), work = RealArray(std::max((size_t)lwork, 3 * (size_t)n));
+    std::vector<int> jpvt;
+    if (mode == QR_QRE) {
+        jpvt = IntArray(n);  // every column free
+        if (StoppableOn(
+                (double)m * n * k,
+                [](int& m, int& n, auto& a, int& lda, auto& jpvt, auto& tau, auto& work, int& info) {
+                    dgeqpf_(&m, &n, a.data(), &lda, jpvt.data(), tau.data(), work.data(), &info);
+                },
+                m, n, a, lda, jpvt, tau, work, info))
+            return ERR_STOPPED;
+    } else {
+        if (StoppableOn(
+                (double)m * n * k,
+                [](int& m, int& n, auto& a, int& lda, auto& tau, auto& work, int& lwork, int& info) {
+                    dgeqrf_(&m, &n, a.data(), &lda, tau.data(), work.data(), &lwork, &info);
+                },
+                m, n, a, lda, tau, work, lwork, info))
+            return ERR_STOPPED;
+    }
+    if (info != 0) return LapackFailure(info, kQrTexts);
+    if (mode == QR_FACTORS) {
+        out->Clear();
+        RealPartsToValueMatrix(a.data(), m, n, out->MakeMatrix(0, 0));
+        return 0;
+    }
+    CValueMatrix& outs = MakeOutputs(out, mode == QR_QRE ? 3 : 2);
+    UpperTriangle(a.data(), m, m, n, OutputMatrix(outs, 1));
+    // Q from the reflectors in the first k columns, grown to m x m.
+    std::vector<double> q = RealArray((size_t)m * m, (size_t)m);
+    for (int j = 0; j < k; j++)
+        for (int i = 0; i < m; i++) q[(size_t)j * m + i] = a[(size_t)j * m + i];
+    if (StoppableOn(
+            (double)m * m * k,
+            [](int& m, int& k, auto& q, int& lda, auto& tau, auto& work, int& lwork, int& info) {
+                dorgqr_(&m, &m, &k, q.data(), &lda, tau.data(), work.data(), &lwork, &info);
+            },
+            m, k, q, lda, tau, work, lwork, info))
+        return ERR_STOPPED;
+    if (info != 0) return LapackFailure(info, kQrTexts);
+    RealPartsToValueMatrix(q.data(), m, m, OutputMatrix(outs, 0));
+    if (mode == QR_QRE) {
+        CValueMatrix& E = OutputMatrix(outs, 2);
+        E.Fill(n, n, CValue(0.0));
+        for (int j = 0; j < n; j++)
+            if (jpvt[j] >= 1 && jpvt[j] <= n) E.Cell(jpvt[j] - 1, j).SetReal(1.0);
+    }
+    return 0;
+}
+
 StatusWord QrHandler(CValue* x, CValue* out, QrMode mode)
 {
     if (x->Type() != VT_MATRIX) return ERR_ARGUMENT_TYPE;
+    std::vector<double> r;
+    if (ToRealArray(x->Matrix(), r)) return RealQrHandler(r, x->Matrix().Rows(), x->Matrix().Cols(), out, mode);
     std::vector<Complex> a;
     if (!ToComplexArray(x->Matrix(), a)) return ERR_ARGUMENT_TYPE;
     int m = x->Matrix().Rows(), n = x->Matrix().Cols(), k = std::min(m, n);
@@ -448,11 +641,18 @@ StatusWord CholHandler(CValue* x, CValue* out, bool withP)
 {
     if (!CheckSquareArgument(*x)) return ERR_ARGUMENT_TYPE;
     std::vector<Complex> a;
-    if (!ToComplexArray(x->Matrix(), a)) return ERR_ARGUMENT_TYPE;
+    std::vector<double> r;
+    const bool real = ToRealArray(x->Matrix(), r);
+    if (!real && !ToComplexArray(x->Matrix(), a)) return ERR_ARGUMENT_TYPE;
     int n = x->Matrix().Rows(), lda = n, info = 0;
     if (withP) MakeOutputs(out, 2);
-    if (StoppableOn((double)n * n * n, [](int& n, auto& a, int& lda, int& info) { zpotrf_("U", &n, a.data(), &lda, &info, 1); },
-                    n, a, lda, info))
+    // A real matrix through the real routine: the same factor.
+    if (real ? StoppableOn((double)n * n * n,
+                           [](int& n, auto& r, int& lda, int& info) { dpotrf_("U", &n, r.data(), &lda, &info, 1); },
+                           n, r, lda, info)
+             : StoppableOn((double)n * n * n,
+                           [](int& n, auto& a, int& lda, int& info) { zpotrf_("U", &n, a.data(), &lda, &info, 1); },
+                           n, a, lda, info))
         return ERR_STOPPED;
     if (info < 0) {
         ForgetArgumentError(info);
@@ -465,13 +665,18 @@ StatusWord CholHandler(CValue* x, CValue* out, bool withP)
             return ERR_INTERNAL;
         }
         out->Clear();
-        UpperTriangle(a.data(), n, n, n, out->MakeMatrix(0, 0));
+        if (real)
+            UpperTriangle(r.data(), n, n, n, out->MakeMatrix(0, 0));
+        else
+            UpperTriangle(a.data(), n, n, n, out->MakeMatrix(0, 0));
         return 0;
     }
     // The leading block that did factor.
     int q = info > 0 ? info - 1 : n;
     CValueMatrix& outs = out->Matrix();
-    if (q > 0)
+    if (q > 0 && real)
+        UpperTriangle(r.data(), n, q, q, OutputMatrix(outs, 0));
+    else if (q > 0)
         UpperTriangle(a.data(), n, q, q, OutputMatrix(outs, 0));
     else
         OutputMatrix(outs, 0);
@@ -486,9 +691,83 @@ StatusWord BuiltinCholRP(CValue* x, CValue* out) { return CholHandler(x, out, tr
 
 namespace {
 
+// EigHandler's work for a matrix without imaginary parts: the real routine
+// gives a conjugate pair as one value and its vector as two real columns,
+// which become both values and both vectors, in the same Complex cells.
+StatusWord RealEigHandler(std::vector<double>& ar, int n, CValue* out, bool vectors)
+{
+    int lda = n, ldvl = 1, ldvr = vectors ? n : 1, info = 0;
+    std::vector<double> wr = RealArray(n), wi = RealArray(n),
+                        vl = RealArray(1), vr = vectors ? RealArray((size_t)n * n, (size_t)n) : RealArray(1), work;
+    if (vectors) MakeOutputs(out, 2);
+    const char* jobv = vectors ? "V" : "N";
+    if (StoppableOn(
+            IterativeCost(10.0 * n * n * n),
+            [jobv](int& n, auto& a, int& lda, auto& wr, auto& wi, auto& vl, int& ldvl, auto& vr, int& ldvr,
+                   auto& work, int& info) {
+                // The best work size first: the blocked reduction needs room.
+                double best = 0.0;
+                int lwork = -1;
+                dgeev_("N", jobv, &n, a.data(), &lda, wr.data(), wi.data(), vl.data(), &ldvl, vr.data(), &ldvr, &best,
+                       &lwork, &info, 1, 1);
+                if (info != 0) return;
+                lwork = (int)best;
+                work = RealArray((size_t)lwork);
+                dgeev_("N", jobv, &n, a.data(), &lda, wr.data(), wi.data(), vl.data(), &ldvl, vr.data(), &ldvr,
+                       work.data(), &lwork, &info, 1, 1);
+            },
+            n, ar, lda, wr, wi, vl, ldvl, vr, ldvr, work, info))
+        return ERR_STOPPED;
+    if (info != 0) {
+        ForgetArgumentError(info);
+        ReportError() << "Eig: Solution will not converge";
+        return ERR_INTERNAL;
+    }
+    std::vector<Complex> w = ComplexArray(n);
+    for (int i = 0; i < n; i++) w[i] = Complex(wr[i], wi[i]);
+    if (!vectors) {
+        out->Clear();
+        ComplexRow(w.data(), n, out->MakeMatrix(0, 0));
+        return 0;
+    }
+    CValueMatrix& outs = out->Matrix();
+    ComplexDiagonal(w.data(), n, OutputMatrix(outs, 1));
+    bool pairs = false;
+    for (int i = 0; i < n; i++) pairs = pairs || wi[i] != 0.0;
+    if (!pairs) {
+        RealPartsToValueMatrix(vr.data(), n, n, OutputMatrix(outs, 0));
+        return 0;
+    }
+    std::vector<Complex> v = AllocSquareWork(n);
+    for (int j = 0; j < n; j++) {
+        const double* re = &vr[(size_t)j * n];
+        if (wi[j] == 0.0 || j + 1 == n) {
+            for (int i = 0; i < n; i++) v[(size_t)j * n + i] = Complex(re[i], 0.0);
+            continue;
+        }
+        const double* im = re + n;
+        for (int i = 0; i < n; i++) {
+            v[(size_t)j * n + i] = Complex(re[i], im[i]);
+            v[(size_t)(j + 1) * n + i] = Complex(re[i], -im[i]);
+        }
+        j++;
+    }
+    ComplexArrayToPackedValueMatrix(v.data(), n, n, OutputMatrix(outs, 0));
+    return 0;
+}
+
 StatusWord EigHandler(CValue* x, CValue* out, bool vectors)
 {
     if (!CheckSquareArgument(*x)) return ERR_ARGUMENT_TYPE;
+    std::vector<double> r;
+    if (ToRealArray(x->Matrix(), r)) {
+        const int n = x->Matrix().Rows();
+        if (RefuseNonFinite(r, (size_t)n * n, "Eig")) {
+            if (vectors) MakeOutputs(out, 2);
+            return ERR_INTERNAL;
+        }
+        return RealEigHandler(r, n, out, vectors);
+    }
     std::vector<Complex> a;
     if (!ToComplexArray(x->Matrix(), a)) return ERR_MATRIX_ARGUMENT;
     int n = x->Matrix().Rows(), lda = n, lwork = 2 * n, info = 0;

@@ -28,6 +28,16 @@ bool ToComplexArray(const CValueMatrix& m, std::vector<Complex>& a, bool* allRea
 
 bool ToRealArray(const CValueMatrix& m, std::vector<double>& a)
 {
+    const double* packed = m.PackedData();
+    if (!packed) packed = m.PackedRealParts();
+    if (packed) {
+        // Packed numbers straight into the array: no cells, no copy between.
+        const size_t rows = (size_t)m.Rows(), cols = (size_t)m.Cols();
+        a = RealArray(rows * cols, rows);
+        for (size_t i = 0; i < rows; i++)
+            for (size_t j = 0; j < cols; j++) a[j * rows + i] = packed[i * cols + j];
+        return true;
+    }
     double* raw = nullptr;
     if (ValueMatrixToRealArray(m, raw) == 0) {
         a.clear();

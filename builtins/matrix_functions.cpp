@@ -85,7 +85,11 @@ StatusWord BuiltinDet(CValue* x, CValue* out)
     }
     bool square = IsSquareShape(x->Matrix());
     CComplexMatrix a;
-    if (NumericCopy(*x, a)) {
+    std::vector<double> r;
+    if (square && lapack_work::ToRealArray(x->Matrix(), r)) {
+        // Real numbers: the same elimination on doubles.
+        out->SetComplex(Complex(RealDeterminant(r.data(), x->Matrix().Rows()), 0.0));
+    } else if (NumericCopy(*x, a)) {
         Complex det;
         a.Det(det);
         out->SetComplex(det);
@@ -118,6 +122,19 @@ StatusWord BuiltinInv(CValue* x, CValue* out)
     default:
         ReportError() << "Invalid argument of inv function (" << x->TypeName() << ")";
         return ERR_INTERNAL;
+    }
+    const CValueMatrix& X = x->Matrix();
+    std::vector<double> r;
+    if (IsSquareShape(X) && lapack_work::ToRealArray(X, r)) {
+        // Real numbers: the real routines, and the inverse kept packed.
+        if (ThreadStopRequested()) return ERR_STOPPED;
+        const int n = X.Rows();
+        int rc = LapackInverseReal(r, n, nullptr);
+        if (rc == 0) {
+            out->Clear();
+            RealPartsToValueMatrix(r.data(), n, n, out->MakeMatrix(0, 0));
+        }
+        return rc;
     }
     CComplexMatrix a;
     if (NumericCopy(*x, a)) {

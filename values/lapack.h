@@ -16,6 +16,21 @@ void zgetri_(const int* n, Complex* a, const int* lda, const int* ipiv, Complex*
 void zgesv_(const int* n, const int* nrhs, Complex* a, const int* lda, int* ipiv, Complex* b,
             const int* ldb, int* info);
 void dgetrf_(const int* m, const int* n, double* a, const int* lda, int* ipiv, int* info);
+void dgetri_(const int* n, double* a, const int* lda, const int* ipiv, double* work, const int* lwork,
+             int* info);
+double dlange_(const char* norm, const int* m, const int* n, const double* a, const int* lda, double* work,
+               size_t normLen);
+void dgecon_(const char* norm, const int* n, const double* a, const int* lda, const double* anorm, double* rcond,
+             double* work, int* iwork, int* info, size_t normLen);
+// Real singular values and vectors; lwork -1 asks for the best work size.
+void dgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n, double* a, const int* lda, double* s,
+             double* u, const int* ldu, double* vt, const int* ldvt, double* work, const int* lwork, int* info,
+             size_t jobuLen, size_t jobvtLen);
+// Real eigenvalues (wr + i wi, a pair's positive part first) and eigenvectors
+// (a pair's as two real columns: re, im).
+void dgeev_(const char* jobvl, const char* jobvr, const int* n, double* a, const int* lda, double* wr, double* wi,
+            double* vl, const int* ldvl, double* vr, const int* ldvr, double* work, const int* lwork, int* info,
+            size_t jobvlLen, size_t jobvrLen);
 
 // Singular value decomposition; jobu, jobvt are CHARACTER*1.
 void zgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n, Complex* a,
@@ -52,6 +67,12 @@ void zgeqpf_(const int* m, const int* n, Complex* a, const int* lda, int* jpvt, 
              Complex* work, double* rwork, int* info);
 void zungqr_(const int* m, const int* n, const int* k, Complex* a, const int* lda, const Complex* tau,
              Complex* work, const int* lwork, int* info);
+void dgeqrf_(const int* m, const int* n, double* a, const int* lda, double* tau, double* work, const int* lwork,
+             int* info);
+void dgeqpf_(const int* m, const int* n, double* a, const int* lda, int* jpvt, double* tau, double* work, int* info);
+void dorgqr_(const int* m, const int* n, const int* k, double* a, const int* lda, const double* tau, double* work,
+             const int* lwork, int* info);
+void dpotrf_(const char* uplo, const int* n, double* a, const int* lda, int* info, size_t uploLen);
 // Cholesky factorisation; uplo is CHARACTER*1.
 void zpotrf_(const char* uplo, const int* n, Complex* a, const int* lda, int* info, size_t uploLen);
 // Eigenvalues and eigenvectors, plain and generalized.

@@ -74,6 +74,60 @@ bool TakeLapackArgumentError(std::string* routine, int* position)
 
 namespace {
 
+// Column-major doubles of a matrix without imaginary parts (with the spare cells).
+std::vector<double> PackReal(const CComplexMatrix& m)
+{
+    const size_t rows = (size_t)m.Rows();
+    std::vector<double> a((size_t)m.Rows() * (size_t)m.Cols() + LapackPadding(rows * (size_t)m.Cols(), rows), 0.0);
+    for (int i = 0; i < m.Rows(); i++) {
+        const Complex* row = m.Row(i);
+        for (int j = 0; j < m.Cols(); j++) a[(size_t)j * rows + (size_t)i] = row[j].re;
+    }
+    return a;
+}
+
+// The column-major m x n doubles a as the cells of out (made m x n).
+void UnpackReal(const double* a, int m, int n, CComplexMatrix& out)
+{
+    out.Fill(m, n, Complex());
+    for (int i = 0; i < m; i++) {
+        Complex* row = out.Row(i);
+        for (int j = 0; j < n; j++) row[j] = Complex(a[(size_t)j * (size_t)m + (size_t)i], 0.0);
+    }
+}
+
+int RealSvd(const CComplexMatrix& A, bool vectors, CComplexMatrix* U, CRealMatrix& S, CComplexMatrix* V,
+            bool diagonal)
+{
+    const int m = A.Rows(), n = A.Cols(), k = m < n ? m : n;
+    std::vector<double> a = PackReal(A), s, u, vt;
+    int info = 0;
+    if (RealSvdCall(vectors ? "S" : "N", m, n, a, s, u, vt, info)) return 25;
+    if (info > 0) {
+        ReportError() << "Svd: Solution will not converge";
+        return 10;
+    }
+    if (info < 0) {
+        TakeLapackArgumentError(nullptr, nullptr);
+        ReportError() << "Svd: One or more argument(s) has invalid value(s)";
+        return 10;
+    }
+    if (diagonal) {
+        S.Fill(k, k, 0.0);
+        for (int i = 0; i < k; i++) S.Cell(i, i) = s[i];
+    } else {
+        UnpackRealColumnMajor(s.data(), k, 1, S);
+    }
+    if (vectors) {
+        UnpackReal(u.data(), m, k, *U);
+        // V = VT^T: VT's k x n column-major cells read row by row.
+        V->Fill(n, k, Complex());
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j < k; j++) V->Cell(i, j) = Complex(vt[(size_t)i * (size_t)k + (size_t)j], 0.0);
+    }
+    return 0;
+}
+
 int SvdCall(const CComplexMatrix& A, bool vectors, CComplexMatrix* U, CRealMatrix& S, CComplexMatrix* V,
             bool diagonal)
 {
@@ -93,6 +147,7 @@ int SvdCall(const CComplexMatrix& A, bool vectors, CComplexMatrix* U, CRealMatri
         if (!nan) S.Cell(0, 0) = HUGE_VAL;
         return 0;
     }
+    if (!HasImaginaryPart(A)) return RealSvd(A, vectors, U, S, V, diagonal);
     // Everything the routine touches belongs to the call, so that a stop may
     // leave it running (RunStoppable).
     struct Call {
@@ -152,6 +207,55 @@ int SvdCall(const CComplexMatrix& A, bool vectors, CComplexMatrix* U, CRealMatri
 }
 
 }  // namespace
+
+int RealSvdCall(const char* job, int m, int n, std::vector<double>& a, std::vector<double>& s,
+                std::vector<double>& u, std::vector<double>& vt, int& info)
+{
+    const int k = m < n ? m : n;
+    const bool all = job[0] == 'A', none = job[0] == 'N';
+    const int ldu = m, ldvt = all ? n : none ? 1 : k;
+    const size_t ucells = none ? 1 : (size_t)m * (all ? m : k), vcells = none ? 1 : (size_t)ldvt * n;
+    s.assign((size_t)k + LapackPadding((size_t)k), 0.0);
+    u.assign(ucells + LapackPadding(ucells, (size_t)ldu), 0.0);
+    vt.assign(vcells + LapackPadding(vcells, (size_t)ldvt), 0.0);
+    info = 0;
+    struct Call {
+        std::vector<double> a, s, u, vt, work;
+        int m, n, lda, ldu, ldvt, info = 0;
+        char job;
+    };
+    auto c = std::make_shared<Call>();
+    c->a.swap(a);
+    c->s.swap(s);
+    c->u.swap(u);
+    c->vt.swap(vt);
+    c->m = m;
+    c->n = n;
+    c->lda = m;
+    c->ldu = ldu;
+    c->ldvt = ldvt;
+    c->job = job[0];
+    if (RunStoppable(IterativeCost((double)m * n * k), [c] {
+            const char job[2] = {c->job, 0};
+            // The best work size first: the blocked reductions need room.
+            double best = 0.0;
+            int lwork = -1;
+            dgesvd_(job, job, &c->m, &c->n, c->a.data(), &c->lda, c->s.data(), c->u.data(), &c->ldu, c->vt.data(),
+                    &c->ldvt, &best, &lwork, &c->info, 1, 1);
+            if (c->info != 0) return;
+            lwork = (int)best;
+            c->work.assign((size_t)lwork + LapackPadding((size_t)lwork), 0.0);
+            dgesvd_(job, job, &c->m, &c->n, c->a.data(), &c->lda, c->s.data(), c->u.data(), &c->ldu, c->vt.data(),
+                    &c->ldvt, c->work.data(), &lwork, &c->info, 1, 1);
+        }))
+        return 25;
+    a.swap(c->a);
+    s.swap(c->s);
+    u.swap(c->u);
+    vt.swap(c->vt);
+    info = c->info;
+    return 0;
+}
 
 int LapackSvd(const CComplexMatrix& A, CComplexMatrix& U, CRealMatrix& S, CComplexMatrix& V)
 {
@@ -232,7 +336,63 @@ int LapackSchur(const CComplexMatrix& A, CComplexMatrix& Q, CComplexMatrix& T)
     return rc;
 }
 
+int LapackInverseReal(std::vector<double>& a, int n, bool* singular)
+{
+    struct Call {
+        std::vector<double> a, work;
+        std::vector<int> ipiv, iwork;
+        int n, lda, lwork, info = 0, coninfo = 0;
+        double anorm = 0.0, rcond = 0.0;
+    };
+    auto c = std::make_shared<Call>();
+    c->n = c->lda = n;
+    // Room for dgetri's blocked steps.
+    c->lwork = 64 * n;
+    c->a.swap(a);
+    c->work.resize((size_t)c->lwork + LapackPadding((size_t)c->lwork));
+    c->ipiv.resize(n + LapackPadding(n));
+    c->iwork.resize(n + LapackPadding(n));
+    if (RunStoppable((double)n * n * n, [c] {
+            c->anorm = dlange_("1", &c->n, &c->n, c->a.data(), &c->lda, c->work.data(), 1);
+            dgetrf_(&c->n, &c->n, c->a.data(), &c->lda, c->ipiv.data(), &c->info);
+            dgecon_("1", &c->n, c->a.data(), &c->lda, &c->anorm, &c->rcond, c->work.data(), c->iwork.data(),
+                    &c->coninfo, 1);
+        }))
+        return 25;
+    if (c->rcond < n * c->anorm * DBL_EPSILON)
+        ReportWarning() << "Matrix is close to singular or badly scaled. rcond=" << c->rcond;
+    if (RunStoppable((double)n * n * n, [c] {
+            dgetri_(&c->n, c->a.data(), &c->lda, c->ipiv.data(), c->work.data(), &c->lwork, &c->info);
+        }))
+        return 25;
+    const int info = c->info;
+    if (info > 0) {
+        if (singular)
+            *singular = true;
+        else
+            ReportError() << "The matrix is singular";
+        return 10;
+    }
+    if (info < 0) {
+        TakeLapackArgumentError(nullptr, nullptr);
+        ReportError() << "inv: Internal error";
+        return 10;
+    }
+    a.swap(c->a);
+    return 0;
+}
+
 namespace {
+
+// InvertInPlace of a real A by the real routines: the same steps at a
+// quarter of the work, and imaginary parts that are plain zeros.
+int InvertRealInPlace(CComplexMatrix& A, bool* singular)
+{
+    std::vector<double> a = PackReal(A);
+    const int rc = LapackInverseReal(a, A.Rows(), singular);
+    if (rc == 0) UnpackReal(a.data(), A.Rows(), A.Rows(), A);
+    return rc;
+}
 
 // singular null: an exactly singular A is the error "The matrix is singular";
 // else it only sets *singular (status 10 all the same).
@@ -245,6 +405,7 @@ int InvertInPlace(CComplexMatrix& A, bool* singular)
     // Packing a large matrix is a long step of its own: a stop asked during
     // the copy that came before ends the call here.
     if (ThreadStopRequested()) return 25;
+    if (!HasImaginaryPart(A)) return InvertRealInPlace(A, singular);
     struct Call {
         std::vector<Complex> a, work;
         std::vector<int> ipiv;
@@ -258,9 +419,6 @@ int InvertInPlace(CComplexMatrix& A, bool* singular)
     c->a = Pack(A);
     c->work = Padded(c->lwork);
     c->ipiv.resize(n + LapackPadding(n));
-    const size_t cells = (size_t)n * (size_t)n;
-    bool real = true;
-    for (size_t k = 0; k < cells && real; k++) real = c->a[k].im == 0.0;
     // The factorization and the inverse are two calls that Stop may abandon;
     // the warning between them is written here, on the caller's thread.
     if (RunStoppable((double)n * n * n, [c] {
@@ -291,11 +449,6 @@ int InvertInPlace(CComplexMatrix& A, bool* singular)
         ReportError() << "inv: Internal error";
         return 10;
     }
-    // A real matrix has a real inverse; the zeros the complex routines leave
-    // in its imaginary parts carry a sign that depends on the CPU's kernels.
-    if (real)
-        for (size_t k = 0; k < cells; k++)
-            if (c->a[k].im == 0.0) c->a[k].im = 0.0;
     UnpackColumnMajor(a.data(), n, n, A);
     return 0;
 }

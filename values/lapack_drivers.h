@@ -3,6 +3,7 @@
 // LAPACK failure, 69 matrix unusable (empty, or not square where required).
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "values/complex.h"
 #include "values/numeric_matrix.h"
@@ -13,6 +14,12 @@ class CValueMatrix;
 int LapackSvd(const CComplexMatrix& A, CComplexMatrix& U, CRealMatrix& S, CComplexMatrix& V);
 // Singular values, largest first, as a k x 1 column.
 int LapackSvdValues(const CComplexMatrix& A, CRealMatrix& s);
+// dgesvd with job "A", "S" or "N" for both factors on the column-major m x n
+// doubles of a (destroyed); s, u and vt are sized here (u m x m or m x k,
+// vt n x n or k x n, by job). Returns 25 when the program stopped, else 0,
+// with LAPACK's info in info.
+int RealSvdCall(const char* job, int m, int n, std::vector<double>& a, std::vector<double>& s,
+                std::vector<double>& u, std::vector<double>& vt, int& info);
 // A = Q T Q^H with T upper triangular.
 int LapackSchur(const CComplexMatrix& A, CComplexMatrix& Q, CComplexMatrix& T);
 // The same with T the Schur form of A 2^-scale: scale is not 0 when A lies
@@ -21,6 +28,10 @@ int LapackSchurScaled(const CComplexMatrix& A, CComplexMatrix& Q, CComplexMatrix
 // A replaced by its inverse (unchanged on failure); warns when nearly singular.
 int LapackInverse(CComplexMatrix& A);
 int LapackInverse(const CComplexMatrix& A, CComplexMatrix& result);
+// The inverse of the column-major n x n doubles of a (n >= 1), in a (left
+// empty on failure), as LapackInverse does it (singular as
+// LapackInverseOrSingular's, or null).
+int LapackInverseReal(std::vector<double>& a, int n, bool* singular);
 // LapackInverse, except that an exactly singular A is no error: singular is
 // set and the status is 10 (the rcond warning is written as before).
 int LapackInverseOrSingular(CComplexMatrix& A, bool& singular);

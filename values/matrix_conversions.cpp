@@ -22,17 +22,24 @@ int Classify(const CValueMatrix& m, Complex** cplx, double** real, bool realOnly
         delete[] d;
         return 0;
     }
+    // Packed numbers are read as they are: no cells are made of them first.
+    const double* packedReal = m.PackedData();
+    if (!packedReal) packedReal = m.PackedRealParts();
+    const Complex* packedComplex = m.PackedComplex();
     int result = 1;
     size_t k = 0;
     for (size_t j = 0; j < cols; ++j)
         for (size_t i = 0; i < rows; ++i, ++k) {
-            const CValue& v = m.Cell((int)i, (int)j);
             Complex z;
-            if (v.Type() == VT_REAL)
+            if (packedReal) {
+                z = Complex{packedReal[i * cols + j], 0.0};
+            } else if (packedComplex) {
+                z = packedComplex[i * cols + j];
+            } else if (const CValue& v = m.Cell((int)i, (int)j); v.Type() == VT_REAL) {
                 z = Complex{v.Real(), 0.0};
-            else if (v.Type() == VT_COMPLEX)
+            } else if (v.Type() == VT_COMPLEX) {
                 z = v.ComplexRef();
-            else {
+            } else {
                 delete[] c;
                 delete[] d;
                 return 0;
@@ -98,6 +105,29 @@ int64_t RealArrayToValueMatrix(const double* a, int m, int n, CValueMatrix& out)
     if (out.IsEmpty()) return 0;
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < m; ++i) out.Cell(i, j).SetReal(a[(size_t)j * m + i]);
+    return (int64_t)m * n;
+}
+
+int64_t RealPartsToValueMatrix(const double* a, int m, int n, CValueMatrix& out)
+{
+    if (m < 1 || n < 1 || !out.ShapePackedRealParts(m, n)) {
+        if (!out.Resize(m, n) || out.IsEmpty()) return 0;
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < m; ++i) out.Cell(i, j).SetComplex(Complex{a[(size_t)j * m + i], 0.0});
+        return (int64_t)m * n;
+    }
+    double* to = out.PackedRealParts();
+    for (int i = 0; i < m; ++i)
+        for (int j = 0; j < n; ++j) to[(size_t)i * n + j] = a[(size_t)j * m + i];
+    return (int64_t)m * n;
+}
+
+int64_t ComplexArrayToPackedValueMatrix(const Complex* a, int m, int n, CValueMatrix& out)
+{
+    if (m < 1 || n < 1 || !out.ShapePackedComplex(m, n)) return ArrayToValueMatrix(a, m, n, out);
+    Complex* to = out.PackedComplex();
+    for (int i = 0; i < m; ++i)
+        for (int j = 0; j < n; ++j) to[(size_t)i * n + j] = a[(size_t)j * m + i];
     return (int64_t)m * n;
 }
 

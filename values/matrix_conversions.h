@@ -19,6 +19,11 @@ int ValueMatrixToBothArrays(const CValueMatrix& m, Complex*& cplx, double*& real
 // the target could not be resized.
 int64_t ArrayToValueMatrix(const Complex* a, int m, int n, CValueMatrix& out);      // Complex cells
 int64_t RealArrayToValueMatrix(const double* a, int m, int n, CValueMatrix& out);   // Real cells
+// Complex cells of the column-major a, kept packed (8 or 16 bytes a cell, no
+// cells made) where the matrix can be: the first takes the real parts, for
+// imaginary parts that are all +0. out must be empty; m * n as above.
+int64_t RealPartsToValueMatrix(const double* a, int m, int n, CValueMatrix& out);
+int64_t ComplexArrayToPackedValueMatrix(const Complex* a, int m, int n, CValueMatrix& out);
 // From a row-major array, each cell the conjugate.
 int64_t ConjArrayToValueMatrix(const Complex* a, int rows, int cols, CValueMatrix& out);
 

@@ -153,6 +153,12 @@ int UnpackColumnMajor(const Complex* data, int m, int n, CComplexMatrix& out);
 // out(i, j) = data[i n + j]: the plain transpose of an n x m column-major array.
 void UnpackTransposed(const Complex* data, int m, int n, CComplexMatrix& out);
 
+// Whether a cell has an imaginary part other than 0.
+bool HasImaginaryPart(const CComplexMatrix& m);
+// The determinant of the column-major n x n doubles of a (n >= 1), by
+// CComplexMatrix::Det's elimination on doubles.
+double RealDeterminant(const double* a, int n);
+
 // C = A B for row-major m x k and k x n arrays through dgemm, the way products of
 // complex matrices without imaginary parts are made; false (C untouched) when
 // the product is too small for the library, or when a stop of this thread's
