@@ -90,10 +90,16 @@ BOOL COutputCtrl::Create(CWnd* parent, UINT id, const RECT& r)
 
 void COutputCtrl::AppendUnshown(bool early)
 {
+    // Listed messages open the bar as sent ones do, before the lock: the
+    // showing may reach other windows.
+    HWND shown = m_hBar ? m_hBar : m_hWnd;
+    if (!early && AppSettings::OutputAutoOpen && m_hMainWnd && m_hWnd && m_unshown.load(std::memory_order_acquire) &&
+        !::IsWindowVisible(shown))
+        ::SendMessage(m_hMainWnd, WM_SHOW_OUTPUT_BAR, 1, 0);
     // Under the lock, so that Clear on another thread cannot free them
     // meanwhile; no send to another window happens here.
     std::lock_guard<std::recursive_mutex> g(m_lock);
-    m_catchingUp = early;
+    m_catchingUp = true;
     m_unshown.store(false, std::memory_order_relaxed);
     for (size_t i = early ? 0 : m_unshownFrom; i < m_posted.size(); i++)
         if (m_posted[i]->m_id < 0) AppendText(m_posted[i]);
