@@ -190,9 +190,24 @@ void CNerithView::AppendText(std::string_view text)
     // The run keeps the format of this moment: an option never restyles what
     // was printed before it.
     m_pending.Add(text, &m_format);
-    if (!m_flushTimer)
+    ArmFlushTimer();
+}
+
+void CNerithView::ArmFlushTimer()
+{
+    if (!m_flushTimer && m_hWnd)
         m_flushTimer =
             ::SetTimer(m_hWnd, ID_FLUSH_TIMER, OutputFrameMilliseconds(m_lastPut, GetTickCount64()), nullptr) != 0;
+}
+
+void CNerithView::ReleaseHostQueue()
+{
+    // Prints that came meanwhile wait for the next frame; with none, the
+    // next print tells the window again.
+    if (m_hostQueue && !m_flushTimer && !m_hostQueue->Release()) {
+        ArmFlushTimer();
+        if (!m_flushTimer) m_hostQueue->Drain([this](ConsoleIoRequest& request) { OnHostPrint(&request); });
+    }
 }
 
 void CNerithView::FlushOutput()
@@ -201,7 +216,10 @@ void CNerithView::FlushOutput()
         ::KillTimer(m_hWnd, ID_FLUSH_TIMER);
         m_flushTimer = false;
     }
-    if (m_pending.Empty() || !m_hWnd) return;
+    if (m_pending.Empty() || !m_hWnd) {
+        ReleaseHostQueue();
+        return;
+    }
     // Taken out first, and the host's queue left alone until the end: the
     // control's own messages below flush nothing more.
     CRichAppendQueue batch = std::move(m_pending);
@@ -247,12 +265,18 @@ void CNerithView::FlushOutput()
     // an activation that takes the IDE's place.
     HWND top = GetAncestor(m_hWnd, GA_ROOT);
     if (top && GetForegroundWindow() == top && ::GetFocus() != m_hWnd) ::SetFocus(m_hWnd);
+    m_flushing = false;
+    ReleaseHostQueue();
 }
 
 void CNerithView::ShowQueuedPrints()
 {
-    if (m_flushing || !m_hostQueue || m_hostQueue->Empty()) return;
-    m_hostQueue->Drain([this](ConsoleIoRequest& request) { OnHostPrint(&request); });
+    if (m_flushing || !m_hostQueue) return;
+    // The queue stays told while the frame's timer is on its way: prints
+    // that keep coming wait for it instead of waking this thread each.
+    if (!m_hostQueue->Empty())
+        m_hostQueue->Drain([this](ConsoleIoRequest& request) { OnHostPrint(&request); }, true);
+    ReleaseHostQueue();
 }
 
 LRESULT CNerithView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -75,6 +75,10 @@ protected:
     uint64_t m_lastPut = 0;   // when gathered text last reached the control (ticks)
     std::ostringstream m_printText;   // PrintValue's, kept between prints
     CConsolePrintQueue* m_hostQueue = nullptr;   // lives as long as the process
+    void ArmFlushTimer();
+    // After a frame or a drain: the host's queue told again by the next
+    // print, or the frame's timer on its way for the prints that wait.
+    void ReleaseHostQueue();
     bool m_flushing = false;   // inside FlushOutput
     struct LastFind {
         std::string what;

@@ -12,12 +12,12 @@ bool CConsolePrintQueue::Push(QueuedConsolePrint&& print, size_t& waiting)
     m_prints.push_back(std::move(print));
     waiting = m_prints.size();
     m_count.store(waiting, std::memory_order_release);
-    const bool tell = !m_told;
+    const bool tell = !m_told || waiting == kConsoleQueueLimit / 2;
     m_told = true;
     return tell;
 }
 
-void CConsolePrintQueue::Drain(const std::function<void(ConsoleIoRequest&)>& print)
+void CConsolePrintQueue::Drain(const std::function<void(ConsoleIoRequest&)>& print, bool stayTold)
 {
     std::deque<QueuedConsolePrint> batch;
     {
@@ -30,7 +30,7 @@ void CConsolePrintQueue::Drain(const std::function<void(ConsoleIoRequest&)>& pri
             std::lock_guard<std::mutex> g(m_lock);
             if (m_prints.empty()) {
                 // Prints from here on need a drain of their own.
-                m_told = false;
+                if (!stayTold) m_told = false;
                 m_draining = false;
                 return;
             }
@@ -46,6 +46,14 @@ void CConsolePrintQueue::Drain(const std::function<void(ConsoleIoRequest&)>& pri
         }
         batch.clear();
     }
+}
+
+bool CConsolePrintQueue::Release()
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    if (!m_prints.empty()) return false;
+    m_told = false;
+    return true;
 }
 
 void CConsolePrintQueue::Discard()

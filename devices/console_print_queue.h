@@ -5,9 +5,11 @@
 // gathered in one go. The host tells the window once (a WM_CONSOLE_IO sent
 // with CONSOLE_IO_QUEUED, which a device that takes queued prints answers
 // with kConsoleQueueAccepted), posts the same when a print finds nothing on
-// its way yet, and sends it (the console empties the queue before the
-// program goes on) ahead of every other request to the window and whenever
-// kConsoleQueueLimit prints wait.
+// its way yet or finds the queue half full, and sends it (the console empties
+// the queue before the program goes on) ahead of every other request to the
+// window and whenever kConsoleQueueLimit prints wait. A console that comes
+// back by itself every frame keeps the queue told meanwhile, so prints that
+// keep coming post nothing (no turn-taking with the console per print).
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -25,17 +27,24 @@ struct QueuedConsolePrint {
     std::vector<std::vector<ConsoleIoOption>> options;  // items[i].options points into options[i]
 };
 
-constexpr size_t kConsoleQueueLimit = 1024;
+// Room for a frame's prints at the program's full speed.
+constexpr size_t kConsoleQueueLimit = 32768;
 
 class CConsolePrintQueue {
 public:
     // Program side. True when the window must be told (no drain is on its
-    // way); `waiting` receives how many prints wait now.
+    // way, or half the room is taken); `waiting` receives how many prints
+    // wait now.
     bool Push(QueuedConsolePrint&& print, size_t& waiting);
     // Console side: every print gathered so far, oldest first, each handed
     // to `print` outside the lock. A drain inside a drain (a message the
-    // printing sent to the window) leaves the rest to the outer one.
-    void Drain(const std::function<void(ConsoleIoRequest&)>& print);
+    // printing sent to the window) leaves the rest to the outer one. With
+    // `stayTold` the console promises to come back (and to call Release).
+    void Drain(const std::function<void(ConsoleIoRequest&)>& print, bool stayTold = false);
+    // Console side, after a drain that stayed told: true when nothing waits
+    // (the next print tells the window again); false when prints came
+    // meanwhile and the console must come back for them.
+    bool Release();
     bool Empty() const { return m_count.load(std::memory_order_acquire) == 0; }
     // The prints of a window that has gone: nobody will read them.
     void Discard();

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <locale>
 
+#include "platform/user/message.h"
 #include "values/stack_guard.h"
 
 CTextColor RedTextColor(RGB(192, 0, 0));
@@ -84,6 +85,18 @@ void COutputStream::Flush()
     if (msg) msg->m_text = std::move(line);
     // From here the record belongs to the posted list, even before it is appended.
     m_currentPosted = true;
+    if (msg && m_hTarget && m_queuePlain && !msg->m_color && std::this_thread::get_id() != m_targetThread) {
+        // A display or a print: listed for the target's next frame, and the
+        // writer goes on without waiting for the target's thread.
+        m_posted.push_back(msg);
+        m_unshown.store(true, std::memory_order_release);
+        const bool tell = !m_queuedTold;
+        m_queuedTold = true;
+        const HWND target = m_hTarget;
+        m_lock.unlock();
+        if (tell) PostMessage(target, WM_USER + 502, 0, 0);
+        return;
+    }
     m_lock.unlock();
     if (!msg) return;
     if (m_hTarget)
@@ -109,6 +122,14 @@ void COutputStream::NoteShown(COutputMessage* msg)
     msg->m_shownAt = m_shownClears + 1;
 }
 
+bool COutputStream::ReleaseQueued()
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (m_unshown.load(std::memory_order_relaxed)) return false;
+    m_queuedTold = false;
+    return true;
+}
+
 void COutputStream::NoteShownCleared()
 {
     std::lock_guard<std::recursive_mutex> g(m_lock);
@@ -123,6 +144,8 @@ void COutputStream::Clear()
         if (m_currentPosted) m_current = nullptr;
         m_currentPosted = false;
         m_posted.clear();
+        m_unshownFrom = 0;
+        m_unshown.store(false, std::memory_order_relaxed);
         m_count = 0;
         m_text.clear();
         if (m_text.tellp() > 0) {

@@ -1,8 +1,10 @@
 #pragma once
 // The message stream through which every component reports.
+#include <atomic>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/types.h"
@@ -78,11 +80,18 @@ public:
     // would answer for a line that is now another message's.
     void NoteShown(COutputMessage* msg);
     void NoteShownCleared();
+    // A target that takes plain messages without a send (m_queuePlain): the
+    // writer lists them and posts WM_USER + 502 once until the target says,
+    // here, that it shows every listed one (true) or comes back for those
+    // that came meanwhile (false).
+    bool ReleaseQueued();
 
     void Lock() { m_lock.lock(); }
     void Unlock() { m_lock.unlock(); }
 
     HWND m_hTarget = nullptr;
+    bool m_queuePlain = false;   // with m_hTarget, for writers on other threads; under the lock
+    std::thread::id m_targetThread;   // the target's own writes go straight in
     uint32_t m_flags = 0;
     uint32_t m_count = 0;
     char m_terminator[4];
@@ -94,6 +103,11 @@ protected:
     std::vector<COutputMessage*> m_posted;
     uint32_t m_shownClears = 0;
     std::recursive_mutex m_lock;
+    // Listed plain messages the target has not taken yet start at
+    // m_unshownFrom in m_posted; a post about them is on its way while told.
+    size_t m_unshownFrom = 0;
+    std::atomic<bool> m_unshown{false};
+    bool m_queuedTold = false;
 };
 
 // The one stream every writer uses. Never null: a stream that writes to

@@ -79,22 +79,46 @@ BOOL COutputCtrl::Create(CWnd* parent, UINT id, const RECT& r)
     {
         std::lock_guard<std::recursive_mutex> g(m_lock);
         m_hTarget = m_hWnd;
+        m_queuePlain = true;
+        m_targetThread = std::this_thread::get_id();
     }
-    AppendUnshown();
+    AppendUnshown(true);
     // A writer that saw no window just before may list its message only now.
-    PostMessage(WM_OUTPUT_CATCH_UP);
+    PostMessage(WM_OUTPUT_CATCH_UP, 1);
     return TRUE;
 }
 
-void COutputCtrl::AppendUnshown()
+void COutputCtrl::AppendUnshown(bool early)
 {
+    // Listed messages open the bar as sent ones do, before the lock: the
+    // showing may reach other windows.
+    HWND shown = m_hBar ? m_hBar : m_hWnd;
+    if (!early && AppSettings::OutputAutoOpen && m_hMainWnd && m_hWnd && m_unshown.load(std::memory_order_acquire) &&
+        !::IsWindowVisible(shown))
+        ::SendMessage(m_hMainWnd, WM_SHOW_OUTPUT_BAR, 1, 0);
     // Under the lock, so that Clear on another thread cannot free them
     // meanwhile; no send to another window happens here.
     std::lock_guard<std::recursive_mutex> g(m_lock);
     m_catchingUp = true;
-    for (COutputMessage* m : m_posted)
-        if (m->m_id < 0) AppendText(m);
+    m_unshown.store(false, std::memory_order_relaxed);
+    for (size_t i = early ? 0 : m_unshownFrom; i < m_posted.size(); i++)
+        if (m_posted[i]->m_id < 0) AppendText(m_posted[i]);
+    m_unshownFrom = m_posted.size();
     m_catchingUp = false;
+}
+
+void COutputCtrl::ArmFlushTimer()
+{
+    if (!m_flushTimer && m_hWnd)
+        m_flushTimer =
+            ::SetTimer(m_hWnd, ID_FLUSH_TIMER, OutputFrameMilliseconds(m_lastPut, GetTickCount64()), nullptr) != 0;
+}
+
+void COutputCtrl::ReleaseQueued()
+{
+    if (m_flushTimer || COutputStream::ReleaseQueued()) return;
+    ArmFlushTimer();
+    if (!m_flushTimer) AppendUnshown();
 }
 
 void COutputCtrl::SetOutputFont()
@@ -156,9 +180,7 @@ void COutputCtrl::AppendText(COutputMessage* msg)
         if (c == '\n') ++m_lines;
     ++m_lines;
     m_length += (long)text.size() + 1;
-    if (!m_flushTimer)
-        m_flushTimer =
-            ::SetTimer(m_hWnd, ID_FLUSH_TIMER, OutputFrameMilliseconds(m_lastPut, GetTickCount64()), nullptr) != 0;
+    ArmFlushTimer();
 }
 
 void COutputCtrl::FlushOutput()
@@ -167,10 +189,19 @@ void COutputCtrl::FlushOutput()
         ::KillTimer(m_hWnd, ID_FLUSH_TIMER);
         m_flushTimer = false;
     }
-    if (m_pending.Empty() || !m_hWnd) return;
-    // Taken out first: the control's own messages below flush nothing more.
+    if (m_pending.Empty() || !m_hWnd) {
+        ReleaseQueued();
+        return;
+    }
+    // Taken out first: the control's own messages below flush nothing more
+    // and take in no listed message.
     CRichAppendQueue batch = std::move(m_pending);
     m_pending.Clear();
+    m_flushing = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{m_flushing};
     const int before = GetLineCount();
     long selStart = 0, selEnd = 0;
     GetSel(selStart, selEnd);
@@ -194,6 +225,8 @@ void COutputCtrl::FlushOutput()
         SetSel(length, length);
         ScrollEndToBottom();
     }
+    m_flushing = false;
+    ReleaseQueued();
 }
 
 void COutputCtrl::ScrollEndToBottom()
@@ -393,8 +426,11 @@ bool COutputCtrl::OnOutputCommand(UINT id)
 LRESULT COutputCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     // Whatever is asked of the control (text, lines, paint, input) sees
-    // every message taken so far.
-    if (!m_pending.Empty() && message != WM_OUTPUT_APPEND && message != WM_OUTPUT_CLEAR) FlushOutput();
+    // every message taken so far; plain messages listed meanwhile come first.
+    if (!m_flushing && m_unshown.load(std::memory_order_acquire) && message != WM_OUTPUT_CLEAR) AppendUnshown();
+    if (!m_pending.Empty() && message != WM_OUTPUT_APPEND && message != WM_OUTPUT_CLEAR &&
+        message != WM_OUTPUT_CATCH_UP)
+        FlushOutput();
     switch (message) {
     case WM_TIMER:
         if (wParam == ID_FLUSH_TIMER) {
@@ -420,7 +456,10 @@ LRESULT COutputCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_OUTPUT_APPEND: AppendText((COutputMessage*)wParam); return 0;
     case WM_OUTPUT_CLEAR: ClearText(); return 0;
-    case WM_OUTPUT_CATCH_UP: AppendUnshown(); return 0;
+    case WM_OUTPUT_CATCH_UP:
+        if (wParam == 1) AppendUnshown(true);
+        ReleaseQueued();
+        return 0;
     case WM_LBUTTONDBLCLK: {
         LRESULT r = CRichEditCtrl::WindowProc(message, wParam, lParam);
         GotoErrorLine();

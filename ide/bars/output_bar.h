@@ -35,7 +35,9 @@ void SetMessageSourceOpener(MessageSourceOpener opener);
 // Messages of the control window.
 constexpr UINT WM_OUTPUT_CLEAR = WM_USER + 500;
 constexpr UINT WM_OUTPUT_APPEND = WM_USER + 501;
-constexpr UINT WM_OUTPUT_CATCH_UP = WM_USER + 502;  // messages committed before the window, not shown yet
+// Messages listed but not shown yet: wParam 1, committed before the window;
+// 0, plain ones the writer did not send (COutputStream::ReleaseQueued).
+constexpr UINT WM_OUTPUT_CATCH_UP = WM_USER + 502;
 // To the main window: show the output bar (wParam 1, lParam the message).
 constexpr UINT WM_SHOW_OUTPUT_BAR = WM_USER + 600;
 
@@ -81,13 +83,20 @@ public:
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* info) override;
 
 private:
-    void AppendUnshown();
+    // Listed messages not shown yet; `early`: those committed before the
+    // window was made (they open no bar).
+    void AppendUnshown(bool early = false);
+    void ArmFlushTimer();
+    // After a frame or a catch-up: the stream posts again for the next
+    // plain message, or the frame's timer comes back for those that wait.
+    void ReleaseQueued();
     enum : UINT_PTR { ID_FLUSH_TIMER = 1 };
     CRichAppendQueue m_pending;   // taken, not in the control yet
     bool m_flushTimer = false;
     uint64_t m_lastPut = 0;   // when gathered text last reached the control (ticks)
     HFONT m_font = nullptr;
     bool m_catchingUp = false;
+    bool m_flushing = false;   // inside FlushOutput: listed messages wait for its end
     // Lines and length of the text with what is pending, kept as text is
     // added: never counted by scanning.
     int m_lines = 1;

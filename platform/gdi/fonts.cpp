@@ -1,5 +1,6 @@
 // Fonts: LOGFONT -> pango font through the face table and fontconfig, one
-// pango font map per thread with its cache by LOGFONT and device height,
+// pango font map per thread with its cache by LOGFONT and device height (the
+// cairo fonts under them are the process's: see FontLock),
 // hinted metrics with kerning and ligatures off so extents add up, and the
 // display rule that turns stored bytes into shown characters.
 #include "platform/gdi/fonts.h"
@@ -191,6 +192,12 @@ std::vector<std::string> FontFamilies()
 
 // --- per-thread font maps -----------------------------------------------------------
 
+std::recursive_mutex& FontLock()
+{
+    static std::recursive_mutex* m = new std::recursive_mutex;
+    return *m;
+}
+
 namespace {
 
 struct CThreadFonts {
@@ -205,6 +212,7 @@ struct CThreadFonts {
 
     CThreadFonts()
     {
+        std::lock_guard<std::recursive_mutex> g(FontLock());
         map = pango_cairo_font_map_new();
         ctx = pango_font_map_create_context(map);
         cairo_font_options_t* o = cairo_font_options_create();
@@ -217,6 +225,7 @@ struct CThreadFonts {
     }
     ~CThreadFonts()
     {
+        std::lock_guard<std::recursive_mutex> g(FontLock());
         if (lastLayout) g_object_unref(lastLayout);
         cache.clear();
         if (ctx) g_object_unref(ctx);
@@ -260,6 +269,7 @@ CFontEntry* FontFor(const LOGFONT& lf, int deviceHeight)
     key.append((const char*)&deviceHeight, sizeof deviceHeight);
     auto it = tf.cache.find(key);
     if (it != tf.cache.end()) return it->second.get();
+    std::lock_guard<std::recursive_mutex> g(FontLock());
     auto e = std::make_unique<CFontEntry>();
     e->family = ResolveFontFamily(lf.lfFaceName, lf.lfPitchAndFamily);
     e->desc = pango_font_description_new();
@@ -311,6 +321,7 @@ PangoLayout* MakeLayout(CFontEntry* font, const std::string& utf8)
 {
     CThreadFonts& tf = ThreadFonts();
     if (tf.lastLayout && tf.lastFont == font && tf.lastText == utf8) return (PangoLayout*)g_object_ref(tf.lastLayout);
+    std::lock_guard<std::recursive_mutex> g(FontLock());
     PangoLayout* layout = pango_layout_new(tf.ctx);
     pango_layout_set_font_description(layout, font->desc);
     pango_layout_set_attributes(layout, font->attrs);
@@ -341,6 +352,7 @@ std::vector<int> FontAdvances(CFontEntry* font, const CShownText& shown)
         charAt[at] = (int)n;
     }
     std::vector<long long> units(n, 0);
+    std::lock_guard<std::recursive_mutex> g(FontLock());
     PangoLayout* layout = MakeLayout(font, shown.utf8);
     PangoLayoutIter* it = pango_layout_get_iter(layout);
     do {

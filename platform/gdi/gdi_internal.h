@@ -64,10 +64,21 @@ struct CRegionObj : CGdiObject {
     CRegion rgn;
 };
 
+// Cairo's scaled fonts are shared by the whole process, and one released on
+// a thread while another makes or draws with the same font aborts cairo. So
+// every call that may make, draw with or release one (text layout and
+// drawing, playing a recording, finishing or destroying a vector surface,
+// a thread's font map going away) holds this lock.
+std::recursive_mutex& FontLock();
+
 // A recording surface shared by a metafile and its copies.
 struct CRecording {
     explicit CRecording(cairo_surface_t* s) : surface(s) {}
-    ~CRecording() { cairo_surface_destroy(surface); }
+    ~CRecording()
+    {
+        std::lock_guard<std::recursive_mutex> g(FontLock());
+        cairo_surface_destroy(surface);
+    }
     CRecording(const CRecording&) = delete;
     CRecording& operator=(const CRecording&) = delete;
     cairo_surface_t* surface;

@@ -85,7 +85,10 @@ HENHMETAFILE CloseEnhMetaFile(HDC hdc)
     std::shared_ptr<CDc> dc = FindDc(hdc);
     if (!dc || dc->dcKind != DcKind::Metafile) return nullptr;
     auto mf = std::make_shared<CMetafile>();
-    cairo_destroy(dc->cr);
+    {
+        std::lock_guard<std::recursive_mutex> g(FontLock());
+        cairo_destroy(dc->cr);
+    }
     dc->cr = nullptr;
     mf->rec = std::make_shared<CRecording>(dc->vector);
     mf->recording = dc->vector;
@@ -153,6 +156,7 @@ void PaintRecording(CDc& dc, cairo_surface_t* rec, const RECT& src, const RECT& 
     int dw = d.right - d.left, dh = d.bottom - d.top;
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
     std::lock_guard<std::mutex> g(RecordingLock());
+    std::lock_guard<std::recursive_mutex> fonts(FontLock());
     if (IsVector(dc)) {
         cairo_t* c = dc.cr;
         cairo_save(c);
@@ -227,6 +231,7 @@ BOOL GetEnhMetaFileSvg(HENHMETAFILE emf, std::string* svg)
     int w = std::max(1, (int)(m->bounds.right - m->bounds.left)), h = std::max(1, (int)(m->bounds.bottom - m->bounds.top));
     std::string out;
     std::lock_guard<std::mutex> g(RecordingLock());
+    std::lock_guard<std::recursive_mutex> fonts(FontLock());
     unsigned refs = cairo_surface_get_reference_count(m->recording);
     cairo_surface_t* s = cairo_svg_surface_create_for_stream(AppendToString, &out, w, h);
     cairo_svg_surface_set_document_unit(s, CAIRO_SVG_UNIT_PX);
@@ -266,11 +271,13 @@ BOOL GetEnhMetaFilePng(HENHMETAFILE emf, std::string* png)
     int pw = std::clamp((int)std::lround(w * scale), 1, kMaxPngSide), ph = std::clamp((int)std::lround(h * scale), 1, kMaxPngSide);
     cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
     std::unique_lock<std::mutex> g(RecordingLock());
+    std::unique_lock<std::recursive_mutex> fonts(FontLock());
     cairo_t* c = cairo_create(img);
     cairo_scale(c, pw / w, ph / h);
     cairo_set_source_surface(c, m->recording, -m->bounds.left, -m->bounds.top);
     cairo_paint(c);
     cairo_destroy(c);
+    fonts.unlock();
     g.unlock();
     std::string out;
     cairo_status_t st = cairo_surface_write_to_png_stream(img, AppendToString, &out);

@@ -55,6 +55,7 @@ bool RunLp(const std::string& printer, const std::string& file)
 
 void CloseSurface(CDc& dc)
 {
+    std::lock_guard<std::recursive_mutex> g(FontLock());
     if (dc.cr) cairo_destroy(dc.cr);
     dc.cr = nullptr;
     if (dc.vector) {
@@ -141,7 +142,10 @@ int EndPage(HDC hdc)
     if (!dc || !dc->pageStarted) return SP_ERROR;
     if (dc->dcKind == DcKind::Preview) {
         auto page = std::make_shared<CMetafile>();
-        cairo_destroy(dc->cr);
+        {
+            std::lock_guard<std::recursive_mutex> g(FontLock());
+            cairo_destroy(dc->cr);
+        }
         dc->cr = nullptr;
         page->rec = std::make_shared<CRecording>(dc->vector);
         page->recording = dc->vector;
@@ -149,6 +153,7 @@ int EndPage(HDC hdc)
         page->bounds = RECT{0, 0, dc->size.cx, dc->size.cy};
         dc->previewPages.push_back(page);
     } else {
+        std::lock_guard<std::recursive_mutex> g(FontLock());
         cairo_show_page(dc->cr);
         cairo_destroy(dc->cr);
         dc->cr = nullptr;
@@ -165,9 +170,13 @@ int EndDoc(HDC hdc)
     if (dc->pageStarted) EndPage(hdc);
     dc->docStarted = false;
     if (dc->dcKind == DcKind::Preview) return 1;
-    cairo_surface_finish(dc->vector);
-    bool ok = cairo_surface_status(dc->vector) == CAIRO_STATUS_SUCCESS;
-    CloseSurface(*dc);
+    bool ok;
+    {
+        std::lock_guard<std::recursive_mutex> g(FontLock());
+        cairo_surface_finish(dc->vector);
+        ok = cairo_surface_status(dc->vector) == CAIRO_STATUS_SUCCESS;
+        CloseSurface(*dc);
+    }
     if (!dc->tempFile.empty()) {
         ok = ok && RunLp(dc->printerName, dc->tempFile);
         unlink(dc->tempFile.c_str());

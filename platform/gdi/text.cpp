@@ -93,23 +93,27 @@ void TextSpace(cairo_t* c, const CGeometry& g)
 
 void PaintRun(cairo_t* c, CFontEntry* font, const CShownText& shown, const std::vector<int>* dx)
 {
+    // The save and restore drop the context's hold on the fonts before the lock goes.
+    std::lock_guard<std::recursive_mutex> g(FontLock());
+    cairo_save(c);
     if (!dx) {
         PangoLayout* layout = MakeLayout(font, shown.utf8);
         cairo_move_to(c, 0, -font->pangoBaseline);
         pango_cairo_show_layout(c, layout);
         g_object_unref(layout);
-        return;
+    } else {
+        double x = 0;
+        for (size_t i = 0; i < shown.codePoints.size(); i++) {
+            std::string one;
+            AppendUtf8(one, shown.codePoints[i]);
+            PangoLayout* layout = MakeLayout(font, one);
+            cairo_move_to(c, x, -font->pangoBaseline);
+            pango_cairo_show_layout(c, layout);
+            g_object_unref(layout);
+            x += (*dx)[i];
+        }
     }
-    double x = 0;
-    for (size_t i = 0; i < shown.codePoints.size(); i++) {
-        std::string one;
-        AppendUtf8(one, shown.codePoints[i]);
-        PangoLayout* layout = MakeLayout(font, one);
-        cairo_move_to(c, x, -font->pangoBaseline);
-        pango_cairo_show_layout(c, layout);
-        g_object_unref(layout);
-        x += (*dx)[i];
-    }
+    cairo_restore(c);
 }
 
 }   // namespace

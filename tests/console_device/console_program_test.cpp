@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "devices/console_print_queue.h"
 #include "devices/console_statements.h"
 #include "devices/device_manager.h"
 #include "platform/afx/afx.h"
@@ -159,6 +160,40 @@ TEST(ConsoleProgram, InputIsTypedIntoTheConsole)
     for (const auto& m : r.messages) mirror += m + "|";
     EXPECT_NE(mirror.find("Name? Bob"), std::string::npos) << mirror;
     EXPECT_NE(mirror.find("Hello Bob"), std::string::npos) << mirror;
+}
+
+// Prints that keep coming wait in the window's queue for the console's next
+// frame: more of them than half its room, and the last ones, with nothing
+// asked of the window afterwards, all reach it in order.
+TEST(ConsoleProgram, PrintsThatKeepComingAllShowByThemselves)
+{
+    const std::string home = "/tmp/veldra-console-flood-" + std::to_string(getpid());
+    setenv("VELDRA_CONFIG_HOME", home.c_str(), 1);
+    struct HomeGuard {
+        std::string path;
+        ~HomeGuard() { std::filesystem::remove_all(path); }
+    } homeGuard{home};
+    ReleaseGuard guard;
+    SetBatchConsole(false);
+    const int n = (int)kConsoleQueueLimit + 5000;
+    DeviceProgramRun r = RunProgramWithDevices("for(i = 1:" + std::to_string(n) + ") print \"line \", i; end;",
+                                               60000, false, RealDeviceFolder());
+    ASSERT_TRUE(r.finished);
+    CIODevice* console = ConsoleDeviceManager().FindDevice("DEFAULT_CONSOLE");
+    ASSERT_TRUE(console && console->Window());
+    CConsolePrintQueue* queue = ConsolePrintQueueOf(console->Window());
+    ASSERT_TRUE(queue);
+    // Nothing is sent to the window: its own timer must come back for the rest.
+    for (int i = 0; i < 2000 && !queue->Empty(); ++i) Sleep(5);
+    EXPECT_TRUE(queue->Empty());
+    HWND view = ConsoleView(console->Window());
+    ASSERT_TRUE(view);
+    const std::string text = Text(view);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), n);
+    EXPECT_EQ(text.substr(0, 14), "line 1\nline 2\n");
+    const std::string last = "line " + std::to_string(n - 1) + "\nline " + std::to_string(n) + "\n";
+    ASSERT_GE(text.size(), last.size());
+    EXPECT_EQ(text.substr(text.size() - last.size()), last);
 }
 
 TEST(ConsoleProgram, StopEndsAWaitingInput)

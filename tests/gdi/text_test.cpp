@@ -1,5 +1,6 @@
 // Fonts, metrics, the display rule, text extents and DrawText layout.
 #include "gdi_test_util.h"
+#include <atomic>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -130,6 +131,61 @@ TEST(DrawTextLayout, CalcRectEllipsisPrefixAndWordBreak)
         DrawText(rec, "edge", -1, &y, format);
     }
     DeleteDC(rec);
+}
+
+// Cairo's fonts are the process's: threads that draw (upright and turned,
+// measured and not) while others make fonts of the same faces and sizes and
+// drop them (their font maps going with them) must neither abort nor draw
+// differently.
+TEST(Fonts, ThreadsDrawWhileOtherThreadsMakeAndReleaseTheSameFonts)
+{
+    const int heights[] = {-11, -13, -16, 18, -24};
+    const int kDrawers = 3, kRounds = 40, kChurners = 3, kLives = 15;
+    auto draw = [&heights](bool turned) {
+        CMemoryCanvas c(120, 120);
+        for (int h : heights) {
+            HFONT f = Font(h, (h & 1) ? "Courier New" : "Arial", turned ? 900 : 0);
+            HGDIOBJ old = SelectObject(c.dc(), f);
+            SIZE s{};
+            GetTextExtentPoint32(c.dc(), "Veldra 0123", 11, &s);
+            TextOut(c.dc(), turned ? 40 + h : 4, turned ? 115 : 50 - h, "Veldra 0123", 11);
+            SelectObject(c.dc(), old);
+            DeleteObject(f);
+        }
+        std::string bits(120 * 120 * 3, '\0');
+        GetBitmapBits(c.bitmap(), (LONG)bits.size(), bits.data());
+        return bits;
+    };
+    std::string upright, turned;
+    std::thread([&] {
+        upright = draw(false);
+        turned = draw(true);
+        ReleaseThreadFonts();
+    }).join();
+    ASSERT_NE(upright.find('\0'), std::string::npos);
+    ASSERT_NE(turned.find('\0'), std::string::npos);
+
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int d = 0; d < kDrawers; d++)
+        threads.emplace_back([&, d] {
+            for (int r = 0; r < kRounds; r++) {
+                bool t = (r + d) % 2 == 1;
+                if (draw(t) != (t ? turned : upright)) mismatches++;
+                if (r % 7 == d) ReleaseThreadFonts();
+            }
+            ReleaseThreadFonts();
+        });
+    for (int k = 0; k < kChurners; k++)
+        threads.emplace_back([&, k] {
+            // Short-lived threads: each makes its font map and fonts and takes them away when it ends.
+            for (int life = 0; life < kLives; life++)
+                std::thread([&] {
+                    if (draw((life + k) % 2 == 1) != ((life + k) % 2 == 1 ? turned : upright)) mismatches++;
+                }).join();
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 TEST(Fonts, TwoThreadsShareFontsWhileDrawingText)

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -616,6 +618,46 @@ TEST(OutputBar, BurstFromAnotherThreadEndsWithTheLastLineOnTheScreen)
     EXPECT_GT(h.out->GetFirstVisibleLine(), 0);
     EXPECT_GT(InkOfLine(h.out, n - 1).dark, 10);
     EXPECT_NEAR(InkOfLine(h.out, n - 1).right, InkOfLine(h.out, n - 2).right, 2);   // "value 4999", "value 4998"
+}
+
+// Plain messages from another thread are listed for the bar's next frame:
+// their writer finishes while the bar's thread takes no message at all, and
+// an error written afterwards on the bar's thread still comes after them.
+TEST(OutputBar, PlainMessagesFromAnotherThreadNeverWaitForTheBar)
+{
+    OutputHost h;
+    PumpUntilIdle();
+    const int n = 3000;
+    std::promise<void> written;
+    std::future<void> done = written.get_future();
+    std::thread writer([&] {
+        for (int i = 0; i < n; ++i) CMessageWriter(MSG_PLAIN, h.out) << "d" << i;
+        written.set_value();
+    });
+    // (Only a writer that waits for the bar runs into the bound.)
+    const bool finished = done.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    PumpWhile([&] { return done.wait_for(std::chrono::seconds(0)) != std::future_status::ready; });
+    writer.join();
+    EXPECT_TRUE(finished);
+    CMessageWriter(MSG_ERROR, h.out) << "after";
+    PumpUntilIdle();
+    std::string text = h.Text();
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    size_t at = 0;
+    for (int i = 0; i < n; ++i) {
+        const std::string want = "d" + std::to_string(i) + "\n";
+        ASSERT_EQ(text.compare(at, want.size(), want), 0) << i;
+        at += want.size();
+    }
+    EXPECT_EQ(text.substr(at), "Error: after\n");
+    EXPECT_EQ(h.out->LineCount(), n + 2);
+    EXPECT_EQ(h.out->PostedCount(), (size_t)n + 1);
+    // Each still answers for its line.
+    h.out->Lock();
+    COutputMessage* m = h.out->FindMessage(n + 1);   // ids count lines from 1
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->m_text, "Error: after");
+    h.out->Unlock();
 }
 
 // The control sets no limit on its text: a million messages, gathered and
