@@ -516,31 +516,31 @@ TEST(SystemDesktopCommands, RestingOnAVariableShowsItsValueOnTheScreen)
         kLong))
         << "the run did not end " << Screenshot("system-value-tip-run" + DesktopSuffix() + ".png");
     const Rect screen = ScreenRect();
-    // Rests on a word of a line; the tip that shows, painted, on the screen.
-    auto tipOn = [&](int line, Rect* tip) {
-        MoveTo(0, 0);
+    // Rests on a word of a line; a tip of the process that the predicate
+    // accepts shows, painted.
+    auto tipOn = [&](int line, const std::function<bool(const Rect&)>& wanted, Rect* tip) {
         MoveTo(g.x + 258, g.y + 65 + 15 * line);
         MoveTo(g.x + 260, g.y + 65 + 15 * line);
         return WaitFor(
             [&] {
-                const std::vector<unsigned long> popups = UnmanagedPopups(ide.Pid());
-                if (popups.empty()) return false;
-                *tip = ClientRect(popups.front());
-                const Shot s = Grab();
-                const Geometry at{tip->x, tip->y, tip->width, tip->height};
-                return Ink(s, at, 2, 2, tip->width - 2, tip->height - 2) > 20;
+                for (unsigned long p : UnmanagedPopups(ide.Pid())) {
+                    *tip = ClientRect(p);
+                    if (!wanted(*tip)) continue;
+                    const Geometry at{tip->x, tip->y, tip->width, tip->height};
+                    if (Ink(Grab(*tip), at, 2, 2, tip->width - 2, tip->height - 2) > 20) return true;
+                }
+                return false;
             },
             kLong);
     };
+    auto onScreen = [&](const Rect& r) { return r.x >= 0 && r.Right() <= screen.width && r.y >= 0 && r.Bottom() <= screen.height; };
     Rect tip;
-    ASSERT_TRUE(tipOn(0, &tip)) << "no value tip for alpha";
-    EXPECT_LT(tip.width, 200) << tip;
-    EXPECT_TRUE(tip.x >= 0 && tip.Right() <= screen.width && tip.y >= 0 && tip.Bottom() <= screen.height) << tip;
+    ASSERT_TRUE(tipOn(0, [](const Rect& r) { return r.width < 200; }, &tip)) << "no value tip for alpha: " << tip;
+    EXPECT_TRUE(onScreen(tip)) << tip;
     Screenshot("system-value-tip" + DesktopSuffix() + ".png");
     // 601 numbers: wrapped within the screen, lines of them.
-    ASSERT_TRUE(tipOn(1, &tip)) << "no value tip for wide";
-    EXPECT_TRUE(tip.x >= 0 && tip.Right() <= screen.width && tip.y >= 0 && tip.Bottom() <= screen.height) << tip;
-    EXPECT_GT(tip.height, 60) << tip;
+    ASSERT_TRUE(tipOn(1, [](const Rect& r) { return r.height > 60; }, &tip)) << "no value tip for wide: " << tip;
+    EXPECT_TRUE(onScreen(tip)) << tip;
     Screenshot("system-value-tip-wide" + DesktopSuffix() + ".png");
     MoveTo(0, 0);
     Exit(frame, ide);
