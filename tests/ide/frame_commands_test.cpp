@@ -366,3 +366,31 @@ TEST_F(IdeTest, AProgramChosenFromTheWindowMenuComesMaximisedOverAMaximisedOne)
 }
 
 }  // namespace
+
+namespace {
+
+// At small heights the wrapped toolbars and the output bar share the frame
+// without covering each other: the output bar starts below the last row.
+TEST_F(IdeTest, WrappedToolbarsNeverCoverTheOutputBar)
+{
+    const fs::path prog = root / "p.vdx";
+    WriteText(prog, "a = 1;\n");
+    ASSERT_TRUE(Start(IdeCommandLine{{prog.string()}, false}));
+    Frame()->ShowControlBar(&Frame()->m_wndOutputBar, TRUE, FALSE);
+    for (int height : {340, 295, 240}) {
+        SCOPED_TRACE(height);
+        Frame()->MoveWindow(RECT{0, 0, 388, height});
+        PumpUntilIdle();
+        ASSERT_TRUE(::IsWindowVisible(Frame()->m_wndOutputBar.m_hWnd));
+        RECT output{};
+        ::GetWindowRect(Frame()->m_wndOutputBar.m_hWnd, &output);
+        for (CControlBar* tools : {static_cast<CControlBar*>(&Frame()->m_wndToolBar), static_cast<CControlBar*>(&Frame()->m_wndCalcBar)}) {
+            if (!tools->IsVisible()) continue;
+            RECT r{};
+            ::GetWindowRect(tools->m_hWnd, &r);
+            EXPECT_LE(r.bottom, output.top) << "a toolbar covers the output bar";
+        }
+    }
+}
+
+}  // namespace
