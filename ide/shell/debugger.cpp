@@ -251,7 +251,7 @@ LRESULT CVeldraView::OnIsBreakpoint(WPARAM, LPARAM statement)
     KyrEditCtrl* edit = GetEditCtrl();
     auto* st = reinterpret_cast<CStatement*>(statement);
     if (!edit || !st || st->textStart < 0) return 0;
-    return edit->FindMarker(LastCharLine(edit, st), MARKER_BREAKPOINT) ? 1 : 0;
+    return edit->FindMarker(edit->FirstPieceOfLine(LastCharLine(edit, st)), MARKER_BREAKPOINT) ? 1 : 0;
 }
 
 LRESULT CVeldraView::OnShowStatement(WPARAM, LPARAM statement)

@@ -46,14 +46,15 @@ void CVeldraEditCtrl::ReportCaret(bool always)
     CVeldraDoc* doc = view ? view->GetDocument() : nullptr;
     IProgramShell* shell = doc ? doc->m_pShell : nullptr;
     if (!shell || !m_hWnd) return;
+    // The file's line, not the piece of a long line the editor shows.
+    int line = CaretLine(), column = CaretColumn();
+    if (!SoftBreaks().empty()) FilePosition(CaretOffset(), &line, &column);
     if (!always) {
-        if (CaretLine() == reportedLine && CaretColumn() == reportedColumn) return;
+        if (line == reportedLine && column == reportedColumn) return;
         // Only the active document's editor owns the pane.
         CMDIChildWnd* active = shell->ActiveChildFrame();
         if (!active || view->GetParentFrame() != active) return;
     }
-    const int line = CaretLine();
-    const int column = CaretColumn();
     if (!shell->SetCursorPosText((unsigned)line + 1, (unsigned)column + 1)) return;
     reportedLine = line;
     reportedColumn = column;
@@ -371,7 +372,7 @@ void CVeldraView::CommentLines(bool comment)
 void CVeldraView::OnToggleBreakpoint()
 {
     KyrEditCtrl* edit = GetEditCtrl();
-    if (edit) edit->ToggleMarker(edit->CaretLine(), MARKER_BREAKPOINT);
+    if (edit) edit->ToggleMarker(edit->FirstPieceOfLine(edit->CaretLine()), MARKER_BREAKPOINT);
 }
 
 void CVeldraView::OnRemoveAllBreakpoints()
@@ -382,7 +383,7 @@ void CVeldraView::OnRemoveAllBreakpoints()
 void CVeldraView::OnUpdateToggleBreakpoint(CCmdUI* ui)
 {
     KyrEditCtrl* edit = GetEditCtrl();
-    const bool has = edit && edit->FindMarker(edit->CaretLine(), MARKER_BREAKPOINT);
+    const bool has = edit && edit->FindMarker(edit->FirstPieceOfLine(edit->CaretLine()), MARKER_BREAKPOINT);
     ui->SetText(has ? "Remove &Breakpoint" : "Insert &Breakpoint");
     ui->Enable(edit != nullptr);
 }

@@ -159,7 +159,9 @@ void CFrameWnd::RepositionBars(RECT* leftOver, bool query)
         if (!d) continue;
         const bool horz = k < 2;
         const int length = std::max<int>(0, horz ? r.right - r.left : r.bottom - r.top);
-        const int thick = d->LayoutRows(length, false);
+        // Never more than the room left: a bar docked later is cut, not covered.
+        const int room = std::max<int>(0, horz ? r.bottom - r.top : r.right - r.left);
+        const int thick = std::min(d->LayoutRows(length, false), room);
         RECT at;
         switch (k) {
         case 0: at = RECT{r.left, r.top, r.right, r.top + thick}; r.top += thick; break;

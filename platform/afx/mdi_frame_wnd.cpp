@@ -73,6 +73,16 @@ void CMDIFrameWnd::AddChild(CMDIChildWnd* child)
     if (std::find(m_children.begin(), m_children.end(), child) == m_children.end()) m_children.push_back(child);
 }
 
+void CMDIFrameWnd::ActivateChosen(CMDIChildWnd* child)
+{
+    // Over a maximised child the chosen one comes maximised too, through its
+    // frame as a new one would; among arranged ones it keeps its place.
+    if (child && child != m_pActiveChild && m_pActiveChild && m_pActiveChild->m_hWnd && ::IsZoomed(m_pActiveChild->m_hWnd))
+        child->ActivateFrame(SW_SHOWMAXIMIZED);
+    else
+        MDIActivate(child);
+}
+
 void CMDIFrameWnd::MDIActivate(CMDIChildWnd* child)
 {
     if (child == m_pActiveChild) {
@@ -148,7 +158,7 @@ BOOL CMDIFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
     const UINT id = LOWORD(wParam);
     if (!lParam && id >= AFX_IDM_FIRST_MDICHILD && id < AFX_IDM_FIRST_MDICHILD + AFX_MDI_LISTED_CHILDREN) {
         const size_t i = id - AFX_IDM_FIRST_MDICHILD;
-        if (i < m_children.size()) MDIActivate(m_children[i]);
+        if (i < m_children.size()) ActivateChosen(m_children[i]);
         return TRUE;
     }
     return CFrameWnd::OnCommand(wParam, lParam);
@@ -201,7 +211,7 @@ void CMDIFrameWnd::MDINext(BOOL previous)
     auto at = std::find(m_children.begin(), m_children.end(), m_pActiveChild);
     size_t i = at == m_children.end() ? 0 : (size_t)(at - m_children.begin());
     i = previous ? (i + n - 1) % n : (i + 1) % n;
-    MDIActivate(m_children[i]);
+    ActivateChosen(m_children[i]);
 }
 
 namespace {

@@ -58,6 +58,8 @@ protected:
     DECLARE_MESSAGE_MAP()
     // Rewrites the child items of a Window menu.
     void UpdateWindowList(HMENU popup);
+    // A child chosen by the user (the Window menu's list, Ctrl+F6) becomes active.
+    void ActivateChosen(CMDIChildWnd* child);
     void PlaceClient(const RECT& r) override;
     CMDIChildWnd* m_pActiveChild = nullptr;
     std::vector<CMDIChildWnd*> m_children;

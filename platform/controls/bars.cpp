@@ -406,6 +406,7 @@ struct ToolTip {
     int shown = -1;      // the tool whose tip shows
     bool active = true;
     int maxWidth = -1;
+    bool wraps = true;   // with a maximum width: the text needs wrapping at it
     UINT initial = 500, autopop = 5000, reshow = 100;
     std::string text;
     HFONT font = nullptr;   // null: the default GUI font
@@ -414,7 +415,10 @@ struct ToolTip {
 
     // With a maximum width the text wraps at it and breaks at its line ends
     // (CR LF, CR or LF); without one it is one line, line ends as blanks.
-    UINT Format() const { return DT_NOPREFIX | DT_EXPANDTABS | (maxWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE); }
+    UINT Format() const
+    {
+        return DT_NOPREFIX | DT_EXPANDTABS | (maxWidth <= 0 ? DT_SINGLELINE : wraps ? DT_WORDBREAK : 0u);
+    }
     std::string Drawn() const
     {
         if (maxWidth > 0) return text;
@@ -454,10 +458,21 @@ struct ToolTip {
         HDC dc = GetDC(hwnd);
         HGDIOBJ old = SelectObject(dc, Font());
         const std::string drawn = Drawn();
-        RECT r{0, 0, maxWidth > 0 ? maxWidth : 2000, 0};
-        DrawText(dc, drawn.c_str(), (int)drawn.size(), &r, DT_CALCRECT | Format());
-        // A word longer than the width is not broken: the tip stays within it.
-        if (maxWidth > 0) r.right = std::min<LONG>(r.right, maxWidth);
+        // Never wider than the screen, frame included.
+        const int limit = std::max(1, GetSystemMetrics(SM_CXSCREEN) - 8);
+        const int wrap = maxWidth > 0 ? std::min(maxWidth, limit) : 2000;
+        // Lines that fit need no wrapping: the tip is as wide as the widest.
+        RECT natural{0, 0, 1, 0};
+        wraps = false;
+        DrawText(dc, drawn.c_str(), (int)drawn.size(), &natural, DT_CALCRECT | Format());
+        wraps = maxWidth > 0 && natural.right > wrap;
+        RECT r = natural;
+        if (wraps) {
+            r = RECT{0, 0, wrap, 0};
+            DrawText(dc, drawn.c_str(), (int)drawn.size(), &r, DT_CALCRECT | Format());
+            // A word longer than the width is not broken: the tip stays within it.
+            r.right = std::min<LONG>(r.right, wrap);
+        }
         SelectObject(dc, old);
         ReleaseDC(hwnd, dc);
         POINT pt;

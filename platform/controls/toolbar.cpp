@@ -38,6 +38,7 @@ private:
     }
     static constexpr int kArrow = 12;
     static constexpr int kSep = 8;
+    static constexpr UINT_PTR kLeaveTimer = 0x7B01;
 
     int Width(const Button& b) const
     {
@@ -142,6 +143,7 @@ private:
     }
 
     LRESULT OnMouseMove(POINT pt);
+    LRESULT OnTimer(WPARAM id);
     LRESULT OnLButtonDown(POINT pt);
     LRESULT OnLButtonUp();
     LRESULT OnCaptureChanged();
@@ -228,6 +230,7 @@ LRESULT Toolbar::OnMessage(UINT msg, WPARAM w, LPARAM l)
     case WM_LBUTTONDBLCLK: return OnLButtonDown(PointOf(l));
     case WM_LBUTTONUP: return OnLButtonUp();
     case WM_CAPTURECHANGED: return OnCaptureChanged();
+    case WM_TIMER: return OnTimer(w);
     case TB_ADDBUTTONS: return OnAddButtons(w, (const TBBUTTON*)l);
     case TB_DELETEBUTTON: return OnDeleteButton(w);
     case TB_BUTTONCOUNT: return (LRESULT)buttons.size();
@@ -265,7 +268,24 @@ LRESULT Toolbar::OnMouseMove(POINT pt)
     } else if (i != hotIndex) {
         hotIndex = i;
         InvalidateRect(hwnd, nullptr, TRUE);
+        // No move comes once the pointer is off the bar: watch for its leaving.
+        if (hotIndex >= 0) SetTimer(hwnd, kLeaveTimer, 100, nullptr);
     }
+    return 0;
+}
+
+LRESULT Toolbar::OnTimer(WPARAM id)
+{
+    if (id != kLeaveTimer) return DefWindowProc(hwnd, WM_TIMER, id, 0);
+    POINT pt;
+    GetCursorPos(&pt);
+    const bool over = WindowFromPoint(pt) == hwnd && ScreenToClient(hwnd, &pt);
+    const int i = over ? HitTest(pt) : -1;
+    if (!press.tracking && i != hotIndex) {
+        hotIndex = i;
+        InvalidateRect(hwnd, nullptr, TRUE);
+    }
+    if (hotIndex < 0) KillTimer(hwnd, kLeaveTimer);
     return 0;
 }
 

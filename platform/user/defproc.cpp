@@ -8,6 +8,7 @@
 #include "platform/user/window.h"
 #include "platform/user/nonclient.h"
 #include "platform/user/input_internal.h"
+#include "platform/user/menu_internal.h"
 #include "platform/user/menu.h"
 
 namespace {
@@ -108,16 +109,25 @@ LRESULT DefWindowProcMore(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         RECT* r = wParam ? &((NCCALCSIZE_PARAMS*)lParam)->rgrc[0] : (RECT*)lParam;
         if (!r) return 0;
         DWORD style, ex;
-        bool menu;
+        HMENU menu;
         {
             std::lock_guard<std::mutex> g(WindowLock());
             auto w = FindWindowObjectLocked(hwnd);
             if (!w) return 0;
             style = w->style;
             ex = w->exStyle;
-            menu = w->menu != nullptr;
+            menu = w->menu;
         }
-        CNcLayout l = NcLayoutOf(style, ex, (style & WS_CHILD) != 0, menu, r->right - r->left, r->bottom - r->top);
+        const bool child = (style & WS_CHILD) != 0;
+        int rows = menu && !child ? 1 : 0;
+        if (rows) {
+            // Measured outside the window lock: the menu's items at this width.
+            const CNcLayout one = NcLayoutOf(style, ex, child, 1, r->right - r->left, r->bottom - r->top);
+            rows = MenuBarRows(menu, one.menuBar.right - one.menuBar.left);
+            std::lock_guard<std::mutex> g(WindowLock());
+            if (auto w = FindWindowObjectLocked(hwnd)) w->menuRows = rows;
+        }
+        CNcLayout l = NcLayoutOf(style, ex, child, rows, r->right - r->left, r->bottom - r->top);
         *r = RECT{r->left + l.client.left, r->top + l.client.top, r->left + l.client.right, r->top + l.client.bottom};
         return 0;
     }

@@ -62,7 +62,7 @@ MINMAXINFO DefaultMinMax(const CWindow& w)
     MINMAXINFO mm{};
     RECT work;
     SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
-    int b = NcLayoutOf(w.style, w.exStyle, false, false, 200, 200).border;
+    int b = NcLayoutOf(w.style, w.exStyle, false, 0, 200, 200).border;
     mm.ptMaxSize = POINT{Width(work) + 2 * b, Height(work) + 2 * b};
     mm.ptMaxPosition = POINT{work.left - b, work.top - b};
     mm.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
@@ -311,7 +311,8 @@ void RemoveFromZOrderLocked(CWindow& w)
 
 CNcLayout NcLayoutOfLocked(const CWindow& w)
 {
-    return NcLayoutOf(w.style, w.exStyle, (w.style & WS_CHILD) != 0, w.menu != nullptr, Width(w.rect), Height(w.rect));
+    return NcLayoutOf(w.style, w.exStyle, (w.style & WS_CHILD) != 0, w.menu ? std::max(1, w.menuRows) : 0, Width(w.rect),
+                     Height(w.rect));
 }
 
 void RecalcClient(HWND hwnd)
@@ -911,7 +912,7 @@ HWND ChildWindowFromPoint(HWND parent, POINT pt) { return ChildWindowFromPointEx
 BOOL AdjustWindowRectEx(RECT* r, DWORD style, BOOL menu, DWORD exStyle)
 {
     if (!r) return FALSE;
-    CNcLayout l = NcLayoutOf(style & ~(WS_VSCROLL | WS_HSCROLL), exStyle, (style & WS_CHILD) != 0, menu != 0, 1000, 1000);
+    CNcLayout l = NcLayoutOf(style & ~(WS_VSCROLL | WS_HSCROLL), exStyle, (style & WS_CHILD) != 0, menu != 0 ? 1 : 0, 1000, 1000);
     r->left -= l.client.left;
     r->top -= l.client.top;
     r->right += 1000 - l.client.right;

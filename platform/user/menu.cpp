@@ -403,9 +403,48 @@ HMENU GetMenu(HWND hwnd)
     return w && !(w->style & WS_CHILD) ? w->menu : nullptr;
 }
 
+namespace {
+// Each item's rectangle in a bar of `width` from (0, 0), rows of `rowHeight`.
+std::vector<RECT> LayMenuBar(HMENU menu, int width, int rowHeight)
+{
+    std::vector<RECT> rects;
+    int x = 0, y = 0;
+    for (const CMenuItem& it : MenuItemsOf(menu)) {
+        const int w = MenuTextWidth(it.text) + 16;
+        if (x > 0 && x + w > width) {
+            x = 0;
+            y += rowHeight;
+        }
+        rects.push_back(RECT{x, y, x + w, y + rowHeight});
+        x += w;
+    }
+    return rects;
+}
+}  // namespace
+
+int MenuBarRows(HMENU menu, int width)
+{
+    const std::vector<RECT> rects = LayMenuBar(menu, width, 1);
+    return rects.empty() ? 1 : (int)rects.back().bottom;
+}
+
 BOOL DrawMenuBar(HWND hwnd)
 {
     if (!IsWindow(hwnd)) return FALSE;
+    // Items came or went: the bar may need another number of rows.
+    HMENU menu = nullptr;
+    int rows = 1, width = 0;
+    {
+        std::lock_guard<std::mutex> g(WindowLock());
+        if (auto w = FindWindowObjectLocked(hwnd)) {
+            menu = w->menu;
+            rows = w->menuRows;
+            const RECT bar = NcLayoutOfLocked(*w).menuBar;
+            width = bar.right - bar.left;
+        }
+    }
+    if (menu && width > 0 && MenuBarRows(menu, width) != rows)
+        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     static const RECT none{0, 0, 0, 0};
     InvalidateInternal(hwnd, &none, false, true);
     return TRUE;
@@ -424,13 +463,8 @@ std::vector<RECT> MenuBarRects(HWND hwnd, HMENU menu)
         win = WindowScreenRectLocked(*w);
     }
     OffsetRect(&bar, win.left, win.top);
-    std::vector<RECT> rects;
-    int x = bar.left;
-    for (const CMenuItem& it : MenuItemsOf(menu)) {
-        int w = MenuTextWidth(it.text) + 16;
-        rects.push_back(RECT{x, bar.top, x + w, bar.bottom});
-        x += w;
-    }
+    std::vector<RECT> rects = LayMenuBar(menu, bar.right - bar.left, GetSystemMetrics(SM_CYMENU));
+    for (RECT& r : rects) OffsetRect(&r, bar.left, bar.top);
     return rects;
 }
 

@@ -29,6 +29,9 @@ int MenuTextWidth(const std::string& text);
 char MnemonicOf(const std::string& text);
 // The menu bar of a window: item rectangles in screen coordinates.
 std::vector<RECT> MenuBarRects(HWND hwnd, HMENU menu);
+// The rows a menu bar of this width takes: an item that would cross the
+// right edge starts a new row.
+int MenuBarRows(HMENU menu, int width);
 #include <functional>
 bool MenuPopupState(HWND popup, HMENU* menu, std::vector<RECT>* items, int* selected);
 void PaintMenuPopupWindow(HWND popup);

@@ -16,7 +16,7 @@ bool In(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >
 void SetDesktopDrawsFrames(bool on) { g_desktopFrames = on; }
 bool DesktopDrawsFrames() { return g_desktopFrames; }
 
-CNcLayout NcLayoutOf(DWORD style, DWORD exStyle, bool isChild, bool hasMenu, int width, int height)
+CNcLayout NcLayoutOf(DWORD style, DWORD exStyle, bool isChild, int menuRows, int width, int height)
 {
     CNcLayout l;
     const bool caption = (style & WS_CAPTION) == WS_CAPTION;
@@ -44,8 +44,8 @@ CNcLayout NcLayoutOf(DWORD style, DWORD exStyle, bool isChild, bool hasMenu, int
             l.closeBox = RECT{l.caption.right - 2 - b, l.caption.top + 2, l.caption.right - 2, l.caption.top + 2 + b};
         }
     }
-    if (hasMenu && !isChild) {
-        int h = GetSystemMetrics(SM_CYMENU);
+    if (menuRows > 0 && !isChild) {
+        int h = GetSystemMetrics(SM_CYMENU) * menuRows;
         l.menuBar = RECT{in.left, in.top, in.right, in.top + h};
         in.top += h;
     }

@@ -16,7 +16,9 @@ struct CNcLayout {
     bool smallCaption = false;
 };
 
-CNcLayout NcLayoutOf(DWORD style, DWORD exStyle, bool isChild, bool hasMenu, int width, int height);
+// menuRows: the rows of the window's menu bar, 0 without one; a narrow
+// window's bar wraps its items onto more rows.
+CNcLayout NcLayoutOf(DWORD style, DWORD exStyle, bool isChild, int menuRows, int width, int height);
 // The hit-test code of a point in window coordinates.
 int NcHitTestLayout(const CNcLayout& l, POINT pt, int width, int height);
 // Under the interactive back end the desktop frames captioned top-level

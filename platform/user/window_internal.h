@@ -48,6 +48,7 @@ struct CWindow {
     HWND ownerWnd = nullptr;            // owner of a top-level or popup window
     std::vector<HWND> children;         // z-order, topmost first
     HMENU menu = nullptr;               // menu bar of a top-level window
+    int menuRows = 1;                   // its rows at the window's width
     CScrollBarState scroll[3];          // SB_HORZ, SB_VERT, SB_CTL
     // Placement: the normal rectangle kept while minimised or maximised.
     RECT normalRect{};

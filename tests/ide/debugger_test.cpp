@@ -441,6 +441,36 @@ TEST_F(Debugger, HidingAWatcherDestroysIt)
     ASSERT_TRUE(WaitIdle());
 }
 
+// At a small screen's first size a break leaves the editor room beside
+// the watcher: the watcher's edge lies inside the program's window, the
+// current statement's line shows, and the variables list keeps its rows.
+TEST_F(Debugger, AtASmallFrameTheWatcherLeavesTheCodeRoom)
+{
+    Open("a = 1;\nb = 2;\nc = 3;\n");
+    Frame()->MoveWindow(RECT{171, 137, 171 + 682, 137 + 494});
+    if (CMDIChildWnd* child = Frame()->MDIGetActive()) child->ShowWindow(SW_MAXIMIZE);
+    Pump();
+    Key(VK_F5);
+    ASSERT_TRUE(BreaksOn(1));
+    PumpUntilIdle();
+    CWatcherBar* watcher = FindWatcherBar(doc);
+    CVariablesBar* variables = FindVariablesBar(doc);
+    ASSERT_TRUE(watcher && variables);
+    CFrameWnd* site = view->GetParentFrame();
+    RECT client{}, bar{}, code{}, list{};
+    ::GetClientRect(site->m_hWnd, &client);
+    ::MapWindowPoints(site->m_hWnd, nullptr, (POINT*)&client, 2);
+    ::GetWindowRect(watcher->m_hWnd, &bar);
+    ::GetWindowRect(edit->m_hWnd, &code);
+    ::GetWindowRect(::GetDlgItem(variables->m_dlg.m_hWnd, IDC_VR_LIST), &list);
+    EXPECT_GT(bar.top, client.top) << "the watcher's edge is out of reach";
+    EXPECT_GE(code.bottom - code.top, 3 * edit->LineHeight()) << "no room for the code";
+    EXPECT_LE(code.bottom, bar.top);
+    EXPECT_GE(list.bottom - list.top, 60) << "the variables list collapsed";
+    Key(VK_F5, VK_SHIFT);
+    ASSERT_TRUE(WaitIdle());
+}
+
 TEST_F(Debugger, AutoCalculateTypedLines)
 {
     Open("");

@@ -5,6 +5,7 @@
 #include <map>
 #include <utility>
 #include <thread>
+#include <tuple>
 
 #include "ide/shell/resources.h"
 #include "ide/bars/functions_bar.h"
@@ -295,6 +296,101 @@ TEST_F(IdeTest, StatusBarDropsTheToolbarPromptWhenTheMouseLeaves)
     InjectMouseMove((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
     EXPECT_TRUE(PumpUntil([&] { return status.GetPaneText(0) == "Ready"; })) << "still \"" << status.GetPaneText(0)
                                                                               << "\" (the prompt was \"" << prompt << "\")";
+}
+
+// The button under the pointer is drawn hot; once the pointer has left the
+// toolbar for another window, the bar looks as it did before.
+TEST_F(IdeTest, AToolbarButtonLosesItsHotFrameWhenThePointerLeaves)
+{
+    const fs::path prog = root / "p.vdx";
+    WriteText(prog, "a = 1;\n");
+    ASSERT_TRUE(Start(IdeCommandLine{{prog.string()}, false}));
+    CToolBar& bar = Frame()->m_wndToolBar;
+    HWND ctrl = bar.GetToolBarCtrl().m_hWnd;
+    ASSERT_TRUE(ctrl);
+    RECT button{};
+    ASSERT_TRUE(::SendMessage(ctrl, TB_GETITEMRECT, (WPARAM)bar.CommandToIndex(ID_FILE_OPEN), (LPARAM)&button));
+    POINT on{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    ClientToScreen(ctrl, &on);
+    HWND top = Frame()->m_hWnd;
+    PumpUntilIdle();
+    const std::vector<uint32_t> cold = PixelsOver(top, ctrl);
+    InjectMouseMove(on.x, on.y);
+    ASSERT_TRUE(PumpUntil([&] { return PixelsOver(top, ctrl) != cold; })) << "the button was not drawn hot";
+    RECT frame{};
+    Frame()->GetWindowRect(&frame);
+    InjectMouseMove((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    EXPECT_TRUE(PumpUntil([&] { return PixelsOver(top, ctrl) == cold; })) << "the button kept its hot frame";
+}
+
+// Over a maximised program, one chosen from the Window menu comes maximised
+// too; among tiled ones Ctrl+F6 and the menu keep their places.
+TEST_F(IdeTest, AProgramChosenFromTheWindowMenuComesMaximisedOverAMaximisedOne)
+{
+    const fs::path one = root / "one.vdx", two = root / "two.vdx", three = root / "three.vdx";
+    WriteText(one, "a = 1;\n");
+    WriteText(two, "b = 2;\n");
+    WriteText(three, "c = 3;\n");
+    ASSERT_TRUE(Start(IdeCommandLine{{one.string(), two.string()}, false}));
+    const std::vector<CMDIChildWnd*> children = Frame()->Children();
+    ASSERT_EQ(children.size(), 2u);
+    Frame()->SendMessage(WM_COMMAND, ID_WINDOW_TILE_HORZ);
+    PumpUntilIdle();
+    auto rectOf = [](CMDIChildWnd* c) {
+        RECT r{};
+        ::GetWindowRect(c->m_hWnd, &r);
+        return std::tuple(r.left, r.top, r.right, r.bottom);
+    };
+    const auto tiledFirst = rectOf(children[0]);
+    EXPECT_FALSE(::IsZoomed(children[0]->m_hWnd));
+    Frame()->MDINext();
+    PumpUntilIdle();
+    EXPECT_FALSE(::IsZoomed(Frame()->MDIGetActive()->m_hWnd)) << "tiled, Ctrl+F6 keeps the tiles";
+    EXPECT_EQ(rectOf(children[0]), tiledFirst);
+
+    ASSERT_NE(app->OpenDocumentFile(three.string().c_str()), nullptr);
+    PumpUntilIdle();
+    ASSERT_EQ(Frame()->Children().size(), 3u);
+    CMDIChildWnd* third = Frame()->MDIGetActive();
+    ASSERT_TRUE(::IsZoomed(third->m_hWnd));
+    Frame()->SendMessage(WM_COMMAND, AFX_IDM_FIRST_MDICHILD);
+    PumpUntilIdle();
+    ASSERT_EQ(Frame()->MDIGetActive(), children[0]);
+    EXPECT_TRUE(::IsZoomed(children[0]->m_hWnd)) << "the chosen program is not maximised";
+    RECT client{}, shown{};
+    ::GetClientRect(Frame()->m_hWndMDIClient, &client);
+    ::GetWindowRect(children[0]->m_hWnd, &shown);
+    ::MapWindowPoints(nullptr, Frame()->m_hWndMDIClient, (POINT*)&shown, 2);
+    EXPECT_TRUE(shown.left <= 0 && shown.top <= 0 && shown.right >= client.right && shown.bottom >= client.bottom)
+        << shown.left << "," << shown.top << " " << shown.right << "," << shown.bottom;
+}
+
+}  // namespace
+
+namespace {
+
+// At small heights the wrapped toolbars and the output bar share the frame
+// without covering each other: the output bar starts below the last row.
+TEST_F(IdeTest, WrappedToolbarsNeverCoverTheOutputBar)
+{
+    const fs::path prog = root / "p.vdx";
+    WriteText(prog, "a = 1;\n");
+    ASSERT_TRUE(Start(IdeCommandLine{{prog.string()}, false}));
+    Frame()->ShowControlBar(&Frame()->m_wndOutputBar, TRUE, FALSE);
+    for (int height : {340, 295, 240}) {
+        SCOPED_TRACE(height);
+        Frame()->MoveWindow(RECT{0, 0, 388, height});
+        PumpUntilIdle();
+        ASSERT_TRUE(::IsWindowVisible(Frame()->m_wndOutputBar.m_hWnd));
+        RECT output{};
+        ::GetWindowRect(Frame()->m_wndOutputBar.m_hWnd, &output);
+        for (CControlBar* tools : {static_cast<CControlBar*>(&Frame()->m_wndToolBar), static_cast<CControlBar*>(&Frame()->m_wndCalcBar)}) {
+            if (!tools->IsVisible()) continue;
+            RECT r{};
+            ::GetWindowRect(tools->m_hWnd, &r);
+            EXPECT_LE(r.bottom, output.top) << "a toolbar covers the output bar";
+        }
+    }
 }
 
 }  // namespace

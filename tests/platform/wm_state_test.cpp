@@ -737,3 +737,55 @@ TEST_F(WmClipboard, AMetafileGivenToTheClipboardIsDeletedWhenEmptied)
     // The store deleted it: the handle is stale now.
     EXPECT_FALSE(DeleteEnhMetaFile(emf));
 }
+
+// A menu bar wider than its window wraps onto more rows: every item lies
+// inside the window and the client area starts below the last row.
+TEST_F(WmKeys, AMenuBarWrapsInANarrowWindow)
+{
+    HMENU bar = CreateMenu();
+    const char* names[] = {"&File", "&Edit", "&View", "&Program", "&Insert", "&Tools", "&Window", "&Help"};
+    for (const char* n : names) AppendMenu(bar, MF_POPUP, (UINT_PTR)CreatePopupMenu(), n);
+    Handler h;
+    HWND w = MakeAt(&h, WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 900, 300});
+    ASSERT_TRUE(SetMenu(w, bar));
+    auto clientTop = [&] {
+        POINT p{0, 0};
+        ClientToScreen(w, &p);
+        RECT win{};
+        GetWindowRect(w, &win);
+        return p.y - win.top;
+    };
+    const int wideTop = clientTop();
+    auto rows = [&] {
+        std::vector<LONG> tops;
+        for (const VisibleMenuItem& it : MenuBarItems(w))
+            if (std::find(tops.begin(), tops.end(), it.rect.top) == tops.end()) tops.push_back(it.rect.top);
+        return tops.size();
+    };
+    EXPECT_EQ(rows(), 1u);
+    struct Row {
+        int width;
+        size_t rows;
+    } table[] = {{300, 2u}, {150, 0u}, {900, 1u}};
+    for (const Row& r : table) {
+        SCOPED_TRACE(r.width);
+        SetWindowPos(w, nullptr, 0, 0, r.width, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT win{};
+        GetWindowRect(w, &win);
+        const std::vector<VisibleMenuItem> items = MenuBarItems(w);
+        ASSERT_EQ(items.size(), 8u);
+        const size_t n = rows();
+        if (r.rows) EXPECT_EQ(n, r.rows);
+        else EXPECT_GT(n, 2u);
+        LONG lowest = 0;
+        for (const VisibleMenuItem& it : items) {
+            EXPECT_LE(it.rect.right, win.right) << it.text;
+            lowest = std::max(lowest, it.rect.bottom);
+        }
+        EXPECT_EQ(clientTop(), wideTop + (int)(n - 1) * GetSystemMetrics(SM_CYMENU));
+        POINT p{0, 0};
+        ClientToScreen(w, &p);
+        EXPECT_GE(p.y, lowest);
+    }
+    DestroyWindow(w);
+}

@@ -9,7 +9,9 @@
 //   - the context menus' Clear All, Go to and Add Function work, and the
 //     status bar's cursor pane follows the caret;
 //   - the Window menu lists the open programs, Ctrl+F6 switches between
-//     them, Cascade and Tile arrange them.
+//     them, Cascade and Tile arrange them;
+//   - Find reaches a word across a long line's break, the cursor pane
+//     counts the file's lines, and a variable's value shows in a tip.
 #include <gtest/gtest.h>
 
 #include "tests/system/desktop_util.h"
@@ -414,6 +416,133 @@ TEST(SystemDesktopCommands, ContextMenuCommandsWorkAndTheCursorPaneFollowsTheCar
     EXPECT_TRUE(WaitFor([&] { return pane() != at35; }, kLong)) << "the pane did not follow the caret";
     Key("Down Down Right Right Right Right");
     EXPECT_TRUE(WaitFor([&] { return pane() == at35; }, kLong)) << "the same place does not show the same text";
+    Exit(frame, ide);
+}
+
+// A line longer than the editor's limit shows in pieces; Find reaches a
+// word across the break, and the cursor pane counts the file's lines.
+TEST(SystemDesktopCommands, FindReachesAWordAcrossALongLinesBreakAndThePaneCountsFileLines)
+{
+    Home home("long-line");
+    // "NEEDLE" from column 2046: the break falls inside it.
+    const std::string line = "s = \"" + std::string(2040, 'x') + " NEEDLE " + std::string(993, 'y') + "\";";
+    const fs::path file = home.Write("long.vdx", line + "\na = 1;\nb = a;");
+    const fs::path other = home.Write("short.vdx", "p = 1;\nq = 2;\nr = q;");
+    Child ide(home, {other.string(), file.string()});
+    const unsigned long frame = StartIde({}, "^Veldra - long\\.vdx");
+    ASSERT_NE(frame, 0u);
+    const Geometry g = Anchor(frame);
+
+    Key("ctrl+Home");
+    Key("ctrl+f");
+    const unsigned long find = WaitNewWindow("^Find$", {}, kLong);
+    ASSERT_NE(find, 0u) << "no Find box";
+    Key("ctrl+a");
+    Type("NEEDLE");
+    Key("Return");
+    // The match shows in the selection's colour, and no box says it is missing.
+    auto matchShown = [&] {
+        const Image img = GrabScreen(Rect{g.x + 240, g.y + 55, 620, 440});
+        return std::count(img.px.begin(), img.px.end(), 0x0078D7u);
+    };
+    EXPECT_TRUE(WaitFor([&] { return matchShown() >= 100; }, kLong)) << matchShown() << " pixels of the match show";
+    EXPECT_EQ(WaitNewWindow("^Veldra$", {frame}, 0), 0u) << "\"Cannot find the string\" showed";
+    Screenshot("system-find-long-line" + DesktopSuffix() + ".png");
+    Activate(find);
+    Key("Escape");
+    ASSERT_TRUE(WaitGone(find, kLong));
+    // The editor holds the match selected: typing replaces it, and the line
+    // is saved whole.
+    Activate(frame);
+    Type("pin");
+    Key("ctrl+s");
+    const std::string saved = "s = \"" + std::string(2040, 'x') + " pin " + std::string(993, 'y') + "\";\r\na = 1;\r\nb = a;";
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(file) == saved; }, kLong)) << ReadFile(file).substr(2030, 40);
+
+    // The end of the third line: the pane shows what it shows at the end of
+    // the third line of a file of short lines.
+    auto pane = [&](int* ink = nullptr) {
+        std::vector<uint32_t> px;
+        const Shot s = Grab();
+        for (int y = g.y + 740; y < g.y + 758; ++y)
+            for (int x = g.x + 849; x < g.x + 974; ++x) px.push_back(s.At(x, y));
+        if (ink) *ink = Ink(s, g, 849, 740, 974, 758);
+        return px;
+    };
+    auto steady = [&](std::vector<uint32_t>* seen) {
+        auto since = std::chrono::steady_clock::now();
+        return WaitFor(
+            [&] {
+                int ink = 0;
+                std::vector<uint32_t> now = pane(&ink);
+                const auto t = std::chrono::steady_clock::now();
+                if (now != *seen) {
+                    *seen = std::move(now);
+                    since = t;
+                }
+                return ink > 20 && t - since >= std::chrono::milliseconds(500);
+            },
+            kLong);
+    };
+    Key("ctrl+End");
+    std::vector<uint32_t> longEnd;
+    ASSERT_TRUE(steady(&longEnd)) << "the pane is blank";
+    Key("ctrl+F6");
+    ASSERT_TRUE(WaitTitle(frame, "short\\.vdx", kLong)) << Title(frame);
+    Key("ctrl+End");
+    std::vector<uint32_t> shortEnd;
+    ASSERT_TRUE(steady(&shortEnd)) << "the pane is blank";
+    EXPECT_TRUE(shortEnd == longEnd) << "the pane counts the long line's pieces";
+    Screenshot("system-pane-long-line" + DesktopSuffix() + ".png");
+    Exit(frame, ide);
+}
+
+// Resting the mouse on a variable's name after a run shows its value in a
+// tip on the screen: a short value in a small tip, a long one wrapped
+// within the screen's width.
+TEST(SystemDesktopCommands, RestingOnAVariableShowsItsValueOnTheScreen)
+{
+    Home home("value-tip");
+    // The last line displays a value: the output bar shows when the run is over.
+    const fs::path file = home.Write("tip.vdx", "alpha = 12345;\nwide = 1000000..1..1000600;\nalpha;\n");
+    Child ide(home, {file.string()});
+    const unsigned long frame = StartIde({}, "^Veldra - tip\\.vdx");
+    ASSERT_NE(frame, 0u);
+    const Geometry g = Anchor(frame);
+    const int before = Ink(Grab(), g, 20, 550, 1080, 710);
+    Key("ctrl+F5");
+    ASSERT_TRUE(WaitFor(
+        [&] { return Ink(Grab(), g, 20, 550, 1080, 710) > before && ButtonInColour(frame, kCalculateX, kToolbarY); },
+        kLong))
+        << "the run did not end " << Screenshot("system-value-tip-run" + DesktopSuffix() + ".png");
+    const Rect screen = ScreenRect();
+    // Rests on a word of a line; a tip of the process that the predicate
+    // accepts shows, painted.
+    auto tipOn = [&](int line, const std::function<bool(const Rect&)>& wanted, Rect* tip) {
+        MoveTo(g.x + 258, g.y + 65 + 15 * line);
+        MoveTo(g.x + 260, g.y + 65 + 15 * line);
+        return WaitFor(
+            [&] {
+                for (unsigned long p : UnmanagedPopups(ide.Pid())) {
+                    *tip = ClientRect(p);
+                    if (!wanted(*tip)) continue;
+                    const Geometry at{tip->x, tip->y, tip->width, tip->height};
+                    if (Ink(Grab(*tip), at, 2, 2, tip->width - 2, tip->height - 2) > 20) return true;
+                }
+                return false;
+            },
+            kLong);
+    };
+    auto onScreen = [&](const Rect& r) { return r.x >= 0 && r.Right() <= screen.width && r.y >= 0 && r.Bottom() <= screen.height; };
+    Rect tip;
+    ASSERT_TRUE(tipOn(0, [](const Rect& r) { return r.width < 200; }, &tip)) << "no value tip for alpha: " << tip;
+    EXPECT_TRUE(onScreen(tip)) << tip;
+    Screenshot("system-value-tip" + DesktopSuffix() + ".png");
+    // 601 numbers: wrapped within the screen, lines of them.
+    ASSERT_TRUE(tipOn(1, [](const Rect& r) { return r.height > 60; }, &tip)) << "no value tip for wide: " << tip;
+    EXPECT_TRUE(onScreen(tip)) << tip;
+    Screenshot("system-value-tip-wide" + DesktopSuffix() + ".png");
+    MoveTo(0, 0);
     Exit(frame, ide);
 }
 

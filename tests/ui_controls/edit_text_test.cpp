@@ -228,6 +228,37 @@ TEST_F(EditTest, LongLinesAreShownInPiecesAndKeptWhole)
     EXPECT_EQ(edit->GetSelectedText(), whole.substr(5, (size_t)(soft[1] + 3 - 5 - 2)));
 }
 
+// Places are the file's: a long line's pieces are one line whose columns run
+// on, and its markers stand on its first piece.
+TEST_F(EditTest, PlacesCountTheFilesLinesNotThePieces)
+{
+    Open("");
+    edit->SetText("a = 1;\n" + std::string(5000, 'c') + "\nb = 2;");
+    const std::vector<int> soft = edit->SoftBreaks();
+    ASSERT_EQ(soft.size(), 2u);
+    struct Row {
+        int offset, line, column;
+    } rows[] = {
+        {3, 0, 3},
+        {7, 1, 0},
+        {soft[0], 1, 2048},               // the end of the first piece
+        {soft[0] + 1, 1, 2048},           // the start of the second
+        {soft[1] + 10, 1, 4105},
+        {soft[1] + 1 + 904 + 1, 2, 0},    // the line after it
+        {edit->Length(), 2, 6},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.offset);
+        int line = -1, column = -1;
+        edit->FilePosition(r.offset, &line, &column);
+        EXPECT_EQ(line, r.line);
+        EXPECT_EQ(column, r.column);
+        const int piece = edit->GetLineOfOffset(r.offset);
+        EXPECT_EQ(edit->FirstPieceOfLine(piece), piece == 2 || piece == 3 ? 1 : piece);
+        EXPECT_EQ(edit->LogicalOffsetOf(r.offset), r.offset - (int)(std::lower_bound(soft.begin(), soft.end(), r.offset) - soft.begin()));
+    }
+}
+
 // Typing and inserting past the limit make soft breaks; Enter makes a line
 // of its own. Undo and redo put back what they took, soft breaks as such.
 TEST_F(EditTest, SoftBreaksFollowTypingInsertionsUndoAndRedo)

@@ -271,6 +271,56 @@ TEST_F(EditViewTest, FindReplaceDialogAndF3)
     EXPECT_FALSE(main->GetStyle() & WS_DISABLED);
 }
 
+// A line longer than the editor's limit is shown in pieces; a word that
+// straddles the break is still one word to find, replace and count.
+TEST_F(EditViewTest, FindAndReplaceReachAcrossALongLinesBreak)
+{
+    // "NEEDLE" from column 2046: two letters before the break, four after.
+    const std::string head = "s = \"" + std::string(2040, 'x') + " ";
+    const std::string line = head + "NEEDLE " + std::string(993, 'y') + "\";";
+    Edit()->SetText(line + "\nNEEDLE = 1;\n");
+    ASSERT_EQ(Edit()->SoftBreaks().size(), 1u);
+    ASSERT_EQ(Edit()->SoftBreaks()[0], 2048);
+    auto selected = [&] { return Edit()->GetSelectedText(); };
+    CommonDialogAnswer answer;
+    answer.drive = [](HWND) {};
+    PushCommonDialogAnswer(answer);
+    View()->SendMessage(WM_COMMAND, ID_EDIT_FIND);
+    KyrFindReplaceDialog* box = View()->FindDialog();
+    ASSERT_NE(box, nullptr);
+    struct Row {
+        DWORD flags;
+        int caret;      // logical
+        int found;      // logical start, -1: none
+    } rows[] = {
+        {FR_DOWN, 0, 2046},
+        {FR_DOWN | FR_WHOLEWORD | FR_MATCHCASE, 0, 2046},
+        {FR_DOWN, 2047, (int)line.size() + 1},   // from inside it: the next one
+        {0, (int)line.size() + 1, 2046},         // upwards
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.flags);
+        Edit()->SetCaretOffset(Edit()->EditorOffsetOfLogical(r.caret), true, false);
+        box->Notify(r.flags | FR_FINDNEXT, "NEEDLE", "");
+        EXPECT_TRUE(BoxTexts().empty());
+        EXPECT_EQ(selected(), "NEEDLE");
+        int a = -1, b = -1;
+        Edit()->GetSel(&a, &b);
+        EXPECT_EQ(Edit()->LogicalOffsetOf(std::min(a, b)), r.found);
+    }
+    // Replace the selected match, then all that are left.
+    Edit()->SetCaretOffset(0, true, false);
+    box->Notify(FR_DOWN | FR_FINDNEXT, "needle", "");
+    box->Notify(FR_DOWN | FR_REPLACE, "needle", "pin");
+    EXPECT_EQ(Edit()->LogicalText(0, (int)Edit()->Text().size()), head + "pin " + line.substr(head.size() + 7) + "\nNEEDLE = 1;\n");
+    Edit()->SetText(line + "\nNEEDLE = 1;\n");
+    Edit()->SetCaretOffset(0, true, false);
+    box->Notify(FR_DOWN | FR_REPLACEALL, "NEEDLE", "pin");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Finished searching for 'NEEDLE'"});
+    EXPECT_EQ(Edit()->LogicalText(0, (int)Edit()->Text().size()), head + "pin " + line.substr(head.size() + 7) + "\npin = 1;\n");
+    box->Notify(FR_DIALOGTERM, "", "");
+}
+
 // The real box: typed text and Enter find in the editor while the box stays
 // open; Escape closes it and the editor has the focus again.
 TEST_F(EditViewTest, TheFindBoxIsModelessAndEscapeGivesTheEditorBack)

@@ -228,7 +228,18 @@ SIZE CResizableBar::CalcFixedLayout(BOOL stretch, BOOL horz)
         if (!row.empty() && row.front() == this && FitRow(m_pDockBar->m_nAvailLength, h)) AlignRowBars();
     }
     m_bParentSizing = FALSE;
-    return horz ? Raised(m_szHorz, m_szMinHorz) : Raised(m_szVert, m_szMinVert);
+    SIZE s = horz ? Raised(m_szHorz, m_szMinHorz) : Raised(m_szVert, m_szMinVert);
+    // Docked, it leaves the frame's view at least half the frame: a small
+    // frame keeps room for its text and the bar's edge stays in reach. The
+    // size asked for comes back when the frame grows.
+    if (IsVisible() && !IsFloatingBar() && m_pDockSite && m_pDockSite->m_hWnd) {
+        RECT site;
+        ::GetClientRect(m_pDockSite->m_hWnd, &site);
+        LONG& thick = horz ? s.cy : s.cx;
+        const LONG half = (horz ? site.bottom - site.top : site.right - site.left) / 2;
+        if (half > 0) thick = std::min(thick, std::max<LONG>(half, horz ? m_szMinHorz.cy : m_szMinVert.cx));
+    }
+    return s;
 }
 
 SIZE CResizableBar::CalcDynamicLayout(int length, DWORD mode)

@@ -199,32 +199,62 @@ bool KyrEditCtrl::InsertBlock(std::string block, int offset)
     return !pieces.empty();
 }
 
+namespace {
+// Whether `what` stands at p of `in`; a soft break is no word bound, so the
+// search runs over the text without them.
+bool MatchesAt(const std::string& in, int p, const std::string& what, bool wholeWord, bool matchCase,
+               const std::string& delimiters)
+{
+    const int n = (int)what.size(), length = (int)in.size();
+    for (int i = 0; i < n; ++i) {
+        unsigned char a = (unsigned char)in[(size_t)(p + i)], b = (unsigned char)what[(size_t)i];
+        if (!matchCase) a = Fold(a), b = Fold(b);
+        if (a != b) return false;
+    }
+    if (wholeWord) {
+        auto delimiter = [&](unsigned char c) { return c < 0x80 && delimiters.find((char)c) != std::string::npos; };
+        if (p > 0 && !delimiter((unsigned char)in[(size_t)p - 1])) return false;
+        if (p + n < length && !delimiter((unsigned char)in[(size_t)(p + n)])) return false;
+    }
+    return true;
+}
+}  // namespace
+
+std::vector<int> KyrEditCtrl::FindAllLogical(const std::string& what, bool wholeWord, bool matchCase) const
+{
+    const std::string all = LogicalText(0, Length());
+    const int n = (int)what.size(), length = (int)all.size();
+    std::vector<int> out;
+    if (n == 0) return out;
+    for (int p = 0; p + n <= length;) {
+        if (MatchesAt(all, p, what, wholeWord, matchCase, wordDelimiters)) {
+            out.push_back(p);
+            p += n;
+        } else {
+            ++p;
+        }
+    }
+    return out;
+}
+
 bool KyrEditCtrl::FindText(const std::string& what, bool forward, bool wholeWord, bool matchCase)
 {
-    const int n = (int)what.size(), length = Length();
+    const std::string all = LogicalText(0, Length());
+    const int n = (int)what.size(), length = (int)all.size();
     if (n == 0 || length == 0 || n > length) return false;
-    auto matchesAt = [&](int p) {
-        for (int i = 0; i < n; ++i) {
-            unsigned char a = (unsigned char)text[(size_t)(p + i)], b = (unsigned char)what[(size_t)i];
-            if (!matchCase) a = Fold(a), b = Fold(b);
-            if (a != b) return false;
-        }
-        if (wholeWord) {
-            if (p > 0 && !IsDelimiter((unsigned char)text[(size_t)p - 1])) return false;
-            if (p + n < length && !IsDelimiter((unsigned char)text[(size_t)(p + n)])) return false;
-        }
-        return true;
-    };
-    const int selLo = HasSelection() ? SelMin() : -1, selHi = HasSelection() ? SelMax() : -1;
+    auto matchesAt = [&](int p) { return MatchesAt(all, p, what, wholeWord, matchCase, wordDelimiters); };
+    const int selLo = HasSelection() ? LogicalOffsetOf(SelMin()) : -1;
+    const int selHi = HasSelection() ? LogicalOffsetOf(SelMax()) : -1;
+    const int caret = LogicalOffsetOf(caretOffset);
     int found = -1;
     if (forward) {
-        const int start = std::clamp(caretOffset, 0, length);
+        const int start = std::clamp(caret, 0, length);
         for (int p = start; p + n <= length && found < 0; ++p)
             if (matchesAt(p)) found = p;
         for (int p = 0; p < start && p + n <= length && found < 0; ++p)   // wrapped
             if (matchesAt(p)) found = p;
     } else {
-        const int start = caretOffset >= length ? length - 1 : std::max(caretOffset, 0);
+        const int start = caret >= length ? length - 1 : std::max(caret, 0);
         auto usable = [&](int p) { return !(p == selLo && p + n == selHi) && matchesAt(p); };
         for (int p = start - n; p >= 0 && found < 0; --p)
             if (usable(p)) found = p;
@@ -232,6 +262,6 @@ bool KyrEditCtrl::FindText(const std::string& what, bool forward, bool wholeWord
             if (usable(p)) found = p;
     }
     if (found < 0) return false;
-    SetSel(found, found + n);
+    SetLogicalSel(found, found + n);
     return true;
 }

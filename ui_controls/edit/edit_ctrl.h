@@ -341,6 +341,18 @@ public:
     // The offset in the text of the character at `logical` in the text
     // without soft breaks (the end for the end).
     int EditorOffsetOfLogical(int logical) const;
+    // The reverse: where `offset` falls in the text without soft breaks.
+    int LogicalOffsetOf(int offset) const;
+    // The file's line and display column of `offset`, both from 0: the pieces
+    // of a long line are one line, their columns run on.
+    void FilePosition(int offset, int* line, int* column);
+    // The editor line that begins the file line holding editor line `line`:
+    // a long line's markers stand on its first piece.
+    int FirstPieceOfLine(int line);
+    // Selects the logical range [start, end) (its soft breaks included).
+    void SetLogicalSel(int start, int end);
+    // The logical offsets of the non-overlapping matches of `what`, first to last.
+    std::vector<int> FindAllLogical(const std::string& what, bool wholeWord, bool matchCase) const;
     void SetReadOnly(bool on);
     bool IsReadOnly() const { return readOnly != 0; }
 

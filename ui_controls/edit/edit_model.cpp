@@ -161,6 +161,42 @@ int KyrEditCtrl::EditorOffsetOfLogical(int logical) const
     return std::min(offset, Length());
 }
 
+int KyrEditCtrl::LogicalOffsetOf(int offset) const
+{
+    offset = std::clamp(offset, 0, Length());
+    return offset - (int)(std::lower_bound(softBreaks.begin(), softBreaks.end(), offset) - softBreaks.begin());
+}
+
+void KyrEditCtrl::FilePosition(int offset, int* line, int* column)
+{
+    offset = std::clamp(offset, 0, Length());
+    const int before = (int)(std::lower_bound(softBreaks.begin(), softBreaks.end(), offset) - softBreaks.begin());
+    int col = GetColumnOfOffset(offset);
+    // Back over the earlier pieces of the line, each ended by a soft break.
+    for (int start = GetLineStartOf(offset); start > 0 && std::binary_search(softBreaks.begin(), softBreaks.end(), start - 1);
+         start = GetLineStartOf(start - 1))
+        col += GetColumnOfOffset(start - 1);
+    if (line) *line = GetLineOfOffsetCached(offset) - before;
+    if (column) *column = col;
+}
+
+int KyrEditCtrl::FirstPieceOfLine(int line)
+{
+    if (softBreaks.empty()) return line;
+    for (int start = GetLineOffset(line); line > 0 && start > 0 && std::binary_search(softBreaks.begin(), softBreaks.end(), start - 1);
+         start = GetLineStartOf(start - 1))
+        --line;
+    return line;
+}
+
+void KyrEditCtrl::SetLogicalSel(int start, int end)
+{
+    // The end follows the last character, not a soft break after it.
+    const int a = EditorOffsetOfLogical(start);
+    const int b = end > start ? std::min(EditorOffsetOfLogical(end - 1) + 1, Length()) : a;
+    SetSel(a, b);
+}
+
 void KyrEditCtrl::AddSoftBreak(int offset)
 {
     if (offset < 0 || offset >= Length() || text[(size_t)offset] != '\n') return;

@@ -206,26 +206,12 @@ int KyrEditView::ReplaceAll(const std::string& what, const std::string& with, DW
     if (!m_edit || what.empty()) return 0;
     const bool down = (flags & FR_DOWN) != 0;
     const bool whole = (flags & FR_WHOLEWORD) != 0, matchCase = (flags & FR_MATCHCASE) != 0;
-    // The matches of the text as it is now, in the order the pass meets them.
-    const std::string start = m_edit->Text();
-    const int n = (int)what.size(), length = (int)start.size();
-    auto fold = [&](unsigned char c) { return !matchCase && c >= 'A' && c <= 'Z' ? (unsigned char)(c + 32) : c; };
-    auto delimiter = [&](unsigned char c) { return c < 0x80 && m_edit->wordDelimiters.find((char)c) != std::string::npos; };
-    std::vector<int> matches;
-    for (int p = 0; p + n <= length;) {
-        bool ok = true;
-        for (int i = 0; i < n && ok; ++i) ok = fold((unsigned char)start[(size_t)(p + i)]) == fold((unsigned char)what[(size_t)i]);
-        if (ok && whole)
-            ok = (p == 0 || delimiter((unsigned char)start[(size_t)p - 1])) && (p + n == length || delimiter((unsigned char)start[(size_t)(p + n)]));
-        if (ok) {
-            matches.push_back(p);
-            p += n;   // matches never overlap
-        } else {
-            ++p;
-        }
-    }
+    // The matches of the text as it is now, in the order the pass meets them;
+    // offsets count the text without soft breaks, which a replacement may move.
+    const std::vector<int> matches = m_edit->FindAllLogical(what, whole, matchCase);
+    const int n = (int)what.size();
     if (matches.empty()) return 0;
-    const int caret = m_edit->CaretOffset();
+    const int caret = m_edit->LogicalOffsetOf(m_edit->CaretOffset());
     std::vector<int> order;
     if (down) {
         for (int p : matches)
@@ -240,15 +226,16 @@ int KyrEditView::ReplaceAll(const std::string& what, const std::string& with, DW
     }
     // Each replacement shifts the later original offsets by the size change.
     std::vector<std::pair<int, int>> done;   // original offset, size change
+    auto logicalSize = [&] { return (int)(m_edit->Text().size() - m_edit->SoftBreaks().size()); };
     int count = 0;
     for (int p : order) {
         int at = p;
         for (auto& [q, delta] : done)
             if (q < p) at += delta;
-        const int before = (int)m_edit->Text().size();
-        m_edit->SetSel(at, at + n);
+        const int before = logicalSize();
+        m_edit->SetLogicalSel(at, at + n);
         if (!ReplaceSelection(with)) break;
-        done.emplace_back(p, (int)m_edit->Text().size() - before);
+        done.emplace_back(p, logicalSize() - before);
         ++count;
     }
     return count;
