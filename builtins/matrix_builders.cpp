@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "builtins/cell_walk.h"
 #include "builtins/matrix_builtins.h"
 #include "interpreter/block.h"
 #include "interpreter/expr_tree.h"
@@ -238,7 +239,11 @@ StatusWord Sort(CValue* x, CValue* out, const char* name, bool ascending, Statem
     case VT_MATRIX:
         done = ascending ? x->Matrix().SortAscending(stop, context) : x->Matrix().SortDescending(stop, context);
         break;
-    case VT_STRING: done = SortChars(x->Cells(), ascending, stop, context); break;
+    case VT_STRING:
+        // Only characters have an order here: another cell's payload is no code.
+        if (!IsTextValue(*x)) return InvalidArgument(name, *x);
+        done = SortChars(x->Cells(), ascending, stop, context);
+        break;
     case VT_CHAR: break;
     default: return InvalidArgument(name, *x);
     }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "builtins/cell_walk.h"
 #include "builtins/matrix_builtins.h"
 #include "values/output_stream.h"
 #include "values/stop_probe.h"
@@ -88,15 +89,16 @@ StatusWord DeleteLines(CValue* x, CValue* k, CValue* out, bool isRow)
     return 0;
 }
 
-// Characters of a String or Char, with whether it is binary; false otherwise.
+// Characters of a text value (a Char, or a String of character cells), with
+// whether it is binary; false otherwise: a cell of another type holds no code.
 bool TextCells(const CValue& v, std::vector<unsigned char>& chars, bool& binary)
 {
     binary = v.IsBinary();
+    if (!IsTextValue(v)) return false;
     if (v.Type() == VT_CHAR) {
         chars.push_back(v.CharCode());
         return true;
     }
-    if (v.Type() != VT_STRING) return false;
     for (const CValue* c = v.Cells(); c && c->Type() != VT_EMPTY; ++c) chars.push_back(c->CharCode());
     return true;
 }

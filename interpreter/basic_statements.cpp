@@ -104,6 +104,7 @@ void InitNestedBlock(CStatementBlock& nested, CStatementBlock* owner)
     nested.flags = 0;
     nested.sourceName = owner->sourceName;
     nested.textBase = owner->textBase;
+    nested.sourceLines = owner->sourceLines;
     nested.owner = owner->Context();
 }
 

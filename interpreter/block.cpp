@@ -1,5 +1,6 @@
 #include "interpreter/block.h"
 
+#include <algorithm>
 #include <new>
 
 #include "values/app_settings.h"
@@ -81,7 +82,26 @@ CVarSlot* CStatementBlock::FindVariable(const char* name)
 CSourcePosition* MakeSourcePosition(const CStatementBlock* block, int offset)
 {
     if (!block) return new CSourcePosition(std::string(), 0, offset);
-    return new CSourcePosition(block->sourceName, block->textBase, offset);
+    auto* place = new CSourcePosition(block->sourceName, block->textBase, offset);
+    if (block->sourceLines) PlaceInLines(*place, *block->sourceLines);
+    return place;
+}
+
+void PlaceInLines(CSourcePosition& place, const std::vector<int>& lineStarts)
+{
+    if (lineStarts.empty()) return;
+    const int offset = std::max(0, place.offset);
+    const auto it = std::upper_bound(lineStarts.begin(), lineStarts.end(), offset);
+    place.line = (int)(it - lineStarts.begin());
+    place.column = offset - *(it - 1);
+}
+
+std::vector<int> LineStarts(const std::string& text)
+{
+    std::vector<int> starts{0};
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n') starts.push_back((int)i + 1);
+    return starts;
 }
 
 // ---- handle resolution ----------------------------------------------------

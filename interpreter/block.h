@@ -6,6 +6,7 @@
 // built-in functions reach the interpreter. The order of the virtual
 // functions below is a plug-in interface: never reorder or insert.
 #include <istream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ public:
     int pendingGotoLabel = -1;      // used on the context block only
     std::string sourceName;
     int textBase = 0;
+    // A library text's line offsets (one table per text, from load time):
+    // places in it are its lines, whatever its file holds later. Null elsewhere.
+    std::shared_ptr<const std::vector<int>> sourceLines;
     CStatementBlock* owner = nullptr;  // root whose host callbacks serve this block
 
     CStatementBlock();

@@ -762,7 +762,10 @@ StatusWord ParseStreamExpression(std::istream& in, CStatementBlock* context, CCo
     }
     const int consumed = (int)text.size();
     if (!text.empty() && text.back() == ';') text.pop_back();
-    if (in.fail()) return ERR_SYNTAX;  // the text ended inside the expression
+    // No ';' before the text's end: the text ended inside the expression,
+    // unless a case label's ':' ends it (a last case may have no statements).
+    const bool ended = in.fail();
+    if (ended && text.find(':') == std::string::npos) return ERR_SYNTAX;
 
     CCompiledExpr scratch;
     CCompiledExpr& target = holder ? *holder : scratch;
@@ -770,6 +773,10 @@ StatusWord ParseStreamExpression(std::istream& in, CStatementBlock* context, CCo
     const char* p = begin;
     StatusWord status = ParseExpression(target, p, context);
     int stop = (p >= begin && p <= begin + text.size()) ? (int)(p - begin) : (int)text.size();
+    if (ended && (status != ERR_COLON_PLACEMENT || stop >= consumed)) {
+        target.Reset();
+        return ERR_SYNTAX;
+    }
     // On just past the expression's end, counted in characters read: the
     // stream's positions need not follow one another (an editor's soft
     // breaks are none of the text's characters). Past the text's end the

@@ -76,11 +76,15 @@ void SkipBody(std::istream& in)
     in.clear(in.rdstate() & ~std::ios::failbit);
 }
 
-void AttachPlace(const std::string& file, int offset)
+void AttachPlace(const std::string& file, int offset, const std::vector<int>& lineStarts)
 {
     COutputStream* stream = GetOutputStream();
     stream->Lock();
-    if (stream->CurrentMessage()) stream->AttachToCurrent(new CSourcePosition(file, 0, offset));
+    if (stream->CurrentMessage()) {
+        auto* place = new CSourcePosition(file, 0, offset);
+        PlaceInLines(*place, lineStarts);
+        stream->AttachToCurrent(place);
+    }
     stream->Unlock();
 }
 
@@ -100,6 +104,7 @@ int LoadFunctionLibraryText(CFunctionTable* table, const std::string& file, std:
 {
     if (!table || !text) return 0;
     std::istringstream in(*text);
+    auto lines = std::make_shared<const std::vector<int>>(LineStarts(*text));
     std::string help;
     int loaded = 0;
     for (;;) {
@@ -126,10 +131,11 @@ int LoadFunctionLibraryText(CFunctionTable* table, const std::string& file, std:
             f->sourceFile = file;
             f->sourceName = file;
             f->sourceText = text;
+            f->sourceLines = lines;
             f->helpText = help;
             help.clear();
             if (ParseFunctionDeclaration(f, in) != 0) {
-                AttachPlace(file, StreamPos(in));
+                AttachPlace(file, StreamPos(in), *lines);
                 table->RemoveLast();
                 in.clear();
                 SkipLine(in);
@@ -155,7 +161,7 @@ int LoadFunctionLibraryText(CFunctionTable* table, const std::string& file, std:
                             ++loaded;
                         }
                     } else {
-                        AttachPlace(file, lineStart);
+                        AttachPlace(file, lineStart, *lines);
                     }
                     in.clear();
                 }

@@ -3,6 +3,7 @@
 // unreported error becomes a message that carries its place in the source.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "values/output_stream.h"
 
@@ -109,6 +110,10 @@ public:
     std::string name;  // the block's source name
     int base = 0;      // the block's text base
     int offset = 0;    // offset into the translated text stream
+    // In a library text kept from load time: the line (from 1) and column of
+    // the offset in that text, which the file may no longer hold; 0 elsewhere.
+    int line = 0;
+    int column = 0;
     CSourcePosition() {}
     CSourcePosition(const std::string& n, int b, int o) : name(n), base(b), offset(o) {}
     int GetKind() const override { return 2; }
@@ -118,6 +123,10 @@ class CStatementBlock;
 
 // New position for a block's source at the given offset (with the block: block.cpp).
 CSourcePosition* MakeSourcePosition(const CStatementBlock* block, int offset);
+// Sets the place's line and column from its offset and a text's line offsets.
+void PlaceInLines(CSourcePosition& place, const std::vector<int>& lineStarts);
+// The offsets where the lines of text start (0 first).
+std::vector<int> LineStarts(const std::string& text);
 
 // Writes the error of status with the block's place; the exact word 10 only
 // attaches the place to the message the failing function already wrote.

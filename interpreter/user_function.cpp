@@ -334,6 +334,7 @@ StatusWord DeclareUserFunction(CStatementBlock* block, std::istream& in, const s
     f->helpText = comment;
     f->sourceName = block->sourceName;
     f->textBase = block->textBase;
+    f->sourceLines = block->sourceLines;
     f->owner = root;
     if (ParseFunctionDeclaration(f, in) != 0) {
         table->RemoveLast();

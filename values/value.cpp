@@ -420,13 +420,19 @@ Complex CValue::GetComplex() const
 void CValue::GetText(std::string& out) const
 {
     out.clear();
-    if (Type() != VT_STRING) {
+    if (Type() == VT_CHAR) {
         out.push_back((char)CharCode());
         return;
     }
+    if (Type() == VT_STRING0) {
+        if (String0()) out = String0();
+        return;
+    }
+    // Other payloads hold no character codes.
+    if (Type() != VT_STRING) return;
     const CValue* c = Cells();
     if (!IsBinary()) {
-        for (; c->Type() != VT_EMPTY; ++c) out.push_back((char)c->CharCode());
+        for (; c->Type() != VT_EMPTY; ++c) out.push_back(c->Type() == VT_CHAR ? (char)c->CharCode() : '?');
         return;
     }
     static const char hex[] = "0123456789abcdef";

@@ -288,7 +288,7 @@ bool COutputCtrl::GotoErrorLine()
         for (COutputAttribute* at : m->m_attachments)
             if (at && at->GetKind() == 2) {
                 auto* sp = static_cast<CSourcePosition*>(at);
-                places.push_back({sp->name, sp->base, sp->offset});
+                places.push_back({sp->name, sp->base, sp->offset, sp->line, sp->column});
             }
     }
     Unlock();
@@ -308,6 +308,23 @@ CDocTemplate* ProgramTemplate()
         if (t->GetDocString(id, CDocTemplate::regFileTypeId) && id == "Veldra.Document") return t;
     }
     return nullptr;
+}
+
+// The offset of a line and column in the editor's text without its soft
+// breaks: the place of a library text as it was translated, in the file as
+// it is now (the end of a shorter line, or of the text).
+int LogicalOffsetOfLine(const KyrEditCtrl& edit, int line, int column)
+{
+    const std::string text = edit.LogicalText(0, (int)edit.Text().size());
+    size_t start = 0;
+    for (int l = 1; l < line; ++l) {
+        const size_t nl = text.find('\n', start);
+        if (nl == std::string::npos) return (int)text.size();
+        start = nl + 1;
+    }
+    const size_t nl = text.find('\n', start);
+    const size_t end = nl == std::string::npos ? text.size() : nl;
+    return (int)std::min(start + (size_t)std::max(column, 0), end);
 }
 
 // The place in the program document's editor: the owner document, else the
@@ -337,6 +354,7 @@ KyrEditView* ShowPlace(const MessageSourcePlace& p)
     const int length = (int)::SendMessage(edit->m_hWnd, WM_GETTEXTLENGTH, 0, 0);
     const int offset = p.offset < 0   ? length
                        : p.owner != 0 ? std::min(p.offset, length)
+                       : p.line > 0   ? edit->EditorOffsetOfLogical(LogicalOffsetOfLine(*edit, p.line, p.column))
                                       : edit->EditorOffsetOfLogical(p.offset);
     const int start = edit->GetLineStartOf(offset);
     if (offset == start) {

@@ -25,6 +25,8 @@ struct MessageSourcePlace {
     std::string name;  // path or document name
     int owner = 0;     // program document id, 0 = none
     int offset = 0;    // -1 = end of the text
+    int line = 0;      // from 1: the place's line in a library text as translated; 0 = use the offset
+    int column = 0;
 };
 
 // Opens the place and selects up to the offset; true when a view was found.

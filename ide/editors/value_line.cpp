@@ -44,6 +44,9 @@ std::string BinaryLiteralText(const std::string& name, const std::vector<unsigne
     return text + "<" + dump + ">";
 }
 
+// A cell of another type than a byte shows as 0: its payload is no byte of the value.
+static unsigned char CellByte(const CValue& cell) { return cell.Type() == VT_CHAR ? cell.CharCode() : 0; }
+
 std::vector<unsigned char> ValueBytes(const CValue& value)
 {
     std::vector<unsigned char> bytes;
@@ -51,11 +54,11 @@ std::vector<unsigned char> ValueBytes(const CValue& value)
     if (value.Type() == VT_STRING) {
         const CValue* cells = value.Cells();
         uint32_t n = cells ? ValueArrayCount(cells) - 1 : 0;   // the count holds the terminator
-        for (uint32_t i = 0; i < n; ++i) bytes.push_back((unsigned char)(cells[i].m_payload & 0xFF));
+        for (uint32_t i = 0; i < n; ++i) bytes.push_back(CellByte(cells[i]));
     } else if (value.Type() == VT_MATRIX && value.MatrixPtr()) {
         const CValueMatrix& m = value.Matrix();
         for (int r = 0; r < m.Rows(); ++r)
-            for (int c = 0; c < m.Cols(); ++c) bytes.push_back((unsigned char)(m.Cell(r, c).m_payload & 0xFF));
+            for (int c = 0; c < m.Cols(); ++c) bytes.push_back(CellByte(m.Cell(r, c)));
     }
     return bytes;
 }

@@ -123,6 +123,12 @@ private:
         if (!place || place->name.empty() || msg == m_placed) return;
         m_placed = msg;
         std::string shown = place->name == m_programPath ? m_programName : place->name;
+        if (place->line > 0) {
+            // A library text as it was translated: the file may hold another by now.
+            std::fprintf(stderr, "  at %s:%d\n", shown.c_str(), place->line);
+            std::fflush(stderr);
+            return;
+        }
         auto it = m_lineStarts.find(place->name);
         if (it == m_lineStarts.end()) {
             std::string text = m_programText;

@@ -187,6 +187,11 @@ TEST_F(MatrixTest, ErrorsGiveTheirExactMessages)
         {"drow(5,1);", {kType}},
         {"vrtcat(\"ab\",\"cd\");", {"Error: Failed to vertically concatenate a matrices"}},
         {"hrzcat([1],\"cd\");", {"Error: Failed to horizontally concatenate a matrices"}},
+        // A string cell that holds a number is no character to join or to sort.
+        {"y=\"abc\"; y[2]=0; hrzcat(y,\"d\");", {"Error: Failed to horizontally concatenate a matrices"}},
+        {"y=\"abc\"; y[2]=0; hrzcat(\"d\",y);", {"Error: Failed to horizontally concatenate a matrices"}},
+        {"y=\"abc\"; y[3]=[1,2]; sorta(y);", {"Error: Invalid argument of sorta function (String)"}},
+        {"y=\"abc\"; y[1]=0; sortd(y);", {"Error: Invalid argument of sortd function (String)"}},
         {"ones(\"a\");", {"Error: Function creating a matrix of ones, arguments types must be an agree"}},
         {"ones([1,2,3]);", {"Error: Function creating a matrix of ones, arguments types must be an agree"}},
         {"zeros(1,2,3);", {"Error: Function creating a matrix of zeros, arguments types must be an agree"}},

@@ -121,6 +121,117 @@ DEEP_USES = ["D;", "print D;", "q = num2str(D);", "q = 1 - D;", "q = 2 * D;", "q
              "q = sum(D);", "q = D .^ 2;", "q = [D, D];", "q = D[1];", "s.a = D;", "D[1] = 2;", "clear D;"]
 
 
+# The function library every generated program finds at its start (the
+# folder fzlib/ beside it, restored before each program): its functions fail,
+# display and call back, and programs rewrite or empty its file while they run.
+LIBRARY_FOLDER = "fzlib"
+LIBRARY_FILE = "fz.vdl"
+LIBRARY_TEXT = """% The program generator's library.
+function y = fzl_add(a, b = 1)
+    y = a + b;
+end
+function y = fzl_fail(x)
+    y = x;
+    if(x > 0)
+        y = [1, 2] + [1, 2, 3];
+    end
+    y;
+end
+function fzl_show(x)
+    x;
+    print x;
+end
+function [y, w] = fzl_two(x, rest...)
+    y = x;
+    w = rest;
+    for(q = rest)
+        switch(q)
+            case 1:
+        end
+    end
+end
+function fzl_empty(x)
+end
+"""
+# (name, lowest and highest argument count, outputs)
+LIBRARY_FUNCTIONS = [("fzl_add", 1, 2, 1), ("fzl_fail", 1, 1, 1), ("fzl_show", 1, 1, 0), ("fzl_two", 1, 4, 2),
+                     ("fzl_empty", 1, 1, 0)]
+# Texts a program writes over the library file: nothing, other bodies, broken ones.
+LIBRARY_REWRITES = ["", "function y = fzl_add(a)\n    y = a - ;\nend\n", "% only a comment\n",
+                    "function y = fzl_fail(x)\n    y = x + {a = 1};\nend\n", "x = 1;\nfunction y = fzl_new(\n",
+                    "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\nfunction fzl_show(x)\nend\n"]
+
+# Value record tags of the binary value format, and doubles worth forging.
+RECORD_DOUBLES = [0.0, -0.0, 1.0, -1.0, 0.5, 1e308, -1e308, 5e-324, float("inf"), float("-inf"), float("nan"),
+                  2147483647.0, 4294967296.0, 97.0]
+
+
+def le32(n):
+    return (n & 0xFFFFFFFF).to_bytes(4, "little")
+
+
+def forged_record(r, depth=0):
+    """The bytes of one value record: mostly well-formed, cells of any type
+    where the format allows any record, now and then a bad count or a cut."""
+    import struct as _struct
+    k = r.random()
+    binary = 0x100 if r.random() < 0.2 else 0
+    if depth > 3:
+        k = r.choice([0.05, 0.3, 0.9])
+    if k < 0.1:
+        return le32(2) + _struct.pack("<d", r.choice(RECORD_DOUBLES))
+    if k < 0.15:
+        return le32(3) + _struct.pack("<dd", r.choice(RECORD_DOUBLES), r.choice(RECORD_DOUBLES))
+    if k < 0.35:
+        # A String or Binary String whose cells are any records.
+        n = r.choice([0, 1, 1, 2, 3, 5])
+        cells = b"".join(forged_record(r, depth + 1) if r.random() < 0.4 else le32(8 | binary) + bytes([r.choice([0, 0x61, 0x78, 0x80, 0xFF, 0x22])])
+                         for _ in range(n))
+        count = n if r.random() < 0.92 else r.choice([n + 1, 0x7FFFFFFF, 0xFFFFFFFF, max(0, n - 1)])
+        return le32(6 | binary) + le32(count) + cells
+    if k < 0.5:
+        return le32(8 | binary) + bytes([r.choice([0, 0x61, 0x7F, 0x80, 0xFF])])
+    if k < 0.6:
+        rows, cols = r.choice([(1, 1), (1, 2), (2, 1), (2, 2), (0, 0), (0, 3)])
+        cells = b"".join(forged_record(r, depth + 1) for _ in range(rows * cols))
+        if r.random() < 0.08:
+            rows, cols = r.choice([(-1, 1), (1, -1), (0x7FFFFFFF, 1), (3, 3)])
+        return le32(4) + le32(rows) + le32(cols) + cells
+    if k < 0.67:
+        text = r.choice([b"", b"a", b"abc", b"\x00x", b"\xff\xfe"])
+        n = len(text) if r.random() < 0.9 else r.choice([len(text) + 4, 0xFFFFFFFF])
+        return le32(5) + le32(n) + text
+    if k < 0.77:
+        n = r.choice([0, 1, 2])
+        ex = r.random() < 0.8
+        fields = b""
+        for _ in range(n):
+            name = r.choice([b"a", b"b", b"", b"x y", b"inner"])
+            fields += le32(len(name)) + name + forged_record(r, depth + 1)
+            if ex:
+                fields += le32(r.choice([0, 0, 0, 1, 2, 7, 0xFFFF]))
+        return le32(11) + le32((0x80000000 if ex else 0) + n) + fields
+    if k < 0.84:
+        # Pointers and handles hold words that mean nothing in this process.
+        return le32(r.choice([9, 13, 14])) + le32(r.choice([0, 1, 0x1000, 0xDEADBEEF, 0xFFFFFFFF]))
+    if k < 0.88:
+        return le32(10) + le32(r.choice([0, 1, 2, 3, 1000, 0xFFFFFFFF]))
+    return le32(r.choice([0, 1, 7, 12, 15, 16, 0xFF]) | binary)
+
+
+# Uses of a value read back from a forged record (X): display, text, order,
+# joins, comparisons, indexing, loops, and a round trip through the file again.
+FORGED_USES = ["X;", "print X;", "q = hrzcat(X, X);", "q = hrzcat(X, \"a\");", "q = hrzcat(<00>, X);",
+               "q = sorta(X);", "q = sortd(X);", "q = backord(X);", "q = X == X;", "q = X + \"a\";", "q = X - X;",
+               "q = X & X;", "q = X | <01>;", "q = !X;", "q = X';", "q = X[1];", "q = X[2];", "X[1] = \"z\";",
+               "q = length(X);", "q = size(X);", "q = num2str(X);", "q = str2upper(X);", "q = isstr(X);",
+               "q = bin2str(X);", "q = str2bin(X);", "q = bin2int(X, 8);", "q = bin2float(X, 1);",
+               "q = feval(X, 1);", "q = X(1);", "q = func2str(X);", "q = [X, X];", "q = {a = X};",
+               "for(k_ = X)\n    k_;\nend", "switch(X)\n    case \"a\":\n        1;\n    case X:\nend",
+               "if(X)\nend", "q = max(X);", "q = sum(X);", "q = trans(X);", "q = smid(X, 1, 2);",
+               "plot2d (X, X);"]
+
+
 class UserFunction:
     """A generated user function: its parameters (value or reference, the
     last ones with defaults, a variadic one last) and outputs."""
@@ -314,6 +425,9 @@ class Gen:
             else:
                 head = "for(%s = %s)" % (var, self.r.choice(["[1, 2, 3]", "(1..3)", "x", "[]", "[NAN, INF]", "\"ab\"", "m"]))
             return [pad + head] + self.body(indent + 1, True, in_function) + [pad + "end"]
+        if k < 0.66 and nested and self.chance(0.15):
+            # An empty body under a condition that is false at once.
+            return [pad + "while(%s)" % self.r.choice(["0", "[]", "w9 > 1e9", "!1", '""']), pad + "end"]
         if k < 0.66 and nested:
             counter = "w%d" % self.r.randint(0, 9)
             lines = [pad + "%s = 0;" % counter, pad + "while(%s < %d)" % (counter, self.r.randint(0, 4)),
@@ -365,6 +479,10 @@ class Gen:
             if d < 0.85:
                 return [pad + "plot2d (%s, %s);" % (self.expr(2), self.expr(2))]
             return [pad + "subplot %s;" % self.r.choice(SMALL)]
+        if k < 0.895 and self.chance(0.35):
+            return self.forged(pad)
+        if k < 0.90 and self.chance(0.5):
+            return self.library_use(pad)
         if k < 0.89 and self.users:
             # A user function through a pointer: a variable, feval, or a solver.
             u = self.r.choice(self.users)
@@ -377,10 +495,80 @@ class Gen:
         return [pad + "%s = %s;" % (self.r.choice(self.vars), self.call(0))]
 
     def body(self, indent, in_loop, in_function):
+        if self.chance(0.1):
+            return []
         lines = []
         for _ in range(self.r.randint(1, 3)):
             lines += self.statement(indent, in_loop, in_function)
         return lines
+
+    def forged(self, pad):
+        """Hand-made value records written with fwriteb, read back with fread and
+        used by the built-ins, then written and read again."""
+        v = self.r.choice(VARS)
+        data = b"".join(forged_record(self.r) for _ in range(self.r.choice([1, 1, 1, 2])))
+        if self.chance(0.05):
+            data = data[:self.r.randint(1, len(data))]
+        name = '"fz%d.bin"' % self.pid
+        lines = ["fb_ = fopen(%s, CREATE_ALWAYS, BINARY_MODE);" % name,
+                 "fwriteb(fb_, <%s>);" % " ".join("%02X" % b for b in data), "fclose(fb_);",
+                 "fb_ = fopen(%s, OPEN_EXIST, BINARY_MODE);" % name, "%s = fread(fb_);" % v]
+        if self.chance(0.3):
+            lines.append("%s = fread(fb_);" % self.r.choice(VARS))
+        lines.append("fclose(fb_);")
+        for use in self.r.sample(FORGED_USES, self.r.randint(1, 4)):
+            lines += use.replace("X", v).split("\n")
+        if self.chance(0.3):
+            lines += ["fb_ = fopen(%s, CREATE_ALWAYS, BINARY_MODE);" % name, "fwrite(fb_, %s);" % v, "fclose(fb_);",
+                      "fb_ = fopen(%s, OPEN_EXIST, BINARY_MODE);" % name, "q = fread(fb_);", "fclose(fb_);",
+                      "q == %s;" % v]
+        return [pad + line for line in lines]
+
+    def library_use(self, pad):
+        """A call of the library's functions, or its file rewritten (emptied,
+        broken, moved lines) while the program runs."""
+        k = self.r.random()
+        if k < 0.6:
+            name, low, high, outs = self.r.choice(LIBRARY_FUNCTIONS)
+            args = ", ".join(self.expr(2) for _ in range(self.r.randint(low, high)))
+            if outs == 2 and self.chance(0.5):
+                return [pad + "[%s] = %s(%s);" % (", ".join(self.r.sample(VARS, 2)), name, args)]
+            if outs and self.chance(0.7):
+                return [pad + "%s = %s(%s);" % (self.r.choice(VARS), name, args)]
+            if self.chance(0.2):
+                return [pad + "q = feval(@%s, %s);" % (name, args)]
+            return [pad + "%s(%s);" % (name, args)]
+        text = self.r.choice(LIBRARY_REWRITES).encode()
+        lines = ['fl_ = fopen("%s/%s", CREATE_ALWAYS, BINARY_MODE);' % (LIBRARY_FOLDER, LIBRARY_FILE)]
+        if text:
+            lines.append("fwriteb(fl_, <%s>);" % " ".join("%02X" % b for b in text))
+        lines.append("fclose(fl_);")
+        if self.chance(0.7):
+            name, low, _, _ = self.r.choice(LIBRARY_FUNCTIONS)
+            lines.append("%s(%s);" % (name, ", ".join(self.r.choice(["1", "0", "[1, 2]", '"a"']) for _ in range(low))))
+        return [pad + line for line in lines]
+
+    def empty_tail(self, depth=0):
+        """Statements whose last body is empty, nested, to end a file with."""
+        c = self.r.choice(["x", "1", "a", "[]", '"a"'])
+        if depth < 2 and self.chance(0.5):
+            inner = ["    " + line for line in self.empty_tail(depth + 1)]
+            form = self.r.random()
+            if form < 0.25:
+                return ["for(i = 1:2)"] + inner + ["end"]
+            if form < 0.45:
+                return ["if(%s)" % c] + inner + ["end"]
+            if form < 0.6:
+                return ["if(%s)" % c, "else"] + inner + ["end"]
+            if form < 0.8:
+                return ["switch(%s)" % c, "    case 1:"] + ["    " + line for line in inner] + ["end"]
+            return ["w8 = 0;", "while(w8 < 1)", "    w8 += 1;"] + inner + ["end"]
+        return [self.r.choice(["switch(%s) case 1: end" % c, "switch(%s)\n    case 1:\nend" % c,
+                               "switch(%s) case 1: case 2: end" % c, "switch(%s) case 1: default: end" % c,
+                               "switch(%s)\n    case 1:\n        1;\n    default:\nend" % c,
+                               "if(%s) end" % c, "if(%s) else end" % c, "if(%s) elseif(1) end" % c,
+                               "if(%s)\nelseif(0)\nelse\nend" % c, "for(i = 1:2) end", "for(i = []) end",
+                               "while(0) end", "while(0)\nend"])]
 
     def function(self, n):
         name = "f%d_%d" % (self.pid, n)
@@ -505,6 +693,8 @@ class Gen:
             lines += self.deep_text(self.r.choice(VARS), self.r.choice([50, 300, 990]))
         for _ in range(self.r.randint(1, 10)):
             lines += self.statement(0, False, False)
+        if self.chance(0.06):
+            lines += self.empty_tail()
         return lines
 
 
@@ -528,7 +718,7 @@ def mutate(rng, text):
 def make_program(seed, index, functions):
     rng = random.Random(seed * 1000003 + index)
     g = Gen(rng, functions, index)
-    text = "\n".join(g.program()) + "\n"
+    text = "\n".join(g.program()) + rng.choice(["\n"] * 8 + ["", "\n\n", "  ", "\n% the end"])
     malformed = rng.random() < 0.03
     if malformed:
         text = mutate(rng, text)
@@ -560,7 +750,17 @@ def batch_driver(exe):
     return path if os.access(path, os.X_OK) else None
 
 
+def prepare_library(cwd):
+    """The library folder of a run's folder (the settings name it relative to
+    the program's folder), and the copy it is restored from before each program."""
+    for folder in (LIBRARY_FOLDER, LIBRARY_FOLDER + ".orig"):
+        os.makedirs(os.path.join(cwd, folder), exist_ok=True)
+        with open(os.path.join(cwd, folder, LIBRARY_FILE), "w") as f:
+            f.write(LIBRARY_TEXT)
+
+
 def run(exe, text, cwd, timeout, env, limits):
+    prepare_library(cwd)
     path = os.path.join(cwd, "p.vdx")
     with open(path, "w") as f:
         f.write(text)
@@ -631,6 +831,10 @@ class Runner:
         self.env.pop("DISPLAY", None)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env["VELDRA_CONFIG_HOME"] = tempfile.mkdtemp(prefix="veldra-fuzz-conf-")
+        # The function library folder, relative: each run's own folder has one.
+        os.makedirs(os.path.join(self.env["VELDRA_CONFIG_HOME"], "Brenholt"))
+        with open(os.path.join(self.env["VELDRA_CONFIG_HOME"], "Brenholt", "Veldra.conf"), "w") as f:
+            f.write("[Settings]\nVer=dword:00000004\n300=sz:%s\n" % LIBRARY_FOLDER)
 
     def sanitized_limits(self):
         """The sanitizer build reserves its shadow memory and cannot run under an
@@ -679,6 +883,7 @@ class Runner:
         cwd = tempfile.mkdtemp(prefix="veldra-fuzz-")
         try:
             driver = batch_driver(exe)
+            prepare_library(cwd)
             if driver and not self.a.one_per_run:
                 return self.run_files_in(exe, driver, progs, indices, limits, which, cwd)
             return self.run_set_in(exe, progs, indices, limits, which, cwd)
@@ -697,7 +902,8 @@ class Runner:
         pending = list(indices)
         results, alone, suspects = {}, [], []
         while pending:
-            res = run_command([driver] + [paths[i] for i in pending], cwd,
+            restore = ["--library", os.path.join(cwd, LIBRARY_FOLDER + ".orig"), os.path.join(cwd, LIBRARY_FOLDER)]
+            res = run_command([driver] + restore + [paths[i] for i in pending], cwd,
                               self.a.timeout + 0.5 * len(pending), self.env, limits)
             ended, lines, current = {}, {}, None
             for line in res.out.split("\n"):
@@ -742,7 +948,7 @@ class Runner:
         suspects = []  # programs that ended a batch with a fault
         results = {}
         while pending:
-            text = "".join(MARK % i + "\n" + progs[i][0] + "clear;\n" for i in pending)
+            text = "".join(MARK % i + "\n" + progs[i][0] + "\nclear;\n" for i in pending)
             res = run(exe, text, cwd, self.a.timeout + 0.5 * len(pending), self.env, limits)
             parts, last = split_outputs(res, set(pending))
             fault = is_fault(res)

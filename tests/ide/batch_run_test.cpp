@@ -463,6 +463,32 @@ TEST_F(BatchRun, HonoursStoredSettingsWithoutWritingThem)
     setenv("VELDRA_CONFIG_HOME", saved.c_str(), 1);
 }
 
+TEST_F(BatchRun, LibraryPlacesAreLinesOfTheTextTranslated)
+{
+    std::string saved = std::getenv("VELDRA_CONFIG_HOME") ? std::getenv("VELDRA_CONFIG_HOME") : "";
+    fs::path home = dir / "config";
+    setenv("VELDRA_CONFIG_HOME", home.c_str(), 1);
+    fs::create_directories(home / "Brenholt");
+    fs::create_directories(dir / "lib");
+    std::ofstream(home / "Brenholt" / "Veldra.conf", std::ios::binary)
+        << "[Settings]\nVer=dword:00000004\n300=sz:" << EscapeSettingText((dir / "lib").string()) << "\n";
+    // The program empties or rewrites the library file it started with, then
+    // calls its function: the body runs as it was loaded, and its error is
+    // placed on line 11 of that text.
+    const char* const rewrites[] = {"", "fwriteb(f, <0a 0a 0a 0a 0a 0a 0a 0a 0a 0a 0a 0a 0a 0a 0a 0a 0a 0a 0a 0a>);\n"};
+    for (const char* rewrite : rewrites) {
+        const fs::path lib = Write("lib/fail.vdl", "% 1\n% 2\n% 3\n% 4\n% 5\n% 6\n"
+                                                   "function y = libfail(x)\n    y = x;\n    x;\n    if(x > 0)\n"
+                                                   "        y = [1, 2] + [1, 2, 3];\n    end\nend\n");
+        const fs::path prog = Write("rewrite.vdx", "f = fopen(\"" + lib.string() + "\", CREATE_ALWAYS, BINARY_MODE);\n" +
+                                                       rewrite + "fclose(f);\nlibfail(1);\n");
+        RunResult r = RunVeldra({"--run", prog.string()}, dir);
+        EXPECT_EQ(r.rc, 1) << r.out << r.err;
+        EXPECT_NE(r.err.find("  at " + lib.string() + ":11\n"), std::string::npos) << r.err;
+    }
+    setenv("VELDRA_CONFIG_HOME", saved.c_str(), 1);
+}
+
 TEST_F(BatchRun, InterruptStopsAnInputThatWaits)
 {
     // Standard input stays open and empty: only the stop ends the read.

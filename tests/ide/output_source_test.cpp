@@ -1,6 +1,7 @@
 // Double-click on an error in the output opens the program document's
 // editor at the message's place: owner documents by id, library files by path.
 #include <unistd.h>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -194,6 +195,45 @@ TEST_F(OutputSource, LibraryFileWithCrLfAndTabsOpensOnTheRightLine)
     EXPECT_EQ(Edit(doc)->GetLineOfOffset(a), 4);
     EXPECT_EQ(Edit(doc)->Text().compare((size_t)b, 14, "undefined_name"), 0);
     EXPECT_EQ(Edit(doc)->Text().substr((size_t)a, (size_t)(b - a)), "        z = ");
+}
+
+TEST_F(OutputSource, LibraryPlaceWithItsLineFindsThatLineInTheFileAsItIsNow)
+{
+    // The place keeps the line and column of the text that was translated;
+    // the file has changed since, and its offset means nothing any more.
+    const std::string bytes = "% " + std::string(3000, 'c') + "\nx = 1;\r\ny = 2;\n\tzz = 3;\nend\n";
+    fs::path p = dir / "g.vdx";
+    std::ofstream(p, std::ios::binary) << bytes;
+    const struct {
+        int line, column;
+        int editorLine;
+        const char* at;  // the text that follows the place
+    } cases[] = {
+        {4, 4, 4, "zz = 3;"},
+        {2, 100, 2, "\ny = 2;"},  // past its line's end: the end of the line
+        {9, 0, 6, ""},             // past the last line: the end of the text
+    };
+    for (const auto& c : cases) {
+        int line = 0;
+        {
+            CMessageWriter w(MSG_ERROR, out);
+            w << "Error in a library";
+            auto* place = new CSourcePosition(p.string(), 0, 7);
+            place->line = c.line;
+            place->column = c.column;
+            out->AttachToCurrent(place);
+            line = out->LineCount() - 1;
+        }
+        EXPECT_TRUE(DoubleClickLine(line));
+        CDocument* doc = static_cast<CFrameWnd*>(app->m_pMainWnd)->GetActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        int a = 0, b = 0;
+        Edit(doc)->GetSel(&a, &b);
+        ASSERT_GE(b, 0);
+        // The editor shows the comment in two pieces: one line more above.
+        EXPECT_EQ(Edit(doc)->GetLineOfOffset(b), c.editorLine) << c.line;
+        EXPECT_EQ(Edit(doc)->Text().compare((size_t)b, std::strlen(c.at), c.at), 0) << c.line;
+    }
 }
 
 // A double-click on the error line: the editor gets the keyboard at the

@@ -53,6 +53,27 @@ TEST(ValueRecord, BinaryBitAndTypeNames)
     EXPECT_EQ(t, "01 02 03");
 }
 
+TEST(ValueRecord, TextHoldsNoCodeOfAnotherType)
+{
+    // A string's cells may hold any value: only a character gives its code.
+    CValue s;
+    CValue* cells = s.AllocString(3);
+    ASSERT_NE(cells, nullptr);
+    cells[0].SetChar('a');
+    cells[1].SetString("xyz");
+    cells[2].SetReal(98.0);
+    std::string t;
+    s.GetText(t);
+    EXPECT_EQ(t, "a??");
+    CValue z;
+    z.SetString0("hi");
+    z.GetText(t);
+    EXPECT_EQ(t, "hi");
+    CValue r(98.0);
+    r.GetText(t);
+    EXPECT_EQ(t, "");
+}
+
 TEST(ValueRecord, SelfAssignmentAndAssignmentFromOwnCell)
 {
     CValue x;
