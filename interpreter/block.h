@@ -52,10 +52,11 @@ public:
     int pendingGotoLabel = -1;      // used on the context block only
     std::string sourceName;
     int textBase = 0;
+    CStatementBlock* owner = nullptr;  // root whose host callbacks serve this block
+    // After the fields modules may read, which keep their places.
     // A library text's line offsets (one table per text, from load time):
     // places in it are its lines, whatever its file holds later. Null elsewhere.
     std::shared_ptr<const std::vector<int>> sourceLines;
-    CStatementBlock* owner = nullptr;  // root whose host callbacks serve this block
 
     CStatementBlock();
     CStatementBlock(const CStatementBlock&) = delete;
