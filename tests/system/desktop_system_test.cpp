@@ -327,6 +327,57 @@ TEST(SystemDesktop, TheZoomBandShowsWhileTheButtonIsHeld)
     EXPECT_NE(ide.WaitExit(kLong), -1);
 }
 
+// Alt+Tab to the program's own IDE while the band is dragged: the drag
+// ends there (the plot window lost the pointer), the band goes, and the
+// release later zooms nothing.
+TEST(SystemDesktop, AltTabToTheIdeDuringAZoomDragCancelsIt)
+{
+    Home home("zoom-alt-tab", IdeAt(600, 100, 1800, 900));
+    const fs::path prog = home.Write("zat.vdx", "plot #P ([1, 3, 2, 4]);\n");
+    Child ide(home, {prog.string()});
+    const unsigned long frame = FindWindow("^Veldra - zat\\.vdx");
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(ClickTitle(frame));
+    Key("ctrl+F5");
+    const unsigned long plot = FindWindow("^P - Quorra$");
+    ASSERT_NE(plot, 0u);
+    ASSERT_TRUE(ClickTitle(plot));
+    const Rect c = ClientRect(plot);
+    const Rect band{c.x + kEmptyPlane.x, c.y + kEmptyPlane.y, kEmptyPlane.width, kEmptyPlane.height};
+    // The whole plane: a zoom would redraw all of it.
+    const Rect plane{c.x, c.y + 80, c.width, c.height - 100};
+    // First the same drag ended by Escape: the press selects the plane, and
+    // nothing else changes.
+    MoveTo(band.x, band.y);
+    const Image empty = GrabScreen(band);
+    auto drag = [&] {
+        MoveTo(band.x, band.y);
+        ButtonDown();
+        MoveTo(band.x + band.width / 2, band.y + band.height / 2);
+        MoveTo(band.Right(), band.Bottom());
+        return WaitForScreenChange(empty, kLong);
+    };
+    EXPECT_TRUE(drag()) << "no band on the screen while the button was held";
+    Key("Escape");
+    ButtonUp();
+    ASSERT_TRUE(WaitFor([&] { return GrabScreen(band) == empty; }, 5000 * kSlowdown)) << "Escape left the band";
+    const Image before = GrabScreen(plane);
+    const bool shown = drag();
+    const bool away = desktop::AltTab(frame);
+    // icewm switches no window while a button is held: the drag goes on.
+    const char* wm = std::getenv("VELDRA_DESKTOP_WM");
+    if (!away && wm && std::string(wm) == "icewm") Key("Escape");
+    ButtonUp();
+    EXPECT_TRUE(shown) << "no band on the screen while the button was held";
+    if (!wm || std::string(wm) != "icewm") EXPECT_TRUE(away) << "Alt+Tab did not reach the IDE: " << ActiveWindow();
+    ASSERT_TRUE(ClickTitle(plot));
+    EXPECT_TRUE(WaitFor([&] { return GrabScreen(plane).px == before.px; }, 5000 * kSlowdown))
+        << "the band stayed, or the release zoomed";
+    SavePng(GrabScreen(plane), "desktop-zoom-alt-tab.png");
+    EXPECT_TRUE(Keys(frame, "alt+f x"));
+    EXPECT_NE(ide.WaitExit(kLong), -1);
+}
+
 // Each of the three windows gives the window manager its own icon
 // (_NET_WM_ICON: width, height, then ARGB pixels), with a transparent
 // corner and an opaque middle, the three different.

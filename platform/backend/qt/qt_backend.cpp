@@ -288,6 +288,16 @@ protected:
 
     void focusInEvent(QFocusEvent*) override
     {
+        // The desktop gave another of our windows the keys (Alt+Tab, its
+        // own activation) while one held the pointer: the capture goes, as
+        // it does when another application is activated, so a drag or a
+        // menu ends there.
+        if (g_grab && g_grab != win->hwnd) {
+            HWND lost = g_grab;
+            g_grab = nullptr;
+            if (std::shared_ptr<Win> w = FindWin(lost); w && w->window) w->window->setMouseGrabEnabled(false);
+            Report(BackendEventKind::CaptureLost, lost);
+        }
         // Keys released while another application's window (a native
         // dialog) had the focus never came here: take the real state.
         BackendEvent e;
