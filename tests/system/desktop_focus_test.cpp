@@ -430,6 +430,57 @@ TEST(SystemFocus, AnInputThatOpensTheConsoleLeavesTheKeysWithAnotherApplication)
     EXPECT_NE(ide.WaitExit(kLong), -1);
 }
 
+// Caps Lock as the keyboard shows it (its light).
+bool CapsLockOn()
+{
+    XServer& x = XServer::Get();
+    xcb_get_keyboard_control_reply_t* r = xcb_get_keyboard_control_reply(x.c, xcb_get_keyboard_control(x.c), nullptr);
+    const bool on = r && (r->led_mask & 1u);
+    free(r);
+    return on;
+}
+
+// The key panes show the keyboard's lock state, not the presses the window
+// saw: Caps Lock turned on in another application shows as CAP once the IDE
+// is active again, and goes when it is turned off there.
+TEST(SystemFocus, TheKeyPanesShowALockToggledInAnotherApplication)
+{
+    Home home("lock-keys", IdeAt(20, 40, 1220, 840));
+    const fs::path prog = home.Write("l.vdx", "x = 1;\n");
+    Child ide(home, {prog.string()});
+    const unsigned long frame = FindWindow("^Veldra - l\\.vdx");
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(ClickTitle(frame));
+    // Caps Lock is left off for the tests that follow on this desktop.
+    struct CapsOff {
+        ~CapsOff()
+        {
+            if (CapsLockOn()) Key("Caps_Lock");
+        }
+    } capsOff;
+    const auto paneInk = [&] {
+        const Rect c = ClientRect(frame);
+        return DarkPixels(GrabScreen(Rect{c.Right() - 130, c.Bottom() - 18, 112, 14}));
+    };
+    ASSERT_TRUE(WaitFor([&] { return paneInk() == 0; }, 5000 * kSlowdown)) << paneInk() << " dark pixels";
+    OtherApplication otherApp("Other application");
+    const unsigned long other = FindWindow("^Other application$");
+    ASSERT_NE(other, 0u);
+    ASSERT_TRUE(ClickTitle(other));
+    ASSERT_TRUE(WaitFor([&] { return HasTheKeys(other); }, 5000 * kSlowdown)) << "active " << ActiveWindow();
+    Key("Caps_Lock");
+    ASSERT_TRUE(WaitFor(CapsLockOn, 5000 * kSlowdown));
+    ASSERT_TRUE(ClickTitle(frame));
+    EXPECT_TRUE(WaitFor([&] { return paneInk() > 0; }, 5000 * kSlowdown)) << "no CAP after Caps Lock elsewhere";
+    Screenshot("focus-lock-keys-on.png");
+    Key("Caps_Lock");
+    ASSERT_TRUE(WaitFor([] { return !CapsLockOn(); }, 5000 * kSlowdown));
+    EXPECT_TRUE(WaitFor([&] { return paneInk() == 0; }, 5000 * kSlowdown))
+        << paneInk() << " dark pixels with every lock off";
+    EXPECT_TRUE(Keys(frame, "alt+f x"));
+    EXPECT_NE(ide.WaitExit(kLong), -1);
+}
+
 // Alt+2 goes to the Variables window: its first control takes the keys (Down
 // picks the next scope, whose list differs), and letting go of Alt opens no
 // menu: the accelerator took the key pressed with it.

@@ -1273,6 +1273,18 @@ public:
     }
 
     bool DesktopFocusIsOurs() const override { return focusOurs.load(); }
+    int LockKeys() const override
+    {
+        // The keyboard's lights: the lock states whichever application the
+        // user toggled them in.
+        xcb_connection_t* c = XConnection();
+        if (!c) return -1;
+        xcb_get_keyboard_control_reply_t* r = xcb_get_keyboard_control_reply(c, xcb_get_keyboard_control(c), nullptr);
+        if (!r) return -1;
+        const int leds = (int)(r->led_mask & 7u);
+        free(r);
+        return leds;
+    }
 
     bool HasNativeDialogs() const override { return true; }
     int RunNativeDialog(CNativeDialog& d) override { return RunQtDialog(d); }
