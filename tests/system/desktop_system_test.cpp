@@ -378,6 +378,53 @@ TEST(SystemDesktop, AltTabToTheIdeDuringAZoomDragCancelsIt)
     EXPECT_NE(ide.WaitExit(kLong), -1);
 }
 
+// Dialogs open over their owner and wholly on the screen: the plot window's
+// Save As and Open from a narrow plot window at the screen's right edge,
+// and About centred over the IDE, not at its corner.
+TEST(SystemDesktop, DialogsOpenOverTheirOwnerAndOnTheScreen)
+{
+    Home home("dialog-places", IdeAt(20, 40, 1220, 840));
+    const fs::path prog = home.Write("dp.vdx", "plot #P ([1, 3, 2, 4]);\n");
+    Child ide(home, {prog.string()});
+    const unsigned long frame = FindWindow("^Veldra - dp\\.vdx");
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(ClickTitle(frame));
+    Key("ctrl+F5");
+    const unsigned long plot = FindWindow("^P - Quorra$");
+    ASSERT_NE(plot, 0u);
+    const Rect screen = ScreenRect();
+    Xdo("windowmove --sync " + std::to_string(plot) + " " + std::to_string(screen.Right() - 460) + " 300", 10);
+    ASSERT_TRUE(WaitFor([&] { return ClientRect(plot).x > screen.Right() - 480; }, 5000 * kSlowdown))
+        << ClientRect(plot);
+    auto centreNear = [](const Rect& r, const Rect& over) {
+        const int dx = (r.x + r.width / 2) - (over.x + over.width / 2);
+        const int dy = (r.y + r.height / 2) - (over.y + over.height / 2);
+        return std::abs(dx) <= 40 && std::abs(dy) <= 40;
+    };
+    for (const char* keys : {"alt+f a", "alt+f o"}) {
+        SCOPED_TRACE(keys);
+        ASSERT_TRUE(Keys(plot, keys));
+        const unsigned long dialog = FindWindow(std::string(keys) == "alt+f a" ? "^Save As$" : "^Open$");
+        ASSERT_NE(dialog, 0u);
+        const Rect r = ClientRect(dialog);
+        EXPECT_TRUE(r.Inside(screen)) << r << " on " << screen;
+        EXPECT_GT(r.y, ClientRect(plot).y - 200) << "not over its owner: " << r << ", the plot " << ClientRect(plot);
+        Screenshot(std::string("desktop-dialog-") + (std::string(keys) == "alt+f a" ? "save-as" : "open") + ".png");
+        Key("Escape");
+        ASSERT_TRUE(WaitForNoWindow("^(Save As|Open)$", 5000 * kSlowdown));
+    }
+    ASSERT_TRUE(ClickTitle(frame));
+    Key("alt+h a");
+    const unsigned long about = FindWindow("^About Veldra$");
+    ASSERT_NE(about, 0u);
+    EXPECT_TRUE(centreNear(ClientRect(about), ClientRect(frame)))
+        << "About at " << ClientRect(about) << ", the IDE " << ClientRect(frame);
+    Key("Escape");
+    ASSERT_TRUE(WaitForNoWindow("^About Veldra$", 5000 * kSlowdown));
+    EXPECT_TRUE(Keys(frame, "alt+f x"));
+    EXPECT_NE(ide.WaitExit(kLong), -1);
+}
+
 // Each of the three windows gives the window manager its own icon
 // (_NET_WM_ICON: width, height, then ARGB pixels), with a transparent
 // corner and an opaque middle, the three different.
