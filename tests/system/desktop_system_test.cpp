@@ -350,20 +350,28 @@ TEST(SystemDesktop, AltTabToTheIdeDuringAZoomDragCancelsIt)
     // nothing else changes.
     MoveTo(band.x, band.y);
     const Image empty = GrabScreen(band);
-    auto drag = [&] {
-        MoveTo(band.x, band.y);
+    // Each drag starts at its own point: two presses at one point would be
+    // a double click (the plane's Properties).
+    auto drag = [&](int from) {
+        MoveTo(band.x + from, band.y + from);
         ButtonDown();
         MoveTo(band.x + band.width / 2, band.y + band.height / 2);
         MoveTo(band.Right(), band.Bottom());
         return WaitForScreenChange(empty, kLong);
     };
-    EXPECT_TRUE(drag()) << "no band on the screen while the button was held";
+    EXPECT_TRUE(drag(0)) << "no band on the screen while the button was held";
     Key("Escape");
     ButtonUp();
     ASSERT_TRUE(WaitFor([&] { return GrabScreen(band) == empty; }, 5000 * kSlowdown)) << "Escape left the band";
+    ASSERT_TRUE(WaitFor([&] { return HasTheKeys(plot); }, 5000 * kSlowdown)) << "active " << ActiveWindow();
     const Image before = GrabScreen(plane);
-    const bool shown = drag();
-    const bool away = desktop::AltTab(frame);
+    const bool shown = drag(20);
+    bool away = desktop::AltTab(frame);
+    if (!away) {
+        // Alt+Tab went elsewhere in the manager's order: its own activation.
+        desktop::Activate(frame);
+        away = WaitFor([&] { return HasTheKeys(frame); }, 5000 * kSlowdown);
+    }
     // icewm switches no window while a button is held: the drag goes on.
     const char* wm = std::getenv("VELDRA_DESKTOP_WM");
     if (!away && wm && std::string(wm) == "icewm") Key("Escape");
