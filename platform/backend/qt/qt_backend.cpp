@@ -113,6 +113,8 @@ struct Win {
     // Display thread: mapped while another application had the keys, and
     // told the manager it takes none until it shows.
     bool shownElsewhere = false;
+    // Display thread: it asked for the user's attention before it showed.
+    bool alertWhenShown = false;
 };
 
 std::mutex g_winLock;
@@ -321,6 +323,12 @@ protected:
             if (win->shownElsewhere && isExposed()) {
                 win->shownElsewhere = false;
                 SetInputHint(this, true);
+                // A request for attention made before the manager mapped the
+                // window went unheard: it is made again now.
+                if (std::exchange(win->alertWhenShown, false) && FocusIsElsewhere()) {
+                    RaiseOnDesktop(*win, true);
+                    alert(0);
+                }
             }
             KeepContentsInServer();
             return QRasterWindow::event(e);
@@ -773,6 +781,7 @@ void WantsKeysOnDisplay(const std::shared_ptr<Win>& w)
     if (holder == w) return;
     if (!holder) {
         // Another application's: above it, and the task bar asks for a look.
+        if (w->shownElsewhere) w->alertWhenShown = true;
         RaiseOnDesktop(*w, true);
         q->alert(0);
         return;
