@@ -518,6 +518,10 @@ bool CGraph::TrackPan(POINT press)
         std::copy(start, start + 4, limits);
         if (!PlotEmpty(*this)) Rescale();
         OnLimitsChanged();
+        if (!f.Alive()) return true;
+        // The moves drew the pointers' lines where they reach past the plot
+        // (across the window): the ranges put back move them back there too.
+        if (PointerLinesBeyondPlot()) InvalidateRect(f.hwnd(), nullptr, FALSE);
     }
     InvalidatePlot();
     return true;

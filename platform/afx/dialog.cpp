@@ -113,9 +113,22 @@ BOOL CDialog::CreateFromTemplate(const CDialogTemplate* tmpl, HWND parent, DWORD
         if (!IsWindow(self)) return FALSE;
     }
     if (!child && (tmpl->style & DS_CENTER)) CenterWindow();
+    RECT before{};
+    ::GetWindowRect(self, &before);
     LRESULT focusDefault = ::SendMessage(self, WM_INITDIALOG, 0, 0);
     if (!IsWindow(self)) return FALSE;
-    if (!child) KeepOnScreen(self);
+    if (!child) {
+        // A modal dialog (its owner disabled) or an unowned one that did not
+        // place itself while it set up opens centred over its owner, not at
+        // the owner's corner where its template points.
+        RECT after{};
+        ::GetWindowRect(self, &after);
+        const HWND owner = ::GetWindow(self, GW_OWNER);
+        if (!(tmpl->style & DS_CENTER) && !::IsWindowVisible(self) && after.left == before.left &&
+            after.top == before.top && (!owner || !::IsWindowEnabled(owner)))
+            CenterWindow();
+        KeepOnScreen(self);
+    }
     if (focusDefault) {
         // Through the dialog manager: an edit box that takes the focus so
         // has its text selected, and typing replaces it.

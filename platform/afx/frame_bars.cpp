@@ -235,6 +235,9 @@ void CFrameWnd::OnUpdateControlBarMenu(CCmdUI* ui)
 void CFrameWnd::OnUpdateKeyIndicator(CCmdUI* ui)
 {
     UINT vk = ui->m_nID == ID_INDICATOR_CAPS ? VK_CAPITAL : ui->m_nID == ID_INDICATOR_NUM ? VK_NUMLOCK : VK_SCROLL;
+    // The keyboard's state, not the presses this program saw: a lock may
+    // have been toggled in another application.
+    FollowLockKeys();
     ui->Enable((GetKeyState((int)vk) & 1) != 0);
 }
 

@@ -27,7 +27,7 @@ const PreviewButton kButtons[] = {
     {ID_PREVIEW_NUMPAGE, "&Two Page"}, {ID_PREVIEW_ZOOMIN, "Zoom &In"}, {ID_PREVIEW_ZOOMOUT, "Zoom &Out"},
     {ID_PREVIEW_CLOSE, "&Close"},
 };
-constexpr int kBarHeight = 30;
+constexpr int kRowHeight = 30;
 constexpr int kButtonWidth = 84;
 constexpr int kMaxZoom = 2;   // fit, twice, four times
 
@@ -40,6 +40,7 @@ public:
     int m_scrollX = 0, m_scrollY = 0;
     bool m_print = false;   // Print was chosen: the view prints once the preview is gone
     CNestedLoop* m_pLoop = nullptr;
+    int m_barHeight = kRowHeight;
 
     ~CPreviewWnd() override
     {
@@ -52,14 +53,33 @@ public:
     void MakeButtons()
     {
         HFONT font = (HFONT)GetStockObject(DEFAULT_GUI_FONT);
-        int x = 4;
         for (const PreviewButton& b : kButtons) {
-            HWND h = CreateWindowEx(0, "Button", b.text, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, x, 3, kButtonWidth,
-                                    kBarHeight - 6, m_hWnd, (HMENU)(uintptr_t)b.id, nullptr, nullptr);
+            HWND h = CreateWindowEx(0, "Button", b.text, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, kButtonWidth,
+                                    kRowHeight - 6, m_hWnd, (HMENU)(uintptr_t)b.id, nullptr, nullptr);
             if (h) ::SendMessage(h, WM_SETFONT, (WPARAM)font, 0);
+        }
+        LayOutButtons();
+        UpdateButtons();
+    }
+
+    // The buttons wrap into as many rows as the width needs: on a narrow
+    // frame none is cut off (Close among them).
+    void LayOutButtons()
+    {
+        RECT rc;
+        ::GetClientRect(m_hWnd, &rc);
+        const int width = std::max<int>(rc.right - rc.left, kButtonWidth + 8);
+        int x = 4, y = 3;
+        for (const PreviewButton& b : kButtons) {
+            if (x > 4 && x + kButtonWidth + 4 > width) {
+                x = 4;
+                y += kRowHeight;
+            }
+            if (HWND h = ::GetDlgItem(m_hWnd, (int)b.id))
+                ::SetWindowPos(h, nullptr, x, y, kButtonWidth, kRowHeight - 6, SWP_NOZORDER | SWP_NOACTIVATE);
             x += kButtonWidth + 4;
         }
-        UpdateButtons();
+        m_barHeight = y - 3 + kRowHeight;
     }
 
     void EnableButton(UINT id, bool on)
@@ -82,7 +102,7 @@ public:
     {
         RECT rc;
         ::GetClientRect(m_hWnd, &rc);
-        rc.top = std::min<LONG>(rc.bottom, kBarHeight);
+        rc.top = std::min<LONG>(rc.bottom, m_barHeight);
         return rc;
     }
 
@@ -126,7 +146,7 @@ public:
         HDC hdc = BeginPaint(m_hWnd, &ps);
         RECT rc;
         GetClientRect(&rc);
-        RECT bar{rc.left, rc.top, rc.right, std::min<LONG>(rc.bottom, kBarHeight)};
+        RECT bar{rc.left, rc.top, rc.right, std::min<LONG>(rc.bottom, m_barHeight)};
         FillRect(hdc, &bar, GetSysColorBrush(COLOR_BTNFACE));
         const RECT area = PageArea();
         FillRect(hdc, &area, GetSysColorBrush(COLOR_APPWORKSPACE));
@@ -223,6 +243,7 @@ public:
         case WM_HSCROLL: Scroll(SB_HORZ, LOWORD(wParam), (short)HIWORD(wParam)); return 0;
         case WM_VSCROLL: Scroll(SB_VERT, LOWORD(wParam), (short)HIWORD(wParam)); return 0;
         case WM_SIZE:
+            LayOutButtons();
             UpdateScrollBars();
             Invalidate();
             break;

@@ -88,6 +88,10 @@ public:
     // Whether one of this program's windows has the desktop's keyboard focus
     // (another application's window has not).
     virtual bool DesktopFocusIsOurs() const { return true; }
+    // The lock keys as the keyboard has them now (bit 0 Caps Lock, 1 Num
+    // Lock, 2 Scroll Lock); -1 where the display keeps none (the program
+    // then counts the presses it saw).
+    virtual int LockKeys() const { return -1; }
     // A top-level window waits for the user's keys: it gets the desktop's
     // keyboard focus when one of this program's main windows (enabled, owned
     // by none) holds it now, as the desktop tells; when another application

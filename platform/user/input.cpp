@@ -760,6 +760,43 @@ static HWND EnabledPopupOf(HWND top)
     return search.found;
 }
 
+namespace {
+
+// Every thread with windows: its key state is what GetKeyState answers.
+std::vector<std::shared_ptr<CThreadData>> ThreadsWithWindows()
+{
+    std::vector<std::shared_ptr<CThreadData>> threads;
+    EnumAllTopLevelWindows(
+        [](HWND h, LPARAM p) -> BOOL {
+            auto* out = (std::vector<std::shared_ptr<CThreadData>>*)p;
+            if (std::shared_ptr<CThreadData> t = OwnerOf(h); t && std::find(out->begin(), out->end(), t) == out->end())
+                out->push_back(t);
+            return TRUE;
+        },
+        (LPARAM)&threads);
+    return threads;
+}
+
+}  // namespace
+
+void FollowLockKeys()
+{
+    const int locks = Backend().LockKeys();
+    if (locks < 0) return;
+    auto fix = [locks](BYTE* k) {
+        const UINT keys[3] = {VK_CAPITAL, VK_NUMLOCK, VK_SCROLL};
+        for (int i = 0; i < 3; i++) k[keys[i]] = (BYTE)((k[keys[i]] & 0x80) | ((locks >> i) & 1));
+    };
+    {
+        std::lock_guard<std::mutex> g(State().lock);
+        fix(State().async);
+    }
+    for (const auto& t : ThreadsWithWindows()) {
+        std::lock_guard<std::mutex> g(t->lock);
+        fix(QueueOf(*t).keyState);
+    }
+}
+
 void ReconcileKeyState(const std::vector<UINT>& keysDown)
 {
     BYTE real[256] = {};
@@ -787,17 +824,7 @@ void ReconcileKeyState(const std::vector<UINT>& keysDown)
         std::lock_guard<std::mutex> g(State().lock);
         fix(State().async);
     }
-    // Every thread with windows: its key state is what GetKeyState answers.
-    std::vector<std::shared_ptr<CThreadData>> threads;
-    EnumAllTopLevelWindows(
-        [](HWND h, LPARAM p) -> BOOL {
-            auto* out = (std::vector<std::shared_ptr<CThreadData>>*)p;
-            if (std::shared_ptr<CThreadData> t = OwnerOf(h); t && std::find(out->begin(), out->end(), t) == out->end())
-                out->push_back(t);
-            return TRUE;
-        },
-        (LPARAM)&threads);
-    for (const auto& t : threads) {
+    for (const auto& t : ThreadsWithWindows()) {
         std::lock_guard<std::mutex> g(t->lock);
         fix(QueueOf(*t).keyState);
     }
@@ -812,6 +839,8 @@ void ReportBackendEvent(BackendEvent e)
         break;
     case BackendEventKind::Activate: {
         if (e.keysKnown) ReconcileKeyState(e.keysDown);
+        // A lock key toggled while another application had the keys.
+        FollowLockKeys();
         {
             // Whatever was pressed before the focus moved, its release here is no tap.
             std::lock_guard<std::mutex> g(State().lock);

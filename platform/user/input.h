@@ -177,6 +177,9 @@ void ReportBackendEvent(BackendEvent event);
 // with the keys really down (no messages: a release that went to another
 // application's window is not replayed). Lock keys keep their toggle.
 void ReconcileKeyState(const std::vector<UINT>& keysDown);
+// The lock keys' toggles of the queue and of every thread take the
+// keyboard's own state, where the display keeps one.
+void FollowLockKeys();
 // Takes the display's stacking (topmost first) as our top-level order: the
 // listed windows swap into each other's places, the others keep theirs.
 void MirrorTopLevelOrder(const std::vector<HWND>& topmostFirst);

@@ -19,6 +19,11 @@ class CTestGraph : public CGraph {
 public:
     std::function<void(POINT)> onTrackPoint;
     std::function<void()> onPointsMoved;
+    std::function<void()> onLimitsChanged;
+    void OnLimitsChanged() override
+    {
+        if (onLimitsChanged) onLimitsChanged();
+    }
     void OnTrackPoint(POINT p) override
     {
         if (onTrackPoint) onTrackPoint(p);
@@ -231,6 +236,44 @@ TEST_F(GraphMouse, ARightDragPansAndStopsAtABoundOnOneAxisOnly)
     Release({150, 100}, VK_RBUTTON);
     PumpUntilIdle();
     EXPECT_EQ(Limits(), again);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// A pointer's lines may cross the whole window: a host that repaints the
+// window while a pan moves the ranges shows them at the panned place there.
+// Escape puts the ranges back, and the lines outside the plot with them.
+TEST_F(GraphMouse, APanCancelledWithEscapeLeavesNoPointerLineOutsideThePlot)
+{
+    CGraphObject* o = Add({{0, 0}, {10, 10}});
+    o->pointerFlags = 1 | 2 | 4 | 8;
+    o->pointer = Point2D{5, 5};
+    // The plane leaves a margin of the window free on the right.
+    graph->Resize(RECT{0, 0, 300, 300});
+    InvalidateRect(hwnd, nullptr, TRUE);
+    UpdateWindow(hwnd);
+    PumpUntilIdle();
+    const std::vector<double> start = Limits();
+    std::vector<uint32_t> panned;
+    graph->onLimitsChanged = [&] {
+        if (Limits() == start) return;
+        InvalidateRect(hwnd, nullptr, TRUE);
+        UpdateWindow(hwnd);
+        panned = Image();
+    };
+    const std::vector<uint32_t> image = Image();
+    const POINT at = At(5, 5);
+    Press({150, 150}, VK_RBUTTON);
+    Move({180, 190});
+    InjectKeyStroke(VK_ESCAPE);
+    Release({180, 190}, VK_RBUTTON);
+    PumpUntilIdle();
+    // The horizontal line in the margin moved down with the pan.
+    ASSERT_EQ(panned.size(), image.size());
+    const size_t margin = (size_t)(at.y * 400 + 360);
+    EXPECT_NE(image[margin] & 0xFFFFFF, 0xFFFFFFu) << "no line in the margin";
+    EXPECT_NE(panned[margin], image[margin]);
+    EXPECT_EQ(Limits(), start);
+    EXPECT_TRUE(Image() == image) << "a line stays where the pan put it";
     EXPECT_EQ(GetCapture(), nullptr);
 }
 

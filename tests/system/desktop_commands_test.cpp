@@ -255,11 +255,12 @@ TEST(SystemDesktopCommands, PrintPreviewCoversTheIdeAndThePlotWindow)
         ASSERT_TRUE(WaitFor([&] { return HasTheKeys(w); }, kLong))
             << "\"" << Title(w) << "\" not active; the active window is \"" << Title(ActiveWindow()) << "\"";
         const Geometry g = WindowGeometry(w);
-        // The left margin beside the page, high and low, and the page's middle.
+        // The left margin beside the page, high (below the bar's buttons,
+        // two rows in the narrow plot window) and low, and the page's middle.
         auto previewShows = [&] {
             const Image img = GrabScreen(Rect{g.x, g.y, g.width, g.height});
             if (img.area.width <= 0) return false;
-            return img.At(g.x + 6, g.y + 60) == kWorkArea && img.At(g.x + 6, g.y + g.height - 30) == kWorkArea &&
+            return img.At(g.x + 6, g.y + 100) == kWorkArea && img.At(g.x + 6, g.y + g.height - 30) == kWorkArea &&
                    img.At(g.x + g.width / 2, g.y + g.height / 2) != kWorkArea;
         };
         Key("alt+f v");

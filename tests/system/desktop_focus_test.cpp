@@ -378,6 +378,114 @@ TEST(SystemFocus, AWaitingInputLeavesTheKeysWithAnotherApplication)
     EXPECT_NE(ide.WaitExit(kLong), -1);
 }
 
+// The input itself opens the console while the user is in another
+// application: the console comes up without the keys, and what the user
+// types there (a line and Return) never becomes the program's input.
+TEST(SystemFocus, AnInputThatOpensTheConsoleLeavesTheKeysWithAnotherApplication)
+{
+    Home home("input-opens", IdeAt(20, 40, 1220, 840));
+    const fs::path prog = home.Write("p.vdx", "f = #0;\n"
+                                              "while(f == #0)\n"
+                                              "    pause 0.1;\n"
+                                              "    f = fopen(\"go.txt\", OPEN_EXIST);\n"
+                                              "end\n"
+                                              "fclose(f);\n"
+                                              "n = 0;\n"
+                                              "input \"Value? \", $n;\n"
+                                              "if(n == 42)\n"
+                                              "    fclose(fopen(\"answered.txt\", CREATE_ALWAYS));\n"
+                                              "end\n");
+    const fs::path answered = home.root / "answered.txt";
+    Child ide(home, {prog.string()});
+    const unsigned long frame = FindWindow("^Veldra - p\\.vdx");
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(Keys(frame, "ctrl+F5"));
+    OtherApplication otherApp("Other application");
+    const unsigned long other = FindWindow("^Other application$");
+    ASSERT_NE(other, 0u);
+    ASSERT_TRUE(ClickTitle(other));
+    ASSERT_TRUE(WaitFor([&] { return HasTheKeys(other); }, 5000 * kSlowdown)) << "active " << ActiveWindow();
+    EXPECT_FALSE(FindWindow("^DEFAULT_CONSOLE - Nerith$", 1)) << "the console opened before the input";
+    { std::ofstream(home.root / "go.txt") << "go\n"; }
+    const unsigned long console = FindWindow("^DEFAULT_CONSOLE - Nerith$");
+    ASSERT_NE(console, 0u);
+    auto attention = [&] {
+        const std::vector<uint32_t> state = XServer::Get().Property32((xcb_window_t)console, "_NET_WM_STATE");
+        return std::count(state.begin(), state.end(), XServer::Get().Atom("_NET_WM_STATE_DEMANDS_ATTENTION")) > 0;
+    };
+    // fluxbox does not always keep the request of a window it has just
+    // mapped: there the keys staying put is what is checked.
+    const char* wm = std::getenv("VELDRA_DESKTOP_WM");
+    if (!wm || std::string(wm) != "fluxbox") {
+        EXPECT_TRUE(WaitFor(attention, 10000 * kSlowdown)) << "the console does not ask for attention";
+    }
+    Screenshot("focus-input-opens.png");
+    EXPECT_FALSE(WaitFor([&] { return ActiveWindow() != other || KeysIn(console); }, 2000 * kSlowdown))
+        << "the active window is " << ActiveWindow() << ", the console " << console << ", the other " << other;
+    // Typed for the other application: an answer of its own, then 42 from
+    // the console once the user is there.
+    Type("7");
+    Key("Return");
+    ASSERT_TRUE(ClickTitle(console));
+    EXPECT_TRUE(WaitFor([&] { return HasTheKeys(console); }, 5000 * kSlowdown)) << "active " << ActiveWindow();
+    Type("42");
+    Key("Return");
+    EXPECT_TRUE(WaitForFile(answered, nullptr, kLong)) << "the console did not read 42 alone";
+    EXPECT_TRUE(Keys(frame, "alt+f x"));
+    EXPECT_NE(ide.WaitExit(kLong), -1);
+}
+
+// Caps Lock as the keyboard shows it (its light).
+bool CapsLockOn()
+{
+    XServer& x = XServer::Get();
+    xcb_get_keyboard_control_reply_t* r = xcb_get_keyboard_control_reply(x.c, xcb_get_keyboard_control(x.c), nullptr);
+    const bool on = r && (r->led_mask & 1u);
+    free(r);
+    return on;
+}
+
+// The key panes show the keyboard's lock state, not the presses the window
+// saw: Caps Lock turned on in another application shows as CAP once the IDE
+// is active again, and goes when it is turned off there.
+TEST(SystemFocus, TheKeyPanesShowALockToggledInAnotherApplication)
+{
+    Home home("lock-keys", IdeAt(20, 40, 1220, 840));
+    const fs::path prog = home.Write("l.vdx", "x = 1;\n");
+    Child ide(home, {prog.string()});
+    const unsigned long frame = FindWindow("^Veldra - l\\.vdx");
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(ClickTitle(frame));
+    // Caps Lock is left off for the tests that follow on this desktop.
+    struct CapsOff {
+        ~CapsOff()
+        {
+            if (CapsLockOn()) Key("Caps_Lock");
+        }
+    } capsOff;
+    const auto paneInk = [&] {
+        const Rect c = ClientRect(frame);
+        return DarkPixels(GrabScreen(Rect{c.Right() - 130, c.Bottom() - 18, 112, 14}));
+    };
+    ASSERT_TRUE(WaitFor([&] { return paneInk() == 0; }, 5000 * kSlowdown)) << paneInk() << " dark pixels";
+    OtherApplication otherApp("Other application");
+    const unsigned long other = FindWindow("^Other application$");
+    ASSERT_NE(other, 0u);
+    ASSERT_TRUE(ClickTitle(other));
+    ASSERT_TRUE(WaitFor([&] { return HasTheKeys(other); }, 5000 * kSlowdown)) << "active " << ActiveWindow();
+    Key("Caps_Lock");
+    ASSERT_TRUE(WaitFor(CapsLockOn, 5000 * kSlowdown));
+    ASSERT_TRUE(ClickTitle(frame));
+    EXPECT_TRUE(WaitFor([&] { return paneInk() > 0; }, 5000 * kSlowdown)) << "no CAP after Caps Lock elsewhere";
+    Screenshot("focus-lock-keys-on.png");
+    Key("Caps_Lock");
+    ASSERT_TRUE(WaitFor([] { return !CapsLockOn(); }, 5000 * kSlowdown));
+    EXPECT_TRUE(WaitFor([&] { return paneInk() == 0; }, 5000 * kSlowdown))
+        << paneInk() << " dark pixels with every lock off";
+    EXPECT_TRUE(Keys(frame, "alt+f x"));
+    EXPECT_NE(ide.WaitExit(kLong), -1);
+}
+
 // Alt+2 goes to the Variables window: its first control takes the keys (Down
 // picks the next scope, whose list differs), and letting go of Alt opens no
 // menu: the accelerator took the key pressed with it.

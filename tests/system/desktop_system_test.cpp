@@ -327,6 +327,112 @@ TEST(SystemDesktop, TheZoomBandShowsWhileTheButtonIsHeld)
     EXPECT_NE(ide.WaitExit(kLong), -1);
 }
 
+// Alt+Tab to the program's own IDE while the band is dragged: the drag
+// ends there (the plot window lost the pointer), the band goes, and the
+// release later zooms nothing.
+TEST(SystemDesktop, AltTabToTheIdeDuringAZoomDragCancelsIt)
+{
+    Home home("zoom-alt-tab", IdeAt(600, 100, 1800, 900));
+    const fs::path prog = home.Write("zat.vdx", "plot #P ([1, 3, 2, 4]);\n");
+    Child ide(home, {prog.string()});
+    const unsigned long frame = FindWindow("^Veldra - zat\\.vdx");
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(ClickTitle(frame));
+    Key("ctrl+F5");
+    const unsigned long plot = FindWindow("^P - Quorra$");
+    ASSERT_NE(plot, 0u);
+    ASSERT_TRUE(ClickTitle(plot));
+    const Rect c = ClientRect(plot);
+    const Rect band{c.x + kEmptyPlane.x, c.y + kEmptyPlane.y, kEmptyPlane.width, kEmptyPlane.height};
+    // The whole plane: a zoom would redraw all of it.
+    const Rect plane{c.x, c.y + 80, c.width, c.height - 100};
+    // First the same drag ended by Escape: the press selects the plane, and
+    // nothing else changes.
+    MoveTo(band.x, band.y);
+    const Image empty = GrabScreen(band);
+    // Each drag starts at its own point: two presses at one point would be
+    // a double click (the plane's Properties).
+    auto drag = [&](int from) {
+        MoveTo(band.x + from, band.y + from);
+        ButtonDown();
+        MoveTo(band.x + band.width / 2, band.y + band.height / 2);
+        MoveTo(band.Right(), band.Bottom());
+        return WaitForScreenChange(empty, kLong);
+    };
+    EXPECT_TRUE(drag(0)) << "no band on the screen while the button was held";
+    Key("Escape");
+    ButtonUp();
+    ASSERT_TRUE(WaitFor([&] { return GrabScreen(band) == empty; }, 5000 * kSlowdown)) << "Escape left the band";
+    ASSERT_TRUE(WaitFor([&] { return HasTheKeys(plot); }, 5000 * kSlowdown)) << "active " << ActiveWindow();
+    const Image before = GrabScreen(plane);
+    const bool shown = drag(20);
+    bool away = desktop::AltTab(frame);
+    if (!away) {
+        // Alt+Tab went elsewhere in the manager's order: its own activation.
+        desktop::Activate(frame);
+        away = WaitFor([&] { return HasTheKeys(frame); }, 5000 * kSlowdown);
+    }
+    // icewm switches no window while a button is held: the drag goes on.
+    const char* wm = std::getenv("VELDRA_DESKTOP_WM");
+    if (!away && wm && std::string(wm) == "icewm") Key("Escape");
+    ButtonUp();
+    EXPECT_TRUE(shown) << "no band on the screen while the button was held";
+    if (!wm || std::string(wm) != "icewm") EXPECT_TRUE(away) << "Alt+Tab did not reach the IDE: " << ActiveWindow();
+    ASSERT_TRUE(ClickTitle(plot));
+    EXPECT_TRUE(WaitFor([&] { return GrabScreen(plane).px == before.px; }, 5000 * kSlowdown))
+        << "the band stayed, or the release zoomed";
+    SavePng(GrabScreen(plane), "desktop-zoom-alt-tab.png");
+    EXPECT_TRUE(Keys(frame, "alt+f x"));
+    EXPECT_NE(ide.WaitExit(kLong), -1);
+}
+
+// Dialogs open over their owner and wholly on the screen: the plot window's
+// Save As and Open from a narrow plot window at the screen's right edge,
+// and About centred over the IDE, not at its corner.
+TEST(SystemDesktop, DialogsOpenOverTheirOwnerAndOnTheScreen)
+{
+    Home home("dialog-places", IdeAt(20, 40, 1220, 840));
+    const fs::path prog = home.Write("dp.vdx", "plot #P ([1, 3, 2, 4]);\n");
+    Child ide(home, {prog.string()});
+    const unsigned long frame = FindWindow("^Veldra - dp\\.vdx");
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(ClickTitle(frame));
+    Key("ctrl+F5");
+    const unsigned long plot = FindWindow("^P - Quorra$");
+    ASSERT_NE(plot, 0u);
+    const Rect screen = ScreenRect();
+    Xdo("windowmove --sync " + std::to_string(plot) + " " + std::to_string(screen.Right() - 460) + " 300", 10);
+    ASSERT_TRUE(WaitFor([&] { return ClientRect(plot).x > screen.Right() - 480; }, 5000 * kSlowdown))
+        << ClientRect(plot);
+    auto centreNear = [](const Rect& r, const Rect& over) {
+        const int dx = (r.x + r.width / 2) - (over.x + over.width / 2);
+        const int dy = (r.y + r.height / 2) - (over.y + over.height / 2);
+        return std::abs(dx) <= 40 && std::abs(dy) <= 40;
+    };
+    for (const char* keys : {"alt+f a", "alt+f o"}) {
+        SCOPED_TRACE(keys);
+        ASSERT_TRUE(Keys(plot, keys));
+        const unsigned long dialog = FindWindow(std::string(keys) == "alt+f a" ? "^Save As$" : "^Open$");
+        ASSERT_NE(dialog, 0u);
+        const Rect r = ClientRect(dialog);
+        EXPECT_TRUE(r.Inside(screen)) << r << " on " << screen;
+        EXPECT_GT(r.y, ClientRect(plot).y - 200) << "not over its owner: " << r << ", the plot " << ClientRect(plot);
+        Screenshot(std::string("desktop-dialog-") + (std::string(keys) == "alt+f a" ? "save-as" : "open") + ".png");
+        Key("Escape");
+        ASSERT_TRUE(WaitForNoWindow("^(Save As|Open)$", 5000 * kSlowdown));
+    }
+    ASSERT_TRUE(ClickTitle(frame));
+    Key("alt+h a");
+    const unsigned long about = FindWindow("^About Veldra$");
+    ASSERT_NE(about, 0u);
+    EXPECT_TRUE(centreNear(ClientRect(about), ClientRect(frame)))
+        << "About at " << ClientRect(about) << ", the IDE " << ClientRect(frame);
+    Key("Escape");
+    ASSERT_TRUE(WaitForNoWindow("^About Veldra$", 5000 * kSlowdown));
+    EXPECT_TRUE(Keys(frame, "alt+f x"));
+    EXPECT_NE(ide.WaitExit(kLong), -1);
+}
+
 // Each of the three windows gives the window manager its own icon
 // (_NET_WM_ICON: width, height, then ARGB pixels), with a transparent
 // corner and an opaque middle, the three different.

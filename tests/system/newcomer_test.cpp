@@ -390,6 +390,11 @@ private:
             m_windows[Word(c, 1)] = w;
             return;
         }
+        if (op == "touch") {
+            // touch FILE: the file appears in the home (a program waits for it).
+            std::ofstream(HomeFile(Word(c, 1))) << "go\n";
+            return;
+        }
         if (op == "quit") {
             const unsigned long w = Window(Word(c, 1));
             m_others.erase(Word(c, 1));

@@ -699,7 +699,19 @@ TEST_F(EditViewTest, ThePreviewCoversTheFrameAndFollowsItsSize)
     };
     const COLORREF work = GetSysColor(COLOR_APPWORKSPACE);
     const uint32_t grey = (uint32_t)GetRValue(work) << 16 | (uint32_t)GetGValue(work) << 8 | GetBValue(work);
-    bool covered = false, followed = false;
+    // A point of the page area: left, just below the lowest button.
+    auto belowButtons = [](HWND preview) {
+        LONG bottom = 0;
+        for (HWND b = GetWindow(preview, GW_CHILD); b; b = GetWindow(b, GW_HWNDNEXT)) {
+            RECT r;
+            GetWindowRect(b, &r);
+            POINT p{r.left, r.bottom};
+            ScreenToClient(preview, &p);
+            bottom = std::max(bottom, p.y);
+        }
+        return POINT{3, bottom + 4};
+    };
+    bool covered = false, followed = false, wrapped = false;
     g_previewStep = [&] {
         HWND p = PreviewWindow(main);
         ASSERT_NE(p, nullptr);
@@ -708,7 +720,7 @@ TEST_F(EditViewTest, ThePreviewCoversTheFrameAndFollowsItsSize)
         InvalidateRect(view, nullptr, TRUE);
         UpdateWindow(view);
         UpdateWindow(p);
-        covered = pixelAt(p, POINT{3, 40}) == grey;
+        covered = pixelAt(p, belowButtons(p)) == grey;
         RECT r;
         GetWindowRect(main, &r);
         MoveWindow(main, r.left, r.top, r.right - r.left + 120, r.bottom - r.top + 80, TRUE);
@@ -719,7 +731,29 @@ TEST_F(EditViewTest, ThePreviewCoversTheFrameAndFollowsItsSize)
             GetClientRect(main, &frame);
             GetClientRect(p2, &preview);
             followed = frame.right == preview.right && frame.bottom == preview.bottom;
-            SendMessage(GetDlgItem(p2, (int)ID_PREVIEW_CLOSE), BM_CLICK, 0, 0);
+            // A narrow frame: the buttons wrap, none reaches past the edge,
+            // and the page area begins below the last row.
+            RECT w;
+            GetWindowRect(main, &w);
+            MoveWindow(main, w.left, w.top, 442 + (w.right - w.left) - frame.right, w.bottom - w.top, TRUE);
+            g_previewStep = [&] {
+                HWND p3 = PreviewWindow(main);
+                ASSERT_NE(p3, nullptr);
+                RECT area, bottom{};
+                GetWindowRect(p3, &area);
+                for (UINT id : {ID_PREVIEW_PRINT, ID_PREVIEW_NEXT, ID_PREVIEW_PREV, ID_PREVIEW_NUMPAGE, ID_PREVIEW_ZOOMIN,
+                                ID_PREVIEW_ZOOMOUT, ID_PREVIEW_CLOSE}) {
+                    RECT b;
+                    GetWindowRect(GetDlgItem(p3, (int)id), &b);
+                    EXPECT_GE(b.left, area.left) << id;
+                    EXPECT_LE(b.right, area.right) << id;
+                    if (b.bottom > bottom.bottom) bottom = b;
+                }
+                EXPECT_GT(bottom.top, area.top + 20) << "the buttons do not wrap";
+                wrapped = pixelAt(p3, belowButtons(p3)) == grey;
+                SendMessage(GetDlgItem(p3, (int)ID_PREVIEW_CLOSE), BM_CLICK, 0, 0);
+            };
+            SetTimer(nullptr, 0, 1, PreviewTimer);
         };
         SetTimer(nullptr, 0, 1, PreviewTimer);
     };
@@ -727,6 +761,7 @@ TEST_F(EditViewTest, ThePreviewCoversTheFrameAndFollowsItsSize)
     View()->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
     EXPECT_TRUE(covered) << "the page area shows what lies under the preview";
     EXPECT_TRUE(followed) << "the preview keeps its first size";
+    EXPECT_TRUE(wrapped) << "no page area below the wrapped buttons";
     EXPECT_EQ(PreviewWindow(main), nullptr);
     EXPECT_TRUE(IsWindowVisible(view));
     EXPECT_EQ(GetFocus(), focus);

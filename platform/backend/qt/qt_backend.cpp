@@ -110,6 +110,11 @@ struct Win {
     // Display thread: the root window's child that holds ours (the window
     // manager's frame, or ours itself); 0: not known yet.
     uint32_t frame = 0;
+    // Display thread: mapped while another application had the keys, and
+    // told the manager it takes none until it shows.
+    bool shownElsewhere = false;
+    // Display thread: it asked for the user's attention before it showed.
+    bool alertWhenShown = false;
 };
 
 std::mutex g_winLock;
@@ -124,6 +129,9 @@ std::shared_ptr<Win> FindWin(HWND hwnd)
 
 CCursorShape g_cursor;          // display thread
 HWND g_grab = nullptr;          // display thread: the top-level window holding the grab
+bool g_focusWasOurs = false;    // display thread: one of our windows has had the keys
+bool FocusIsElsewhere();
+void SetInputHint(QWindow* q, bool input);
 
 Qt::CursorShape ShapeOf(int id)
 {
@@ -282,6 +290,16 @@ protected:
 
     void focusInEvent(QFocusEvent*) override
     {
+        // The desktop gave another of our windows the keys (Alt+Tab, its
+        // own activation) while one held the pointer: the capture goes, as
+        // it does when another application is activated, so a drag or a
+        // menu ends there.
+        if (g_grab && g_grab != win->hwnd) {
+            HWND lost = g_grab;
+            g_grab = nullptr;
+            if (std::shared_ptr<Win> w = FindWin(lost); w && w->window) w->window->setMouseGrabEnabled(false);
+            Report(BackendEventKind::CaptureLost, lost);
+        }
         // Keys released while another application's window (a native
         // dialog) had the focus never came here: take the real state.
         BackendEvent e;
@@ -300,6 +318,18 @@ protected:
     {
         switch (e->type()) {
         case QEvent::Expose:
+            // Mapped: the manager's decision on the focus is made; from now
+            // on a click or the task bar gives the window the keys as usual.
+            if (win->shownElsewhere && isExposed()) {
+                win->shownElsewhere = false;
+                SetInputHint(this, true);
+                // A request for attention made before the manager mapped the
+                // window went unheard: it is made again now.
+                if (std::exchange(win->alertWhenShown, false) && FocusIsElsewhere()) {
+                    RaiseOnDesktop(*win, true);
+                    alert(0);
+                }
+            }
             KeepContentsInServer();
             return QRasterWindow::event(e);
         case QEvent::Close:
@@ -603,6 +633,27 @@ void KeepOffTaskBar(SurfaceWindow* q)
     xcb_flush(c);
 }
 
+// The ICCCM input hint of WM_HINTS (the other fields as they are).
+void SetInputHint(QWindow* q, bool input)
+{
+    xcb_connection_t* c = XConnection();
+    if (!c || !q->handle()) return;
+    const xcb_window_t id = (xcb_window_t)q->winId();
+    uint32_t hints[9] = {};
+    if (xcb_get_property_reply_t* r = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9), nullptr)) {
+        if (r->format == 32) {
+            const int n = std::min(9, xcb_get_property_value_length(r) / 4);
+            std::memcpy(hints, xcb_get_property_value(r), (size_t)n * 4);
+        }
+        free(r);
+    }
+    hints[0] |= 1u;   // InputHint
+    hints[1] = input ? 1u : 0u;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+    xcb_flush(c);
+}
+
 void ApplyPlacement(const std::shared_ptr<Win>& w, const CWindowPlacement& p)
 {
     SurfaceWindow* q = w->window;
@@ -664,8 +715,21 @@ void ApplyPlacement(const std::shared_ptr<Win>& w, const CWindowPlacement& p)
             q->create();
             KeepOffTaskBar(q);
         }
+        // Once the user has been in our windows and went on to another
+        // application, a window that opens (a console an input creates)
+        // leaves the keys where they are: the manager is told not to focus
+        // it, and it asks for attention instead where it must.
+        const bool elsewhere = g_focusWasOurs && FocusIsElsewhere();
+        q->setProperty("_q_showWithoutActivating", elsewhere);
+        if (elsewhere) {
+            // Some managers focus a new window whatever its user time says:
+            // one that takes no input is not focused as it maps.
+            q->create();
+            SetInputHint(q, false);
+            w->shownElsewhere = true;
+        }
         q->show();
-        if (!(flags & Qt::WindowDoesNotAcceptFocus) && !(flags & Qt::ToolTip)) q->requestActivate();
+        if (!elsewhere && !(flags & Qt::WindowDoesNotAcceptFocus) && !(flags & Qt::ToolTip)) q->requestActivate();
         ScheduleStackingSync();
     } else if (!p.visible && q->isVisible()) {
         q->hide();
@@ -691,6 +755,23 @@ std::shared_ptr<Win> FocusHolder(xcb_connection_t* c)
     return nullptr;
 }
 
+// Another application's window has the keys now (as the X server tells:
+// our own idea of being active lags behind it).
+bool FocusIsElsewhere()
+{
+    xcb_connection_t* c = XConnection();
+    if (!c) return false;
+    xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    if (!f) return false;
+    const xcb_window_t focus = f->focus;
+    free(f);
+    if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == g_root) return false;
+    std::lock_guard<std::mutex> g(g_winLock);
+    for (auto& [h, w] : g_wins)
+        if (w->window && w->window->handle() && (xcb_window_t)w->window->winId() == focus) return false;
+    return true;
+}
+
 void WantsKeysOnDisplay(const std::shared_ptr<Win>& w)
 {
     SurfaceWindow* q = w->window;
@@ -700,6 +781,7 @@ void WantsKeysOnDisplay(const std::shared_ptr<Win>& w)
     if (holder == w) return;
     if (!holder) {
         // Another application's: above it, and the task bar asks for a look.
+        if (w->shownElsewhere) w->alertWhenShown = true;
         RaiseOnDesktop(*w, true);
         q->alert(0);
         return;
@@ -1200,6 +1282,18 @@ public:
     }
 
     bool DesktopFocusIsOurs() const override { return focusOurs.load(); }
+    int LockKeys() const override
+    {
+        // The keyboard's lights: the lock states whichever application the
+        // user toggled them in.
+        xcb_connection_t* c = XConnection();
+        if (!c) return -1;
+        xcb_get_keyboard_control_reply_t* r = xcb_get_keyboard_control_reply(c, xcb_get_keyboard_control(c), nullptr);
+        if (!r) return -1;
+        const int leds = (int)(r->led_mask & 7u);
+        free(r);
+        return leds;
+    }
 
     bool HasNativeDialogs() const override { return true; }
     int RunNativeDialog(CNativeDialog& d) override { return RunQtDialog(d); }
@@ -1442,6 +1536,7 @@ void StartQtDisplay()
     // gone, and so is the capture (a drag would otherwise keep it forever).
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
         if (g_backend) g_backend->focusOurs = state == Qt::ApplicationActive;
+        if (state == Qt::ApplicationActive) g_focusWasOurs = true;
         if (state == Qt::ApplicationActive || !g_grab) return;
         HWND lost = g_grab;
         g_grab = nullptr;

@@ -7,6 +7,7 @@
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 
 #include "platform/backend/qt/qt_backend.h"
 #include "platform/backend/qt/qt_internal.h"
@@ -21,16 +22,32 @@ QWindow* OwnerWindow(HWND owner)
     return w;
 }
 
-void PlaceOver(QDialog& d, HWND owner)
+// The top-level window the dialog belongs to (the caller's thread sets it:
+// an owner may be a control or a dialog's child).
+HWND g_dialogTop = nullptr;
+
+// Centred over its owner (the screen without one), and wholly on the
+// owner's screen whatever the owner's size or place: a narrow plot window
+// near the right edge would push a wide file dialog's buttons off it.
+void PlaceOver(QDialog& d, HWND)
 {
     d.setWindowModality(Qt::ApplicationModal);
     d.winId();
-    if (QWindow* o = OwnerWindow(owner)) {
-        if (d.windowHandle()) d.windowHandle()->setTransientParent(o);
-        QRect g = o->geometry();
-        QSize s = d.sizeHint();
-        d.move(g.x() + std::max(0, (g.width() - s.width()) / 2), g.y() + std::max(0, (g.height() - s.height()) / 2));
-    }
+    QWindow* o = OwnerWindow(g_dialogTop);
+    if (o && d.windowHandle()) d.windowHandle()->setTransientParent(o);
+    QScreen* screen = o && o->screen() ? o->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    d.adjustSize();
+    const QSize s = d.size();
+    const QRect work = screen->availableGeometry();
+    const QRect around = o ? o->frameGeometry() : work;
+    // The manager's frame around the dialog, taken to be the owner's.
+    const QMargins frame = o ? o->frameMargins() : QMargins();
+    const int w = s.width() + frame.left() + frame.right(), h = s.height() + frame.top() + frame.bottom();
+    int x = around.x() + (around.width() - w) / 2, y = around.y() + (around.height() - h) / 2;
+    x = std::max(work.left(), std::min(x, work.x() + work.width() - w));
+    y = std::max(work.top(), std::min(y, work.y() + work.height() - h));
+    d.move(x, y);   // a window's position is its frame's
 }
 
 int FileDialog(CNativeDialog& c)
@@ -174,7 +191,8 @@ int RunQtDialog(CNativeDialog& c)
     if (disabled) EnableWindow(top, FALSE);
     int result = kNativeCancelled;
     RunOnDisplayAndWait(
-        [&c, &result] {
+        [&c, &result, top] {
+            g_dialogTop = top;
             switch (c.kind) {
             case NativeDialogKind::OpenFile:
             case NativeDialogKind::SaveFile: result = FileDialog(c); break;
