@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <type_traits>
 
 #include "builtins/lapack_work.h"
 #include "builtins/matrix_functions.h"
@@ -434,6 +435,34 @@ StatusWord BuiltinSchurT(CValue* x, CValue* out)
 
 namespace {
 
+// The Hessenberg form (the cells on and above the first subdiagonal) as the
+// second output, and the routines' report; for the real and complex routines.
+template <class T>
+StatusWord TakeHessenberg(const std::vector<T>& h, int n, int info, CValueMatrix& outs)
+{
+    if (!h.empty()) {
+        CValueMatrix& H = OutputMatrix(outs, 1);
+        H.Fill(n, n, CValue(0.0));
+        for (int j = 0; j < n; j++)
+            for (int i = 0; i <= j + 1 && i < n; i++) {
+                const T& v = h[(size_t)j * n + i];
+                if constexpr (std::is_same_v<T, double>)
+                    H.Cell(i, j).SetComplex(Complex(v, 0.0));
+                else
+                    H.Cell(i, j).SetComplex(v);
+            }
+    }
+    if (info != 0) {
+        ForgetArgumentError(info);
+        if (info < 0)
+            ReportError() << "Hess: One or more argument(s) has invalid value(s)";
+        else
+            ReportError() << "Failed finding a hessenberg matrix form";
+        return ERR_INTERNAL;
+    }
+    return 0;
+}
+
 // BuiltinHess's work for a matrix without imaginary parts: the real routines,
 // the same outputs.
 StatusWord RealHess(std::vector<double>& a, int n, CValue* out)
@@ -453,20 +482,7 @@ StatusWord RealHess(std::vector<double>& a, int n, CValue* out)
             },
             n, ilo, ihi, lda, lwork, info, a, h, tau, work))
         return ERR_STOPPED;
-    if (!h.empty()) {
-        CValueMatrix& H = OutputMatrix(outs, 1);
-        H.Fill(n, n, CValue(0.0));
-        for (int j = 0; j < n; j++)
-            for (int i = 0; i <= j + 1 && i < n; i++) H.Cell(i, j).SetComplex(Complex(h[(size_t)j * n + i], 0.0));
-    }
-    if (info != 0) {
-        ForgetArgumentError(info);
-        if (info < 0)
-            ReportError() << "Hess: One or more argument(s) has invalid value(s)";
-        else
-            ReportError() << "Failed finding a hessenberg matrix form";
-        return ERR_INTERNAL;
-    }
+    if (const StatusWord status = TakeHessenberg(h, n, info, outs)) return status;
     RealPartsToValueMatrix(a.data(), n, n, OutputMatrix(outs, 0));
     return 0;
 }
@@ -494,20 +510,7 @@ StatusWord BuiltinHess(CValue* x, CValue* out)
             },
             n, ilo, ihi, lda, lwork, info, a, h, tau, work))
         return ERR_STOPPED;
-    if (!h.empty()) {
-        CValueMatrix& H = OutputMatrix(outs, 1);
-        H.Fill(n, n, CValue(0.0));
-        for (int j = 0; j < n; j++)
-            for (int i = 0; i <= j + 1 && i < n; i++) H.Cell(i, j).SetComplex(h[(size_t)j * n + i]);
-    }
-    if (info != 0) {
-        ForgetArgumentError(info);
-        if (info < 0)
-            ReportError() << "Hess: One or more argument(s) has invalid value(s)";
-        else
-            ReportError() << "Failed finding a hessenberg matrix form";
-        return ERR_INTERNAL;
-    }
+    if (const StatusWord status = TakeHessenberg(h, n, info, outs)) return status;
     ArrayToValueMatrix(a.data(), n, n, OutputMatrix(outs, 0));
     return 0;
 }

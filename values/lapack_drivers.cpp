@@ -96,13 +96,10 @@ void UnpackReal(const double* a, int m, int n, CComplexMatrix& out)
     }
 }
 
-int RealSvd(const CComplexMatrix& A, bool vectors, CComplexMatrix* U, CRealMatrix& S, CComplexMatrix* V,
-            bool diagonal)
+// The routine's report and its k singular values as a column, or on the
+// diagonal of a k x k matrix; the same for the real and the complex routine.
+int TakeSvdValues(int info, const std::vector<double>& s, int k, bool diagonal, CRealMatrix& S)
 {
-    const int m = A.Rows(), n = A.Cols(), k = m < n ? m : n;
-    std::vector<double> a = PackReal(A), s, u, vt;
-    int info = 0;
-    if (RealSvdCall(vectors ? "S" : "N", m, n, a, s, u, vt, info)) return 25;
     if (info > 0) {
         ReportError() << "Svd: Solution will not converge";
         return 10;
@@ -118,6 +115,17 @@ int RealSvd(const CComplexMatrix& A, bool vectors, CComplexMatrix* U, CRealMatri
     } else {
         UnpackRealColumnMajor(s.data(), k, 1, S);
     }
+    return 0;
+}
+
+int RealSvd(const CComplexMatrix& A, bool vectors, CComplexMatrix* U, CRealMatrix& S, CComplexMatrix* V,
+            bool diagonal)
+{
+    const int m = A.Rows(), n = A.Cols(), k = m < n ? m : n;
+    std::vector<double> a = PackReal(A), s, u, vt;
+    int info = 0;
+    if (RealSvdCall(vectors ? "S" : "N", m, n, a, s, u, vt, info)) return 25;
+    if (const int status = TakeSvdValues(info, s, k, diagonal, S)) return status;
     if (vectors) {
         UnpackReal(u.data(), m, k, *U);
         // V = VT^T: VT's k x n column-major cells read row by row.
@@ -181,21 +189,7 @@ int SvdCall(const CComplexMatrix& A, bool vectors, CComplexMatrix* U, CRealMatri
     const int info = c->info;
     const std::vector<double>& s = c->s;
     const std::vector<Complex>&u = c->u, &vt = c->vt;
-    if (info > 0) {
-        ReportError() << "Svd: Solution will not converge";
-        return 10;
-    }
-    if (info < 0) {
-        TakeLapackArgumentError(nullptr, nullptr);
-        ReportError() << "Svd: One or more argument(s) has invalid value(s)";
-        return 10;
-    }
-    if (diagonal) {
-        S.Fill(k, k, 0.0);
-        for (int i = 0; i < k; i++) S.Cell(i, i) = s[i];
-    } else {
-        UnpackRealColumnMajor(s.data(), k, 1, S);
-    }
+    if (const int status = TakeSvdValues(info, s, k, diagonal, S)) return status;
     if (vectors) {
         UnpackColumnMajor(u.data(), m, k, *U);
         // V = VT^H.
