@@ -11,6 +11,7 @@
 
 #include "builtins/lapack_work.h"
 #include "values/complex.h"
+#include "values/complex_linalg.h"
 #include "values/lapack_drivers.h"
 #include "values/matrix_conversions.h"
 #include "values/numeric_matrix.h"
@@ -331,29 +332,6 @@ Complex ZeroKeepingProduct(const Complex& a, const Complex& b)
     return Complex(mul(a.re, b.re) - mul(a.im, b.im), mul(a.re, b.im) + mul(a.im, b.re));
 }
 
-// The principal square root of the upper triangular T, in place.
-void TriangularRoot(CComplexMatrix& T)
-{
-    const int n = T.Rows();
-    CComplexMatrix R(n, n);
-    for (int j = 0; j < n; j++) {
-        R.Cell(j, j) = ComplexSqrt(T.Cell(j, j));
-        for (int i = j - 1; i >= 0; i--) {
-            Complex s = T.Cell(i, j);
-            for (int k = i + 1; k < j; k++) {
-                Complex p = R.Cell(i, k);
-                p *= R.Cell(k, j);
-                s -= p;
-            }
-            Complex d = R.Cell(i, i);
-            d += R.Cell(j, j);
-            s /= d;
-            R.Cell(i, j) = s;
-        }
-    }
-    T.Swap(R);
-}
-
 // Nodes and weights of the m-point Gauss-Legendre rule on [0, 1].
 void GaussLegendre01(int m, double* x, double* w)
 {
@@ -402,7 +380,9 @@ bool TriangularLog(const CComplexMatrix& T0, CComplexMatrix& L)
         if (!std::isfinite(norm) || s > 200) return false;
         if (norm <= 0.25) break;
         if (ThreadStopRequested()) return false;
-        TriangularRoot(T);
+        CComplexMatrix R;
+        if (!TriangularSqrt(T, R)) return false;
+        T.Swap(R);
     }
     constexpr int m = 10;
     double nodes[m], weights[m];

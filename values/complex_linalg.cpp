@@ -244,16 +244,6 @@ int CComplexMatrix::Expm(CComplexMatrix& out) const
     return 0;
 }
 
-namespace {
-
-bool IsRealMatrix(const CComplexMatrix& A)
-{
-    for (int i = 0; i < A.Rows(); i++)
-        for (int j = 0; j < A.Cols(); j++)
-            if (A.Cell(i, j).im != 0.0) return false;
-    return true;
-}
-
 // R upper triangular with R^2 = T (T upper triangular), column by column:
 // R(i,i) = sqrt T(i,i), R(i,j) = (T(i,j) - sum R(i,k) R(k,j)) / (R(i,i) + R(j,j)).
 // Where two zero eigenvalues meet with a coupling between them there is no
@@ -284,6 +274,16 @@ bool TriangularSqrt(const CComplexMatrix& T, CComplexMatrix& R)
         }
     }
     return exists;
+}
+
+namespace {
+
+bool IsRealMatrix(const CComplexMatrix& A)
+{
+    for (int i = 0; i < A.Rows(); i++)
+        for (int j = 0; j < A.Cols(); j++)
+            if (A.Cell(i, j).im != 0.0) return false;
+    return true;
 }
 
 // Principal square root through the complex Schur form A = Q T Q^H. Unlike
