@@ -117,8 +117,9 @@ struct Console {
         view = FindChildById(frame, AFX_IDW_PANE_FIRST);
         if (!start) return;
         link->Start();
-        // Shown (and placed) on the console's thread after Start.
-        PumpUntil([&] { return IsWindowVisible(frame) != FALSE; }, 5000);
+        // Shown (and placed) on the console's thread after Start; the show
+        // ends there with its activation, which a test's own window follows.
+        PumpUntil([&] { return IsWindowVisible(frame) != FALSE && GetForegroundWindow() == frame; }, 5000);
     }
     ~Console()
     {
