@@ -871,13 +871,26 @@ StatusWord BuiltinRcond(CValue* x, CValue* out)
 {
     if (!CheckSquareArgument(*x)) return ERR_ARGUMENT_TYPE;
     std::vector<Complex> a;
-    if (!ToComplexArray(x->Matrix(), a)) return ERR_ARGUMENT_TYPE;
+    std::vector<double> r;
+    const bool real = ToRealArray(x->Matrix(), r);
+    if (!real && !ToComplexArray(x->Matrix(), a)) return ERR_ARGUMENT_TYPE;
     int n = x->Matrix().Rows(), lda = n, info = 0;
-    std::vector<double> rwork = RealArray(2 * (size_t)n);
-    std::vector<Complex> work = ComplexArray(2 * (size_t)n);
-    std::vector<int> ipiv = IntArray(n);
+    std::vector<double> rwork = RealArray(real ? 4 * (size_t)n : 2 * (size_t)n);
+    std::vector<Complex> work = ComplexArray(real ? 1 : 2 * (size_t)n);
+    std::vector<int> ipiv = IntArray(n), iwork = IntArray(real ? n : 1);
     double rc = 0.0;
-    if (StoppableOn(
+    // A real matrix through the real routines: the same estimate at a quarter of the work.
+    if (real ? StoppableOn(
+                   (double)n * n * n,
+                   [](int& n, int& lda, int& info, double& rc, auto& r, auto& ipiv, auto& iwork, auto& rwork) {
+                       double anorm = dlange_("1", &n, &n, r.data(), &lda, rwork.data(), 1);
+                       dgetrf_(&n, &n, r.data(), &lda, ipiv.data(), &info);
+                       info = 0;
+                       dgecon_("1", &n, r.data(), &lda, &anorm, &rc, rwork.data(), iwork.data(), &info, 1);
+                       if (info < 0) TakeLapackArgumentError(nullptr, nullptr);
+                   },
+                   n, lda, info, rc, r, ipiv, iwork, rwork)
+             : StoppableOn(
             (double)n * n * n,
             [](int& n, int& lda, int& info, double& rc, auto& a, auto& ipiv, auto& work, auto& rwork) {
                 double anorm = zlange_("1", &n, &n, a.data(), &lda, rwork.data(), 1);

@@ -15,6 +15,7 @@
 #include "values/lapack_drivers.h"
 #include "values/matrix_conversions.h"
 #include "values/numeric_matrix.h"
+#include "values/numeric_path.h"
 #include "values/output_stream.h"
 #include "values/stop_probe.h"
 #include "values/power_families.h"
@@ -205,6 +206,17 @@ StatusWord BuiltinOrth(CValue* x, CValue* out)
 StatusWord BuiltinLu(CValue* x, CValue* out)
 {
     if (x->Type() != VT_MATRIX) return ERR_ARGUMENT_TYPE;
+    if (CRealMatrix r, parts[3]; RealCellsOf(x->Matrix(), r)) {
+        // Real numbers: the same elimination on doubles, the factors kept packed.
+        const int rc = RealCellsLU(r, parts[0], parts[1], parts[2]);
+        if (rc == ERR_STOPPED) return rc;
+        CValueMatrix made[3];
+        if (rc == 0 && RealRowsToValueMatrix(parts[0], made[0]) && RealRowsToValueMatrix(parts[1], made[1]) &&
+            RealRowsToValueMatrix(parts[2], made[2])) {
+            SetOutputs(out, made, 3);
+            return 0;
+        }
+    }
     CComplexMatrix a;
     if (NumericCopy(*x, a)) {
         CComplexMatrix parts[3];

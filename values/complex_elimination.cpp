@@ -111,10 +111,162 @@ void elimination::SubtractScaledRow<InlineComplexPolicy>(CComplexMatrix& w, int 
 
 using P = InlineComplexPolicy;
 
+// The real parts of the complex road on doubles: for finite cells with zero
+// imaginary parts every step of LU and of the inverse gives the real part the
+// complex arithmetic gives (the pivot's modulus is |re|, the product of two
+// such cells is re re, the reciprocal and the quotient are taken from the
+// complex ones), at a quarter of the work; only the signs of zeros may differ.
+// A step that leaves the finite numbers ends the road: the caller sees a
+// non-finite cell and runs the complex one, where INF * 0 makes its NaN parts.
+struct RealCellPolicy {
+    using Cell = double;
+    using Matrix = CRealMatrix;
+    using Mag = double;
+    static Mag Magnitude(Cell a) { return std::fabs(a); }
+    static bool Greater(Mag a, Mag b) { return a > b; }
+    static bool Below(Mag a, double t) { return a < t; }
+    static bool IsZero(Cell a) { return a == 0.0; }
+    static void Assign(Cell& out, Cell a) { out = a; }
+    static void SetReal(Cell& out, double x) { out = x; }
+    static void Sub(Cell& out, Cell a, Cell b) { out = a - b; }
+    static void Mul(Cell& out, Cell a, Cell b) { out = a * b; }
+    static void Div(Cell& out, Cell a, Cell b)
+    {
+        if (ComplexQuotientScaled(Complex(a, 0.0), Complex(b, 0.0))) {
+            Complex q;
+            ComplexQuotient(q, Complex(a, 0.0), Complex(b, 0.0));
+            out = q.re;
+            return;
+        }
+        out = a / b;
+    }
+    static void Recip(Cell& out, Cell a)
+    {
+        Complex r;
+        ComplexDivide(r, 1.0, Complex(a, 0.0));
+        out = r.re;
+    }
+    static void Neg(Cell& out, Cell a) { out = -a; }
+    static void Zeros(Matrix& m, int rows, int cols) { m.Fill(rows, cols, 0.0); }
+    static void Identity(Matrix& m, int rows, int cols)
+    {
+        m.Fill(rows, cols, 0.0);
+        for (int i = 0; i < rows && i < cols; i++) m.Cell(i, i) = 1.0;
+    }
+    static bool InProductRange(Cell a) { return elimination::parts::InProductRange(Complex(a, 0.0)); }
+};
+
+namespace {
+
+VELDRA_ROW_CLONES void SubtractScaledRealRow(double* __restrict wi, const double* __restrict wr, double f, int from,
+                                             int cols)
+{
+    for (int c = from; c < cols; c++) wi[c] = wi[c] - f * wr[c];
+}
+
+// A matrix of finite real cells as doubles; false for any other.
+bool RealCopy(const CComplexMatrix& m, CRealMatrix& out)
+{
+    if (m.IsEmpty()) return false;
+    for (int i = 0; i < m.Rows(); i++) {
+        const Complex* row = m.Row(i);
+        for (int j = 0; j < m.Cols(); j++)
+            if (row[j].im != 0.0 || !std::isfinite(row[j].re)) return false;
+    }
+    out.Fill(m.Rows(), m.Cols(), 0.0);
+    for (int i = 0; i < m.Rows(); i++) {
+        const Complex* row = m.Row(i);
+        double* to = out.Row(i);
+        for (int j = 0; j < m.Cols(); j++) to[j] = row[j].re;
+    }
+    return true;
+}
+
+bool AllFiniteCells(const CRealMatrix& m)
+{
+    for (int i = 0; i < m.Rows(); i++) {
+        const double* row = m.Row(i);
+        for (int j = 0; j < m.Cols(); j++)
+            if (!std::isfinite(row[j])) return false;
+    }
+    return true;
+}
+
+// out made of the doubles of m, with +0 imaginary parts.
+void ComplexCopy(const CRealMatrix& m, CComplexMatrix& out)
+{
+    out.Fill(m.Rows(), m.Cols(), Complex());
+    for (int i = 0; i < m.Rows(); i++) {
+        const double* row = m.Row(i);
+        Complex* to = out.Row(i);
+        for (int j = 0; j < m.Cols(); j++) to[j] = Complex(row[j], 0.0);
+    }
+}
+
+}  // namespace
+
+template <>
+void elimination::SubtractScaledRow<RealCellPolicy>(CRealMatrix& w, int i, int r, const double& f, int from)
+{
+    SubtractScaledRealRow(w.Row(i), w.Row(r), f, from, w.Cols());
+}
+
+template <>
+void elimination::SubtractScaledBuffer<RealCellPolicy>(CRealMatrix& a, int i, int k, const double* rowBuf,
+                                                       const double& col)
+{
+    // Column k is left out: its cell is saved and put back around the row.
+    double* row = a.Row(i);
+    const double keep = row[k];
+    SubtractScaledRealRow(row, rowBuf, col, 0, a.Cols());
+    row[k] = keep;
+}
+
 // A matrix beyond the range bounds is factored at a power of two, as the own
 // decompositions are: L and P do not depend on the scale, U is scaled back.
+int RealCellsLU(const CRealMatrix& a, CRealMatrix& L, CRealMatrix& U, CRealMatrix& P)
+{
+    if (a.IsEmpty()) return 1;
+    double big = 0.0;
+    for (int i = 0; i < a.Rows(); i++) big = std::fmax(big, LargestPart(a.Row(i), (size_t)a.Cols()));
+    const int k = RangeExponent(big);
+    int rc;
+    if (k != 0) {
+        CRealMatrix w(a);
+        for (int i = 0; i < w.Rows(); i++)
+            for (int j = 0; j < w.Cols(); j++) w.Cell(i, j) = std::ldexp(w.Cell(i, j), -k);
+        rc = elimination::LU<RealCellPolicy>(w, L, U, P);
+    } else {
+        rc = elimination::LU<RealCellPolicy>(a, L, U, P);
+    }
+    if (rc != 0) return rc == elimination::kStopped ? rc : 1;
+    if (!AllFiniteCells(L) || !AllFiniteCells(U)) return 1;
+    for (int i = 0; k != 0 && i < U.Rows(); i++)
+        for (int j = 0; j < U.Cols(); j++) U.Cell(i, j) = std::ldexp(U.Cell(i, j), k);
+    return 0;
+}
+
+int RealCellsInvert(CRealMatrix& a, bool& nearSingular)
+{
+    nearSingular = false;
+    if (a.Rows() != a.Cols()) return 1;
+    const int rc = elimination::Invert<RealCellPolicy>(a, &nearSingular);
+    if (rc != 0) return rc == elimination::kStopped ? rc : 1;
+    return AllFiniteCells(a) ? 0 : 1;
+}
+
 int CComplexMatrix::LU(CComplexMatrix& L, CComplexMatrix& U, CComplexMatrix& perm) const
 {
+    if (CRealMatrix a, l, u, p; RealCopy(*this, a)) {
+        const int rc = RealCellsLU(a, l, u, p);
+        if (rc == elimination::kStopped) return rc;
+        if (rc == 0) {
+            ComplexCopy(l, L);
+            ComplexCopy(u, U);
+            ComplexCopy(p, perm);
+            return 0;
+        }
+    }
     const int k = RangeExponent(*this);
     if (k == 0) return elimination::LU<P>(*this, L, U, perm);
     CComplexMatrix a(*this);
@@ -140,7 +292,20 @@ Complex CComplexMatrix::DetValue() const
 
 int CComplexMatrix::PivotRow(int k) { return elimination::PivotRow<P>(*this, k); }
 
-int CComplexMatrix::Invert() { return elimination::Invert<P>(*this); }
+int CComplexMatrix::Invert()
+{
+    if (CRealMatrix a; Rows() == Cols() && RealCopy(*this, a)) {
+        bool nearSingular = false;
+        const int rc = RealCellsInvert(a, nearSingular);
+        if (rc == elimination::kStopped) return rc;
+        if (rc == 0) {
+            if (nearSingular) elimination::ReportNearSingularInverse();
+            ComplexCopy(a, *this);
+            return 0;
+        }
+    }
+    return elimination::Invert<P>(*this);
+}
 
 int CComplexMatrix::SolveX(const CComplexMatrix& b, CComplexMatrix& x) const
 {

@@ -218,11 +218,30 @@ int Determinant(typename P::Matrix& w, typename P::Cell& det)
     return 0;
 }
 
+inline void ReportNearSingularInverse()
+{
+    ReportWarning() << "Inverse: Matrix is close to singular or badly scaled";
+}
+
+// A(i, j) -= rowBuf[j] colBuf(i) for every j but k: the inverse's update of row i.
+template <class P>
+void SubtractScaledBuffer(typename P::Matrix& a, int i, int k, const typename P::Cell* rowBuf,
+                          const typename P::Cell& col)
+{
+    typename P::Cell t;
+    for (int j = 0; j < a.Cols(); j++) {
+        if (j == k) continue;
+        P::Mul(t, rowBuf[j], col);
+        P::Sub(a.Cell(i, j), a.Cell(i, j), t);
+    }
+}
+
 // Gauss-Jordan inverse in place with the pivot searched along the row.
 // Not square: reported, status 10. A nearly singular matrix warns once and
-// carries on (status 0). kStopped leaves a half-inverted a.
+// carries on (status 0); with nearSingular given, the warning is left to the
+// caller, which learns whether it was due. kStopped leaves a half-inverted a.
 template <class P>
-int Invert(typename P::Matrix& a)
+int Invert(typename P::Matrix& a, bool* nearSingular = nullptr)
 {
     if (a.Rows() != a.Cols()) {
         ReportError() << "Inversion of not-square matrix";
@@ -245,7 +264,10 @@ int Invert(typename P::Matrix& a)
             }
         }
         if (!warned && P::Below(best, kNearSingularPivot)) {
-            ReportWarning() << "Inverse: Matrix is close to singular or badly scaled";
+            if (nearSingular)
+                *nearSingular = true;
+            else
+                ReportNearSingularInverse();
             warned = true;
         }
         P::Recip(r, a.Cell(k, q));
@@ -259,15 +281,8 @@ int Invert(typename P::Matrix& a)
         }
         swaps[k] = q;
         P::Assign(a.Cell(k, k), r);
-        typename P::Cell t;
-        for (int i = 0; i < n; i++) {
-            if (i == k) continue;
-            for (int j = 0; j < n; j++) {
-                if (j == k) continue;
-                P::Mul(t, rowBuf[j], colBuf[i]);
-                P::Sub(a.Cell(i, j), a.Cell(i, j), t);
-            }
-        }
+        for (int i = 0; i < n; i++)
+            if (i != k) SubtractScaledBuffer<P>(a, i, k, rowBuf.data(), colBuf[i]);
     }
     // The column exchanges permuted the rows of the inverse; undoing them in
     // reverse order restores permutations of any cycle length.

@@ -159,6 +159,17 @@ bool HasImaginaryPart(const CComplexMatrix& m);
 // CComplexMatrix::Det's elimination on doubles.
 double RealDeterminant(const double* a, int n);
 
+// CComplexMatrix::LU and ::Invert of finite real cells on doubles: the real
+// parts their complex elimination gives, bit for bit but for the signs of
+// zeros. Status 0, 25 when the program stopped, or 1 when a step left the
+// finite numbers (the outputs, and a for the inverse, are then spoiled: the
+// complex elimination must run on the original, where INF * 0 makes NaN
+// imaginary parts). LU scales a beyond the range bounds as the complex one
+// does. The inverse leaves its warning to the caller: nearSingular tells
+// whether it is due (elimination::ReportNearSingularInverse writes it).
+int RealCellsLU(const CRealMatrix& a, CRealMatrix& L, CRealMatrix& U, CRealMatrix& P);
+int RealCellsInvert(CRealMatrix& a, bool& nearSingular);
+
 // C = A B for row-major m x k and k x n arrays through dgemm, the way products of
 // complex matrices without imaginary parts are made; false (C untouched) when
 // the product is too small for the library, or when a stop of this thread's

@@ -1,5 +1,6 @@
 #include "values/numeric_path.h"
 
+#include "values/elimination.h"
 #include "values/matrix_conversions.h"
 #include "values/number_blocks.h"
 #include "values/numeric_matrix.h"
@@ -10,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -142,7 +144,120 @@ bool RealCellProduct(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix&
     return true;
 }
 
+// The finite real numbers of v (Real cells, or Complex ones of imaginary
+// part 0) as the rows of out; false for anything else.
+bool RealRows(const CValueMatrix& v, CRealMatrix& out)
+{
+    const int m = v.Rows(), n = v.Cols();
+    if (m == 0 || n == 0) return false;
+    out.Fill(m, n, 0.0);
+    if (const double* p = PackedReals(v)) {
+        for (int i = 0; i < m; ++i) {
+            double* to = out.Row(i);
+            for (int j = 0; j < n; ++j) {
+                const double x = p[(size_t)i * n + j];
+                if (!std::isfinite(x)) return false;
+                to[j] = x;
+            }
+        }
+        return true;
+    }
+    if (const Complex* z = v.PackedComplex()) {
+        for (int i = 0; i < m; ++i) {
+            double* to = out.Row(i);
+            for (int j = 0; j < n; ++j) {
+                const Complex& c = z[(size_t)i * n + j];
+                if (c.im != 0.0 || !std::isfinite(c.re)) return false;
+                to[j] = c.re;
+            }
+        }
+        return true;
+    }
+    for (int i = 0; i < m; ++i) {
+        const CValue* row = v.Row(i);
+        double* to = out.Row(i);
+        for (int j = 0; j < n; ++j) {
+            double x;
+            if (row[j].Tag() == VT_REAL)
+                x = row[j].Real();
+            else if (row[j].Tag() == VT_COMPLEX && row[j].ComplexRef().im == 0.0)
+                x = row[j].ComplexRef().re;
+            else
+                return false;
+            if (!std::isfinite(x)) return false;
+            to[j] = x;
+        }
+    }
+    return true;
+}
+
+// Row-major m x n doubles as Complex cells with +0 imaginary parts, packed
+// where the matrix can be.
+bool RowMajorToValueMatrix(const double* c, int m, int n, CValueMatrix& out)
+{
+    CValueMatrix r;
+    if (r.ShapePackedRealParts(m, n)) {
+        std::memcpy(r.PackedRealParts(), c, (size_t)m * n * sizeof(double));
+    } else {
+        if (!r.Resize(m, n)) return false;
+        for (int i = 0; i < m; ++i)
+            for (int j = 0; j < n; ++j) r.Cell(i, j).SetComplex(Complex(c[(size_t)i * n + j], 0.0));
+    }
+    out.Swap(r);
+    return true;
+}
+
+// The inverse of a real b, as CComplexMatrix::Invert makes it, in w's rows;
+// its warning is written here. 0, 25 at a stop, 1 when the complex road must run.
+int RealInverse(const CValueMatrix& b, CRealMatrix& w)
+{
+    if (b.Rows() != b.Cols() || !RealRows(b, w)) return 1;
+    bool nearSingular = false;
+    const int st = RealCellsInvert(w, nearSingular);
+    if (st == 0 && nearSingular) elimination::ReportNearSingularInverse();
+    return st;
+}
+
+// result = a / b for real a and b where the complex road would invert b and
+// multiply: the same numbers on doubles. 0, 25 at a stop, 1 for the complex road.
+int RealDivideRight(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& result)
+{
+    const int m = a.Rows(), k = a.Cols(), n = b.Cols();
+    const bool vector = m == 1 || k == 1;
+    if ((vector && m == b.Rows() && k == n) || k != b.Rows() || b.Rows() != n || m == 0 || k == 0) return 1;
+    CRealMatrix x, w;
+    if (!RealRows(a, x)) return 1;
+    if (const int st = RealInverse(b, w)) return st;
+    std::unique_ptr<double[]> buf(new (std::nothrow) double[(size_t)m * k + (size_t)k * n + (size_t)m * n]);
+    if (!buf) return 1;
+    double *A = buf.get(), *B = A + (size_t)m * k, *C = B + (size_t)k * n;
+    for (int i = 0; i < m; ++i) std::memcpy(A + (size_t)i * k, x.Row(i), (size_t)k * sizeof(double));
+    for (int i = 0; i < k; ++i) std::memcpy(B + (size_t)i * n, w.Row(i), (size_t)n * sizeof(double));
+    if (!RealArrayProduct(A, B, C, m, k, n)) {
+        if (ThreadStopRequested()) return 25;
+        // Too small for the library: the complex road's own loop on real parts.
+        for (int i = 0; i < m; ++i)
+            for (int j = 0; j < n; ++j) {
+                double s = 0.0;
+                for (int q = 0; q < k; ++q) s += A[(size_t)i * k + q] * B[(size_t)q * n + j];
+                C[(size_t)i * n + j] = s;
+            }
+    }
+    return RowMajorToValueMatrix(C, m, n, result) ? 0 : 1;
+}
+
 }  // namespace
+
+bool RealCellsOf(const CValueMatrix& v, CRealMatrix& out) { return RealRows(v, out); }
+
+bool RealRowsToValueMatrix(const CRealMatrix& r, CValueMatrix& out)
+{
+    const int m = r.Rows(), n = r.Cols();
+    std::unique_ptr<double[]> c(new (std::nothrow) double[(size_t)m * n]);
+    if (!c) return false;
+    for (int i = 0; i < m; ++i) std::memcpy(c.get() + (size_t)i * n, r.Row(i), (size_t)n * sizeof(double));
+    return RowMajorToValueMatrix(c.get(), m, n, out);
+}
 
 bool RealCellMatrixProduct(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& result)
 {
@@ -169,6 +284,18 @@ int NumericMatrixProduct(const CValueMatrix& a, const CValueMatrix& b, CValueMat
 
 int NumericScalarOverMatrix(const Complex& s, const CValueMatrix& b, CValueMatrix& result)
 {
+    if (s.im == 0.0 && std::isfinite(s.re) && b.Rows() == b.Cols() && b.Rows() > 1) {
+        CRealMatrix w;
+        const int st = RealInverse(b, w);
+        if (st == 25) return st;
+        if (st == 0) {
+            // Each cell times s as the complex road's product gives its real part.
+            if (s.re != 1.0)
+                for (int i = 0; i < w.Rows(); ++i)
+                    for (int j = 0; j < w.Cols(); ++j) w.Cell(i, j) *= s.re;
+            if (RealRowsToValueMatrix(w, result)) return 0;
+        }
+    }
     CComplexMatrix y, x;
     ValueToComplexMatrix(b, y);
     if (int st = x.ScalarOver(s, y)) return st;
@@ -178,6 +305,7 @@ int NumericScalarOverMatrix(const Complex& s, const CValueMatrix& b, CValueMatri
 
 int NumericMatrixDivideRight(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& result)
 {
+    if (const int st = RealDivideRight(a, b, result); st != 1) return st;
     // Each copy of a large matrix is a long step: the stop is seen between them.
     CComplexMatrix x, y;
     ValueToComplexMatrix(a, x);

@@ -2,6 +2,7 @@
 // Matrix products and quotients of all-number value matrices, computed on
 // complex numeric matrices; the results hold Complex cells throughout.
 #include "values/complex.h"
+#include "values/numeric_matrix.h"
 #include "values/value_matrix.h"
 
 // result = a * b (a cell-by-cell product for equal shapes whose inner sizes differ).
@@ -22,3 +23,9 @@ int NumericMatrixDivideRight(const CValueMatrix& a, const CValueMatrix& b, CValu
 // complex road then runs. False too when the program stopped between two
 // panels (ThreadStopRequested tells).
 bool SolveRealCells(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& x);
+// The finite real numbers of v (Real cells, or Complex ones of imaginary part
+// 0) as the rows of out; false (out spoiled) for an empty v or any other cell.
+bool RealCellsOf(const CValueMatrix& v, CRealMatrix& out);
+// r as Complex cells with +0 imaginary parts (packed where it can be); false
+// without memory.
+bool RealRowsToValueMatrix(const CRealMatrix& r, CValueMatrix& out);
