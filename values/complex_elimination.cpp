@@ -147,6 +147,18 @@ struct RealCellPolicy {
         out = r.re;
     }
     static void Neg(Cell& out, Cell a) { out = -a; }
+    static bool IsReal(Cell) { return true; }
+    static void Add(Cell& out, Cell a, Cell b) { out = a + b; }
+    static void Conj(Cell& out, Cell a) { out = a; }
+    static void Sqrt(Cell& out, Cell a) { out = ComplexSqrt(Complex(a, 0.0)).re; }
+    static bool ScaleRotationPair(Cell& as, Cell& bs, Cell a, Cell b)
+    {
+        Complex za, zb;
+        if (!elimination::parts::ScaleRotationPair(za, zb, Complex(a, 0.0), Complex(b, 0.0))) return false;
+        as = za.re;
+        bs = zb.re;
+        return true;
+    }
     static void Zeros(Matrix& m, int rows, int cols) { m.Fill(rows, cols, 0.0); }
     static void Identity(Matrix& m, int rows, int cols)
     {
@@ -309,6 +321,22 @@ int CComplexMatrix::Invert()
 
 int CComplexMatrix::SolveX(const CComplexMatrix& b, CComplexMatrix& x) const
 {
+    CRealMatrix ra, rb, rx, triangle;
+    if (Rows() == Cols() && b.Rows() == Rows() && b.Cols() == 1 && RealCopy(*this, ra) && RealCopy(b, rb)) {
+        const int rc = elimination::SolveByRotations<RealCellPolicy>(ra, rb, rx, &triangle);
+        if (rc == elimination::kStopped) return rc;
+        // A triangle beyond the finite numbers has NaN imaginary parts on the complex road.
+        if (AllFiniteCells(triangle)) {
+            if (rc != 0) {
+                elimination::ReportSingularSystem();
+                return rc;
+            }
+            if (AllFiniteCells(rx)) {
+                ComplexCopy(rx, x);
+                return 0;
+            }
+        }
+    }
     return elimination::SolveByRotations<P>(*this, b, x);
 }
 

@@ -296,6 +296,8 @@ inline void ReportSolveShape()
     ReportError() << "Solving a system of linear equations, matrices must be agree";
 }
 
+inline void ReportSingularSystem() { ReportError() << "The matrix is singular"; }
+
 // Rows k and i of w become the rotated pair; the rotation zeroes w(i, col)
 // given a = w(k, col), b = w(i, col).
 template <class P>
@@ -361,8 +363,11 @@ struct Rotation {
 
 // A x = b by plane rotations to upper triangular form; b has one column.
 // A singular A (an exactly zero diagonal cell of the triangle) is reported, status 10.
+// With triangle given, the triangle is handed back there and a singular A is
+// left to the caller to report (status 10 all the same).
 template <class P>
-int SolveByRotations(const typename P::Matrix& a, const typename P::Matrix& b, typename P::Matrix& x)
+int SolveByRotations(const typename P::Matrix& a, const typename P::Matrix& b, typename P::Matrix& x,
+                     typename P::Matrix* triangle = nullptr)
 {
     if (a.Rows() != a.Cols() || b.Rows() != a.Rows() || b.Cols() != 1) {
         ReportSolveShape();
@@ -380,20 +385,23 @@ int SolveByRotations(const typename P::Matrix& a, const typename P::Matrix& b, t
     }
     // A zero on the diagonal of the triangle: the system has no unique
     // solution, and the substitution would only give NAN and INF as an answer.
-    for (int i = 0; i < n; i++)
-        if (P::IsZero(w.Cell(i, i))) {
-            ReportError() << "The matrix is singular";
-            return 10;
-        }
+    bool singular = false;
+    for (int i = 0; i < n; i++) singular = singular || P::IsZero(w.Cell(i, i));
+    if (triangle) triangle->Swap(w);
+    if (singular) {
+        if (!triangle) ReportSingularSystem();
+        return 10;
+    }
+    const typename P::Matrix& r = triangle ? *triangle : w;
     P::Zeros(x, n, 1);
     typename P::Cell s, t;
     for (int i = n - 1; i >= 0; i--) {
         P::Assign(s, v.Cell(i, 0));
         for (int j = i + 1; j < n; j++) {
-            P::Mul(t, w.Cell(i, j), x.Cell(j, 0));
+            P::Mul(t, r.Cell(i, j), x.Cell(j, 0));
             P::Sub(s, s, t);
         }
-        P::Div(x.Cell(i, 0), s, w.Cell(i, i));
+        P::Div(x.Cell(i, 0), s, r.Cell(i, i));
     }
     return 0;
 }
@@ -424,7 +432,7 @@ int SolveByElimination(const typename P::Matrix& a, const typename P::Matrix& b,
         if (PivotRow<P>(w, k) < 0) {
             // No non-zero pivot left in the column: there is no unique solution, and
             // going on would only hand back NAN and INF as if they were one.
-            ReportError() << "The matrix is singular";
+            ReportSingularSystem();
             return 10;
         }
         P::Assign(piv, w.Cell(k, k));
