@@ -16,6 +16,36 @@ namespace {
 
 using CDense = DenseMatrix<Complex>;
 
+// The real parts of ComplexPolicy's arithmetic on cells without imaginary
+// parts, on doubles: while every cell stays finite each step gives the real
+// part the complex one gives (the modulus, the quotient and the square root
+// are taken from the complex ones), so only the signs of zeros may differ.
+struct RealPartsPolicy {
+    using Scalar = double;
+
+    static double Zero() { return 0.0; }
+    static double One() { return 1.0; }
+    static double FromReal(double d) { return d; }
+    static double Re(double a) { return a; }
+    static double Im(double) { return 0.0; }
+
+    static double Add(double a, double b) { return a + b; }
+    static double Sub(double a, double b) { return a - b; }
+    static double Mul(double a, double b) { return a * b; }
+    static double Div(double a, double b)
+    {
+        Complex r;
+        ComplexQuotient(r, Complex(a, 0.0), Complex(b, 0.0));
+        return r.re;
+    }
+    static double Neg(double a) { return -a; }
+    static double ScaleReal(double d, double a) { return d * a; }
+    static double DivReal(double a, double d) { return Div(a, d); }
+    static double Abs(double a) { return ComplexAbsOf(Complex(a, 0.0)); }
+    static bool IsZero(double a) { return a == 0.0; }
+    static bool Same(double a, double b) { return a == b; }
+};
+
 }  // namespace
 
 // The own decompositions square and multiply cells: a matrix beyond the
@@ -238,6 +268,23 @@ int CComplexMatrix::Expm(CComplexMatrix& out) const
         return 10;
     }
     if (ThreadStopRequested()) return kKernelStopped;  // the copies below are long steps too
+    if (!HasImaginaryPart(*this) && AllFinite(*this)) {
+        // Real cells: the same steps on doubles. A result that left the finite
+        // numbers is made again the complex way, where INF * 0 gives NaN parts.
+        DenseMatrix<double> a(Rows(), Cols()), e;
+        for (int i = 0; i < Rows(); i++)
+            for (int j = 0; j < Cols(); j++) a(i, j) = Cell(i, j).re;
+        if (int st = ExpmByBlocks<RealPartsPolicy>(a, e)) return st;
+        bool finite = true;
+        for (double x : e.data) finite = finite && std::isfinite(x);
+        if (finite) {
+            out.Fill(e.rows, e.cols, Complex());
+            for (int i = 0; i < e.rows; i++)
+                for (int j = 0; j < e.cols; j++) out.Cell(i, j) = Complex(e(i, j), 0.0);
+            return 0;
+        }
+        if (ThreadStopRequested()) return kKernelStopped;
+    }
     CDense e;
     if (int st = ExpmByBlocks<ComplexPolicy>(ToDense<ComplexPolicy>(*this), e)) return st;
     FromDense<ComplexPolicy>(e, out);
