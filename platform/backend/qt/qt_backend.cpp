@@ -720,8 +720,13 @@ void ApplyPlacement(const std::shared_ptr<Win>& w, const CWindowPlacement& p)
         // leaves the keys where they are: the manager is told not to focus
         // it, and it asks for attention instead where it must.
         const bool elsewhere = g_focusWasOurs && FocusIsElsewhere();
-        q->setProperty("_q_showWithoutActivating", elsewhere);
-        if (elsewhere) {
+        // Nor does a floating bar the program shows without activating it
+        // (the output bar coming back as a debug run ends): the window in
+        // use keeps them. Other windows shown so may still be asked for the
+        // keys (a console's waiting input) and map as they always did.
+        const bool quiet = elsewhere || (!p.activate && (flags & Qt::WindowType_Mask) == Qt::Tool);
+        q->setProperty("_q_showWithoutActivating", quiet);
+        if (quiet) {
             // Some managers focus a new window whatever its user time says:
             // one that takes no input is not focused as it maps.
             q->create();
@@ -729,7 +734,7 @@ void ApplyPlacement(const std::shared_ptr<Win>& w, const CWindowPlacement& p)
             w->shownElsewhere = true;
         }
         q->show();
-        if (!elsewhere && !(flags & Qt::WindowDoesNotAcceptFocus) && !(flags & Qt::ToolTip)) q->requestActivate();
+        if (!quiet && !(flags & Qt::WindowDoesNotAcceptFocus) && !(flags & Qt::ToolTip)) q->requestActivate();
         ScheduleStackingSync();
     } else if (!p.visible && q->isVisible()) {
         q->hide();
