@@ -413,12 +413,7 @@ TEST(SystemFocus, AnInputThatOpensTheConsoleLeavesTheKeysWithAnotherApplication)
         const std::vector<uint32_t> state = XServer::Get().Property32((xcb_window_t)console, "_NET_WM_STATE");
         return std::count(state.begin(), state.end(), XServer::Get().Atom("_NET_WM_STATE_DEMANDS_ATTENTION")) > 0;
     };
-    // fluxbox does not always keep the request of a window it has just
-    // mapped: there the keys staying put is what is checked.
-    const char* wm = std::getenv("VELDRA_DESKTOP_WM");
-    if (!wm || std::string(wm) != "fluxbox") {
-        EXPECT_TRUE(WaitFor(attention, 10000 * kSlowdown)) << "the console does not ask for attention";
-    }
+    EXPECT_TRUE(WaitFor(attention, 10000 * kSlowdown)) << "the console does not ask for attention";
     Screenshot("focus-input-opens.png");
     EXPECT_FALSE(WaitFor([&] { return ActiveWindow() != other || KeysIn(console); }, 2000 * kSlowdown))
         << "the active window is " << ActiveWindow() << ", the console " << console << ", the other " << other;

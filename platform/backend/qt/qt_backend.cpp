@@ -110,11 +110,14 @@ struct Win {
     // Display thread: the root window's child that holds ours (the window
     // manager's frame, or ours itself); 0: not known yet.
     uint32_t frame = 0;
-    // Display thread: mapped while another application had the keys, and
-    // told the manager it takes none until it shows.
+    // Display thread: mapped without being activated (another application
+    // had the keys, or the program said so), and told the manager it takes
+    // none until it shows.
     bool shownElsewhere = false;
     // Display thread: it asked for the user's attention before it showed.
     bool alertWhenShown = false;
+    // Display thread: it asks for attention (until it gets the keys).
+    bool askedAttention = false;
 };
 
 std::mutex g_winLock;
@@ -197,6 +200,7 @@ xcb_connection_t* XConnection();
 xcb_window_t g_root = 0;
 struct Win;
 void RaiseOnDesktop(Win& w, bool always = false);
+void AskAttention(Win& w, bool ask);
 
 // The keys and buttons really down now, asked of the X server.
 std::vector<UINT> KeysDownNow()
@@ -294,6 +298,7 @@ protected:
         // own activation) while one held the pointer: the capture goes, as
         // it does when another application is activated, so a drag or a
         // menu ends there.
+        if (win->askedAttention) AskAttention(*win, false);
         if (g_grab && g_grab != win->hwnd) {
             HWND lost = g_grab;
             g_grab = nullptr;
@@ -327,7 +332,7 @@ protected:
                 // window went unheard: it is made again now.
                 if (std::exchange(win->alertWhenShown, false) && FocusIsElsewhere()) {
                     RaiseOnDesktop(*win, true);
-                    alert(0);
+                    AskAttention(*win, true);
                 }
             }
             KeepContentsInServer();
@@ -788,7 +793,7 @@ void WantsKeysOnDisplay(const std::shared_ptr<Win>& w)
         // Another application's: above it, and the task bar asks for a look.
         if (w->shownElsewhere) w->alertWhenShown = true;
         RaiseOnDesktop(*w, true);
-        q->alert(0);
+        AskAttention(*w, true);
         return;
     }
     // The user is in one of our dialogs: the keys stay there.
@@ -1019,6 +1024,75 @@ void RaiseOnDesktop(Win& w, bool always)
     free(a);
     // For the manager only: we watch the root's substructure ourselves.
     xcb_send_event(c, 0, g_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT, reinterpret_cast<const char*>(&m));
+    xcb_flush(c);
+}
+
+// The request for the user's attention, in both forms a manager may honour:
+// the urgency flag of WM_HINTS and the state the manager is asked to add (a
+// manager may rewrite a mapping window's _NET_WM_STATE and drop it there).
+// Asked again whenever needed: the platform's own alert is made once.
+void AskAttention(Win& w, bool ask)
+{
+    SurfaceWindow* q = w.window;
+    xcb_connection_t* c = XConnection();
+    if (!q || !q->handle() || !c || !g_root) return;
+    w.askedAttention = ask;
+    const xcb_window_t id = (xcb_window_t)q->winId();
+    uint32_t hints[9] = {};
+    if (xcb_get_property_reply_t* r = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9), nullptr)) {
+        if (r->format == 32) {
+            const int n = std::min(9, xcb_get_property_value_length(r) / 4);
+            std::memcpy(hints, xcb_get_property_value(r), (size_t)n * 4);
+        }
+        free(r);
+    }
+    const uint32_t urgency = 1u << 8;
+    hints[0] = ask ? hints[0] | urgency : hints[0] & ~urgency;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+    auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), nullptr);
+        const xcb_atom_t out = a ? a->atom : (xcb_atom_t)XCB_ATOM_NONE;
+        free(a);
+        return out;
+    };
+    const xcb_atom_t state = atom("_NET_WM_STATE"), demands = atom("_NET_WM_STATE_DEMANDS_ATTENTION");
+    // The manager marks the windows it manages with WM_STATE.
+    bool managed = false;
+    if (const xcb_atom_t wmState = atom("WM_STATE"); wmState != XCB_ATOM_NONE)
+        if (xcb_get_property_reply_t* r =
+                xcb_get_property_reply(c, xcb_get_property(c, 0, id, wmState, XCB_ATOM_ANY, 0, 1), nullptr)) {
+            managed = r->type != XCB_ATOM_NONE;
+            free(r);
+        }
+    if (!managed) {
+        // Not mapped yet: the property itself, which the manager reads as it maps.
+        std::vector<xcb_atom_t> states;
+        if (xcb_get_property_reply_t* r =
+                xcb_get_property_reply(c, xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0, 1024), nullptr)) {
+            if (r->format == 32 && r->type == XCB_ATOM_ATOM) {
+                const auto* v = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+                states.assign(v, v + xcb_get_property_value_length(r) / 4);
+            }
+            free(r);
+        }
+        states.erase(std::remove(states.begin(), states.end(), demands), states.end());
+        if (ask) states.push_back(demands);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, (uint32_t)states.size(),
+                            states.data());
+        xcb_flush(c);
+        return;
+    }
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = id;
+    m.type = state;
+    m.data.data32[0] = ask ? 1 : 0;   // add, remove
+    m.data.data32[1] = demands;
+    m.data.data32[3] = 1;   // from an application
+    xcb_send_event(c, 0, g_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&m));
     xcb_flush(c);
 }
 
