@@ -199,6 +199,7 @@ void ScheduleStackingSync();
 xcb_connection_t* XConnection();
 xcb_window_t g_root = 0;
 struct Win;
+void PointerLeft();
 void RaiseOnDesktop(Win& w, bool always = false);
 void AskAttention(Win& w, bool ask);
 
@@ -336,6 +337,9 @@ protected:
                 }
             }
             KeepContentsInServer();
+            return QRasterWindow::event(e);
+        case QEvent::Leave:
+            PointerLeft();
             return QRasterWindow::event(e);
         case QEvent::Close:
             // The close button asks; a disabled window (under its modal dialog) ignores it.
@@ -1094,6 +1098,39 @@ void AskAttention(Win& w, bool ask)
     xcb_send_event(c, 0, g_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&m));
     xcb_flush(c);
+}
+
+xcb_window_t RootChildOf(xcb_connection_t* c, xcb_window_t w);
+
+// The pointer left one of our windows. Where it went to none of ours (the
+// desktop, another application), no move comes any more: the cursor's place
+// follows it, so what watches the pointer (a hot button, a tip) sees it gone.
+void PointerLeft()
+{
+    xcb_connection_t* c = XConnection();
+    if (!c || !g_root || g_grab) return;
+    xcb_query_pointer_reply_t* r = xcb_query_pointer_reply(c, xcb_query_pointer(c, g_root), nullptr);
+    if (!r) return;
+    const xcb_window_t under = r->child;
+    free(r);
+    std::vector<std::shared_ptr<Win>> wins;
+    {
+        std::lock_guard<std::mutex> g(g_winLock);
+        for (auto& [h, w] : g_wins)
+            if (w->window && w->window->handle() && w->window->isVisible()) wins.push_back(w);
+    }
+    for (auto& w : wins) {
+        if (!w->frame) w->frame = RootChildOf(c, (xcb_window_t)w->window->winId());
+        if (under && (w->frame == under || (xcb_window_t)w->window->winId() == under)) return;
+    }
+    const QPoint at = QCursor::pos();
+    g_lastPointer = POINT{at.x(), at.y()};
+    g_pointerKnown = true;
+    RawInput mv;
+    mv.kind = RawKind::Move;
+    mv.pt = g_lastPointer;
+    mv.outside = true;
+    QueueInput(std::move(mv));
 }
 
 void ScheduleStackingSync()
