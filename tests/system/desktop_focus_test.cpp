@@ -508,6 +508,30 @@ TEST(SystemFocus, AltTwoPutsTheKeysOnTheVariablesWindow)
     EXPECT_NE(ide.WaitExit(kLong), -1);
 }
 
+// Stop Debug brings the floating output bar back beside the IDE: it maps
+// without the keys, and the IDE stays the desktop's active window.
+TEST(SystemFocus, StopDebugLeavesTheIdeActiveAsTheFloatingOutputBarComesBack)
+{
+    Home home("stop-debug", IdeAt(20, 40, 1220, 840));
+    const fs::path prog = home.Write("s.vdx", "a = 1;\nb = 2;\n");
+    Child ide(home, {prog.string()});
+    const unsigned long frame = FindWindow("^Veldra - s\\.vdx");
+    ASSERT_NE(frame, 0u);
+    // A double click on the docked bar's gripper floats it.
+    DoubleClick(frame, 13, ClientRect(frame).height - 120);
+    const unsigned long bar = FindWindow("^Output bar$");
+    ASSERT_NE(bar, 0u);
+    ASSERT_TRUE(Keys(frame, "F5"));
+    ASSERT_TRUE(desktop::WaitGone(bar, kLong)) << "the output bar stayed through the debug run";
+    ASSERT_TRUE(Keys(frame, "shift+F5"));
+    ASSERT_TRUE(WaitFor([&] { return desktop::Shown(bar); }, kLong)) << "the output bar did not come back";
+    EXPECT_FALSE(WaitFor([&] { return ActiveWindow() != frame; }, 2000 * kSlowdown))
+        << "the active window is " << ActiveWindow() << ", the bar " << bar << ", the IDE " << frame;
+    Screenshot("focus-stop-debug.png");
+    EXPECT_TRUE(Keys(frame, "alt+f x"));
+    EXPECT_NE(ide.WaitExit(kLong), -1);
+}
+
 // A click on the toolbar's Stop button, then another application takes the
 // focus: the status bar says "Ready" again, not the button's prompt.
 TEST(SystemFocus, TheStatusBarForgetsTheToolbarWhenAnotherApplicationIsActivated)
