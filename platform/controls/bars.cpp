@@ -512,7 +512,11 @@ struct ToolTip {
             const bool wasShown = shown >= 0;
             Pop();
             hot = found;
-            if (hot >= 0) SetTimer(hwnd, 1, wasShown ? reshow : initial, nullptr);
+            if (hot >= 0) {
+                SetTimer(hwnd, 1, wasShown ? reshow : initial, nullptr);
+                // No move comes once the pointer is off the tool's window: watch for its leaving.
+                SetTimer(hwnd, 3, 100, nullptr);
+            }
         } else if (m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN || m.message == WM_MBUTTONDOWN) {
             Pop();
             hot = -1;
@@ -656,7 +660,8 @@ LRESULT ToolTip::OnMessage(UINT msg, WPARAM w, LPARAM l)
     }
 }
 
-// Timer 1: the initial or reshow delay is over; timer 2: the tip has shown long enough.
+// Timer 1: the initial or reshow delay is over; timer 2: the tip has shown
+// long enough; timer 3: is the pointer still over the hot tool?
 LRESULT ToolTip::OnTimer(WPARAM id)
 {
     if (id == 1) {
@@ -664,6 +669,19 @@ LRESULT ToolTip::OnTimer(WPARAM id)
         Show();
     } else if (id == 2) {
         Pop();
+    } else if (id == 3) {
+        POINT pt;
+        GetCursorPos(&pt);
+        const HWND over = WindowFromPoint(pt);
+        POINT client = pt;
+        if (over) ScreenToClient(over, &client);
+        const bool still = hot >= 0 && hot < (int)tools.size() && over &&
+                           (over == hwnd || Contains(tools[(size_t)hot], over, client));
+        if (!still) {
+            Pop();
+            hot = -1;
+            KillTimer(hwnd, 3);
+        }
     }
     return 0;
 }

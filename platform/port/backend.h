@@ -36,6 +36,8 @@ struct CSurface {
 struct CWindowPlacement {
     RECT rect{};          // screen, logical pixels
     bool visible = false;
+    // Shown to be activated (not a bar shown beside the window in use).
+    bool activate = true;
     bool enabled = true;
     DWORD style = 0;
     DWORD exStyle = 0;

@@ -96,6 +96,7 @@ void TellBackendAboutWindow(HWND hwnd)
         if (!w || !w->surface) return;
         p.rect = w->rect;
         p.visible = (w->style & WS_VISIBLE) != 0;
+        p.activate = w->activateOnShow;
         p.enabled = (w->style & WS_DISABLED) == 0;
         p.style = w->style;
         p.exStyle = w->exStyle;
@@ -161,6 +162,7 @@ bool ApplyWindowPos(WINDOWPOS wp, bool paint)
         // the desktop moving it does not (the place stays its own).
         if (!t_desktopRect && (wp.x != w->rect.left || wp.y != w->rect.top)) w->cascadePlace.reset();
         w->rect = RECT{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};
+        if ((wp.flags & SWP_SHOWWINDOW) && !wasVisible) w->activateOnShow = !(wp.flags & SWP_NOACTIVATE);
         if (wp.flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
         if (wp.flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
         if (!(wp.flags & SWP_NOZORDER)) {

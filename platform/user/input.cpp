@@ -295,6 +295,7 @@ void QueueRawInput(RawInput input)
         } else {
             input.pt = ClampLocked(s, input.pt);
             s.cursor = input.pt;
+            if (input.outside) return;
             if (input.kind == RawKind::ButtonDown || input.kind == RawKind::ButtonUp)
                 ApplyKey(s.async, input.vk, input.kind == RawKind::ButtonDown);
             if (input.kind == RawKind::ButtonDown) s.altDownAt = ~0ull;   // nor does a click

@@ -138,6 +138,8 @@ struct RawInput {
     // A key release the display server never delivered (it went to a window
     // manager's grab): made up when we learn of it, never an Alt tap.
     bool missed = false;
+    // A move the display saw leave our windows: only the cursor's place follows.
+    bool outside = false;
 };
 // Appends to the queue (positions are clamped by ClipCursor; the async key
 // state follows at once).

@@ -53,6 +53,7 @@ struct CWindow {
     // Placement: the normal rectangle kept while minimised or maximised.
     RECT normalRect{};
     UINT showState = 1;                 // SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED
+    bool activateOnShow = true;         // its last show asked for activation
     // The cascade place given at creation: the desktop or the program may
     // move the window later, and the place stays taken while it lives.
     std::optional<POINT> cascadePlace;

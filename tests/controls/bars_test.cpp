@@ -144,6 +144,37 @@ TEST_F(Bars, TooltipShowsCallbackTextNonActivatingAndCanBeMoved)
     DestroyWindow(tip);
 }
 
+// The pointer leaving for a place no window of ours covers sends the tool no
+// move: the tip still goes, and the next move over the tool arms it again.
+TEST_F(Bars, ATipGoesOnceThePointerIsOffItsTool)
+{
+    HWND button = CreateWindowEx(0, WC_BUTTON, "B", WS_CHILD | WS_VISIBLE, 20, 20, 60, 24, parent, (HMENU)94, nullptr,
+                                 nullptr);
+    HWND tip = CreateWindowEx(0, TOOLTIPS_CLASS, "", WS_POPUP, 0, 0, 0, 0, parent, nullptr, nullptr, nullptr);
+    TOOLINFO ti{sizeof ti, TTF_IDISHWND | TTF_SUBCLASS, parent, (UINT_PTR)button, {}, nullptr, LPSTR_TEXTCALLBACK, 0};
+    SendMessage(tip, TTM_ADDTOOL, 0, (LPARAM)&ti);
+    SendMessage(tip, TTM_SETDELAYTIME, TTDT_AUTOPOP, 60000);   // not gone because its time is up
+    RECT r;
+    GetWindowRect(button, &r);
+    InjectMouseMove(r.left + 5, r.top + 5);
+    PumpUntilIdle();
+    SendMessage(tip, WM_TIMER, 1, 0);   // the initial delay passes
+    ASSERT_TRUE(IsWindowVisible(tip));
+    InjectMouseMove(1500, 900);
+    const DWORD start = GetTickCount();
+    while (IsWindowVisible(tip) && GetTickCount() - start < 10000) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_ALLINPUT);
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    }
+    EXPECT_FALSE(IsWindowVisible(tip)) << "the tip outlived the pointer's leaving";
+    InjectMouseMove(r.left + 6, r.top + 5);
+    PumpUntilIdle();
+    SendMessage(tip, WM_TIMER, 1, 0);
+    EXPECT_TRUE(IsWindowVisible(tip));
+    DestroyWindow(tip);
+}
+
 TEST_F(Bars, SubclassingToolsGetTheirMouseMessagesRelayedWithoutTheOwner)
 {
     HWND button = CreateWindowEx(0, WC_BUTTON, "B", WS_CHILD | WS_VISIBLE, 20, 20, 60, 24, parent, (HMENU)93, nullptr,

@@ -413,12 +413,7 @@ TEST(SystemFocus, AnInputThatOpensTheConsoleLeavesTheKeysWithAnotherApplication)
         const std::vector<uint32_t> state = XServer::Get().Property32((xcb_window_t)console, "_NET_WM_STATE");
         return std::count(state.begin(), state.end(), XServer::Get().Atom("_NET_WM_STATE_DEMANDS_ATTENTION")) > 0;
     };
-    // fluxbox does not always keep the request of a window it has just
-    // mapped: there the keys staying put is what is checked.
-    const char* wm = std::getenv("VELDRA_DESKTOP_WM");
-    if (!wm || std::string(wm) != "fluxbox") {
-        EXPECT_TRUE(WaitFor(attention, 10000 * kSlowdown)) << "the console does not ask for attention";
-    }
+    EXPECT_TRUE(WaitFor(attention, 10000 * kSlowdown)) << "the console does not ask for attention";
     Screenshot("focus-input-opens.png");
     EXPECT_FALSE(WaitFor([&] { return ActiveWindow() != other || KeysIn(console); }, 2000 * kSlowdown))
         << "the active window is " << ActiveWindow() << ", the console " << console << ", the other " << other;
@@ -509,6 +504,30 @@ TEST(SystemFocus, AltTwoPutsTheKeysOnTheVariablesWindow)
     EXPECT_TRUE(WaitForScreenChange(before, kLong)) << "Down changed nothing in the Variables window";
     Screenshot("focus-alt-two.png");
     Key("Escape");
+    EXPECT_TRUE(Keys(frame, "alt+f x"));
+    EXPECT_NE(ide.WaitExit(kLong), -1);
+}
+
+// Stop Debug brings the floating output bar back beside the IDE: it maps
+// without the keys, and the IDE stays the desktop's active window.
+TEST(SystemFocus, StopDebugLeavesTheIdeActiveAsTheFloatingOutputBarComesBack)
+{
+    Home home("stop-debug", IdeAt(20, 40, 1220, 840));
+    const fs::path prog = home.Write("s.vdx", "a = 1;\nb = 2;\n");
+    Child ide(home, {prog.string()});
+    const unsigned long frame = FindWindow("^Veldra - s\\.vdx");
+    ASSERT_NE(frame, 0u);
+    // A double click on the docked bar's gripper floats it.
+    DoubleClick(frame, 13, ClientRect(frame).height - 120);
+    const unsigned long bar = FindWindow("^Output bar$");
+    ASSERT_NE(bar, 0u);
+    ASSERT_TRUE(Keys(frame, "F5"));
+    ASSERT_TRUE(desktop::WaitGone(bar, kLong)) << "the output bar stayed through the debug run";
+    ASSERT_TRUE(Keys(frame, "shift+F5"));
+    ASSERT_TRUE(WaitFor([&] { return desktop::Shown(bar); }, kLong)) << "the output bar did not come back";
+    EXPECT_FALSE(WaitFor([&] { return ActiveWindow() != frame; }, 2000 * kSlowdown))
+        << "the active window is " << ActiveWindow() << ", the bar " << bar << ", the IDE " << frame;
+    Screenshot("focus-stop-debug.png");
     EXPECT_TRUE(Keys(frame, "alt+f x"));
     EXPECT_NE(ide.WaitExit(kLong), -1);
 }

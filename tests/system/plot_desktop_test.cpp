@@ -212,6 +212,45 @@ TEST(SystemPlotDesktop, EscapeDuringAPointerDragLeavesNoLineWhereItWas)
     run.Close();
 }
 
+// A toolbar button is drawn hot and shows its tip while the pointer rests on
+// it; once the pointer leaves the window for the desktop (no move of ours
+// follows it there), the bar looks as before and the tip is gone.
+TEST(SystemPlotDesktop, AToolbarButtonsHotFrameAndTipGoWhenThePointerLeavesTheWindow)
+{
+    PlotRun run("toolbar-leave", kTwoPlanes, "Two");
+    ASSERT_NE(run.plot, 0u);
+    ASSERT_TRUE(ClickTitle(run.plot));
+    const Rect c = ClientRect(run.plot);
+    const Rect bar{c.x, c.y + 20, c.width, kViewTop - 20};
+    // The desktop beside the window, level with the toolbar; the bar as it
+    // looks once the window has settled with the pointer there.
+    const struct { int x, y; } away{c.Right() + 60 < ScreenRect().width ? c.Right() + 60 : c.x - 60, c.y + 32};
+    MoveTo(away.x, away.y);
+    run.Settle();
+    const Image cold = GrabScreen(bar);
+    auto tipShows = [&] {
+        for (unsigned long p : UnmanagedPopups(run.child->Pid())) {
+            const Rect r = ClientRect(p);
+            if (r.width > 0 && r.width < 200) return true;
+        }
+        return false;
+    };
+    // The second button (Open), in the first row.
+    Hover(run.plot, 45, 30);
+    Hover(run.plot, 47, 32);
+    ASSERT_TRUE(WaitForScreenChange(cold, kLong)) << "the button was not drawn hot";
+    ASSERT_TRUE(WaitFor(tipShows, kLong)) << "no tip";
+    Screenshot("plot-toolbar-hot.png");
+    MoveTo(away.x, away.y);
+    int differ = -1;
+    EXPECT_TRUE(WaitFor([&] { return (differ = GrabScreen(bar).Differences(cold)) == 0; }, 5000 * kSlowdown))
+        << differ << " pixels of the toolbar differ from before the hover";
+    // At once, not when its time is up.
+    EXPECT_TRUE(WaitFor([&] { return !tipShows(); }, 1000 * kSlowdown)) << "the tip stayed";
+    Screenshot("plot-toolbar-left.png");
+    run.Close();
+}
+
 // A PNG rendering of the first page of a PDF (pdftoppm), as screen pixels.
 Image RenderPdf(const fs::path& pdf, int dpi)
 {

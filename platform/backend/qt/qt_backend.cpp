@@ -110,11 +110,14 @@ struct Win {
     // Display thread: the root window's child that holds ours (the window
     // manager's frame, or ours itself); 0: not known yet.
     uint32_t frame = 0;
-    // Display thread: mapped while another application had the keys, and
-    // told the manager it takes none until it shows.
+    // Display thread: mapped without being activated (another application
+    // had the keys, or the program said so), and told the manager it takes
+    // none until it shows.
     bool shownElsewhere = false;
     // Display thread: it asked for the user's attention before it showed.
     bool alertWhenShown = false;
+    // Display thread: it asks for attention (until it gets the keys).
+    bool askedAttention = false;
 };
 
 std::mutex g_winLock;
@@ -196,7 +199,9 @@ void ScheduleStackingSync();
 xcb_connection_t* XConnection();
 xcb_window_t g_root = 0;
 struct Win;
+void PointerLeft();
 void RaiseOnDesktop(Win& w, bool always = false);
+void AskAttention(Win& w, bool ask);
 
 // The keys and buttons really down now, asked of the X server.
 std::vector<UINT> KeysDownNow()
@@ -294,6 +299,7 @@ protected:
         // own activation) while one held the pointer: the capture goes, as
         // it does when another application is activated, so a drag or a
         // menu ends there.
+        if (win->askedAttention) AskAttention(*win, false);
         if (g_grab && g_grab != win->hwnd) {
             HWND lost = g_grab;
             g_grab = nullptr;
@@ -327,10 +333,13 @@ protected:
                 // window went unheard: it is made again now.
                 if (std::exchange(win->alertWhenShown, false) && FocusIsElsewhere()) {
                     RaiseOnDesktop(*win, true);
-                    alert(0);
+                    AskAttention(*win, true);
                 }
             }
             KeepContentsInServer();
+            return QRasterWindow::event(e);
+        case QEvent::Leave:
+            PointerLeft();
             return QRasterWindow::event(e);
         case QEvent::Close:
             // The close button asks; a disabled window (under its modal dialog) ignores it.
@@ -720,8 +729,13 @@ void ApplyPlacement(const std::shared_ptr<Win>& w, const CWindowPlacement& p)
         // leaves the keys where they are: the manager is told not to focus
         // it, and it asks for attention instead where it must.
         const bool elsewhere = g_focusWasOurs && FocusIsElsewhere();
-        q->setProperty("_q_showWithoutActivating", elsewhere);
-        if (elsewhere) {
+        // Nor does a floating bar the program shows without activating it
+        // (the output bar coming back as a debug run ends): the window in
+        // use keeps them. Other windows shown so may still be asked for the
+        // keys (a console's waiting input) and map as they always did.
+        const bool quiet = elsewhere || (!p.activate && (flags & Qt::WindowType_Mask) == Qt::Tool);
+        q->setProperty("_q_showWithoutActivating", quiet);
+        if (quiet) {
             // Some managers focus a new window whatever its user time says:
             // one that takes no input is not focused as it maps.
             q->create();
@@ -729,7 +743,7 @@ void ApplyPlacement(const std::shared_ptr<Win>& w, const CWindowPlacement& p)
             w->shownElsewhere = true;
         }
         q->show();
-        if (!elsewhere && !(flags & Qt::WindowDoesNotAcceptFocus) && !(flags & Qt::ToolTip)) q->requestActivate();
+        if (!quiet && !(flags & Qt::WindowDoesNotAcceptFocus) && !(flags & Qt::ToolTip)) q->requestActivate();
         ScheduleStackingSync();
     } else if (!p.visible && q->isVisible()) {
         q->hide();
@@ -783,7 +797,7 @@ void WantsKeysOnDisplay(const std::shared_ptr<Win>& w)
         // Another application's: above it, and the task bar asks for a look.
         if (w->shownElsewhere) w->alertWhenShown = true;
         RaiseOnDesktop(*w, true);
-        q->alert(0);
+        AskAttention(*w, true);
         return;
     }
     // The user is in one of our dialogs: the keys stay there.
@@ -1015,6 +1029,108 @@ void RaiseOnDesktop(Win& w, bool always)
     // For the manager only: we watch the root's substructure ourselves.
     xcb_send_event(c, 0, g_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT, reinterpret_cast<const char*>(&m));
     xcb_flush(c);
+}
+
+// The request for the user's attention, in both forms a manager may honour:
+// the urgency flag of WM_HINTS and the state the manager is asked to add (a
+// manager may rewrite a mapping window's _NET_WM_STATE and drop it there).
+// Asked again whenever needed: the platform's own alert is made once.
+void AskAttention(Win& w, bool ask)
+{
+    SurfaceWindow* q = w.window;
+    xcb_connection_t* c = XConnection();
+    if (!q || !q->handle() || !c || !g_root) return;
+    w.askedAttention = ask;
+    const xcb_window_t id = (xcb_window_t)q->winId();
+    uint32_t hints[9] = {};
+    if (xcb_get_property_reply_t* r = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9), nullptr)) {
+        if (r->format == 32) {
+            const int n = std::min(9, xcb_get_property_value_length(r) / 4);
+            std::memcpy(hints, xcb_get_property_value(r), (size_t)n * 4);
+        }
+        free(r);
+    }
+    const uint32_t urgency = 1u << 8;
+    hints[0] = ask ? hints[0] | urgency : hints[0] & ~urgency;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+    auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), nullptr);
+        const xcb_atom_t out = a ? a->atom : (xcb_atom_t)XCB_ATOM_NONE;
+        free(a);
+        return out;
+    };
+    const xcb_atom_t state = atom("_NET_WM_STATE"), demands = atom("_NET_WM_STATE_DEMANDS_ATTENTION");
+    // The manager marks the windows it manages with WM_STATE.
+    bool managed = false;
+    if (const xcb_atom_t wmState = atom("WM_STATE"); wmState != XCB_ATOM_NONE)
+        if (xcb_get_property_reply_t* r =
+                xcb_get_property_reply(c, xcb_get_property(c, 0, id, wmState, XCB_ATOM_ANY, 0, 1), nullptr)) {
+            managed = r->type != XCB_ATOM_NONE;
+            free(r);
+        }
+    if (!managed) {
+        // Not mapped yet: the property itself, which the manager reads as it maps.
+        std::vector<xcb_atom_t> states;
+        if (xcb_get_property_reply_t* r =
+                xcb_get_property_reply(c, xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0, 1024), nullptr)) {
+            if (r->format == 32 && r->type == XCB_ATOM_ATOM) {
+                const auto* v = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+                states.assign(v, v + xcb_get_property_value_length(r) / 4);
+            }
+            free(r);
+        }
+        states.erase(std::remove(states.begin(), states.end(), demands), states.end());
+        if (ask) states.push_back(demands);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, (uint32_t)states.size(),
+                            states.data());
+        xcb_flush(c);
+        return;
+    }
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = id;
+    m.type = state;
+    m.data.data32[0] = ask ? 1 : 0;   // add, remove
+    m.data.data32[1] = demands;
+    m.data.data32[3] = 1;   // from an application
+    xcb_send_event(c, 0, g_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&m));
+    xcb_flush(c);
+}
+
+xcb_window_t RootChildOf(xcb_connection_t* c, xcb_window_t w);
+
+// The pointer left one of our windows. Where it went to none of ours (the
+// desktop, another application), no move comes any more: the cursor's place
+// follows it, so what watches the pointer (a hot button, a tip) sees it gone.
+void PointerLeft()
+{
+    xcb_connection_t* c = XConnection();
+    if (!c || !g_root || g_grab) return;
+    xcb_query_pointer_reply_t* r = xcb_query_pointer_reply(c, xcb_query_pointer(c, g_root), nullptr);
+    if (!r) return;
+    const xcb_window_t under = r->child;
+    free(r);
+    std::vector<std::shared_ptr<Win>> wins;
+    {
+        std::lock_guard<std::mutex> g(g_winLock);
+        for (auto& [h, w] : g_wins)
+            if (w->window && w->window->handle() && w->window->isVisible()) wins.push_back(w);
+    }
+    for (auto& w : wins) {
+        if (!w->frame) w->frame = RootChildOf(c, (xcb_window_t)w->window->winId());
+        if (under && (w->frame == under || (xcb_window_t)w->window->winId() == under)) return;
+    }
+    const QPoint at = QCursor::pos();
+    g_lastPointer = POINT{at.x(), at.y()};
+    g_pointerKnown = true;
+    RawInput mv;
+    mv.kind = RawKind::Move;
+    mv.pt = g_lastPointer;
+    mv.outside = true;
+    QueueInput(std::move(mv));
 }
 
 void ScheduleStackingSync()
