@@ -315,7 +315,9 @@ TEST_F(EditTest, SoftBreaksFollowTypingInsertionsUndoAndRedo)
         const State s = now();
         for (size_t k = 0; k < s.soft.size(); ++k) {
             ASSERT_EQ(s.text[(size_t)s.soft[k]], '\n') << step;
-            if (k) ASSERT_LT(s.soft[k - 1], s.soft[k]) << step;
+            if (k) {
+                ASSERT_LT(s.soft[k - 1], s.soft[k]) << step;
+            }
         }
         states.push_back(s);
     }
