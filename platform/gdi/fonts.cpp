@@ -1,6 +1,7 @@
-// Fonts: LOGFONT -> pango font through the face table and fontconfig, one
-// pango font map per thread with its cache by LOGFONT and device height (the
-// cairo fonts under them are the process's: see FontLock),
+// Fonts: LOGFONT -> pango font through the face table and fontconfig, the
+// process's one pango font map under FontLock, a context per thread with its
+// cache by LOGFONT and device height (the cairo fonts under them are the
+// process's too),
 // hinted metrics with kerning and ligatures off so extents add up, and the
 // display rule that turns stored bytes into shown characters.
 #include "platform/gdi/fonts.h"
@@ -200,8 +201,16 @@ std::recursive_mutex& FontLock()
 
 namespace {
 
+// One map for every thread: its fontsets and fonts are found once, not again
+// by each window's thread (a plot window's first text otherwise loads them
+// all anew). Used under FontLock only; never freed, as threads may end late.
+PangoFontMap* ProcessFontMap()
+{
+    static PangoFontMap* map = pango_cairo_font_map_new();
+    return map;
+}
+
 struct CThreadFonts {
-    PangoFontMap* map = nullptr;
     PangoContext* ctx = nullptr;
     std::map<std::string, std::unique_ptr<CFontEntry>> cache;
     // The layout made last: text is measured and then drawn, and the second
@@ -213,8 +222,7 @@ struct CThreadFonts {
     CThreadFonts()
     {
         std::lock_guard<std::recursive_mutex> g(FontLock());
-        map = pango_cairo_font_map_new();
-        ctx = pango_font_map_create_context(map);
+        ctx = pango_font_map_create_context(ProcessFontMap());
         cairo_font_options_t* o = cairo_font_options_create();
         cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_ON);
         cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_SLIGHT);
@@ -229,7 +237,6 @@ struct CThreadFonts {
         if (lastLayout) g_object_unref(lastLayout);
         cache.clear();
         if (ctx) g_object_unref(ctx);
-        if (map) g_object_unref(map);
     }
 };
 
