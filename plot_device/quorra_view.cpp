@@ -69,39 +69,6 @@ END_MESSAGE_MAP()
 
 CQuorraDoc* CQuorraView::GetDocument() const { return static_cast<CQuorraDoc*>(m_pDocument); }
 
-void CQuorraView::OnDraw(CDC* dc)
-{
-    HDC target = dc->GetSafeHdc();
-    if (dc->IsPrinting()) {
-        Draw(target, true);
-        return;
-    }
-    // Through a buffer the size of the clip box: every pixel is painted, so
-    // nothing flickers and nothing stale stays.
-    RECT clip{};
-    GetClipBox(target, &clip);
-    const int w = std::max(1, (int)(clip.right - clip.left)), h = std::max(1, (int)(clip.bottom - clip.top));
-    HDC mem = CreateCompatibleDC(target);
-    HBITMAP bmp = mem ? PaintBuffer(target, w, h) : nullptr;
-    if (!mem || !bmp) {
-        if (mem) DeleteDC(mem);
-        Draw(target, false);
-        return;
-    }
-    HGDIOBJ old = SelectObject(mem, bmp);
-    SetMapMode(mem, GetMapMode(target));
-    SetWindowOrgEx(mem, clip.left, clip.top, nullptr);
-    // The buffer may be larger than the clip box: drawing stays within it.
-    IntersectClipRect(mem, clip.left, clip.top, clip.right, clip.bottom);
-    HBRUSH back = CreateSolidBrush(GetBkColor(target));
-    FillRect(mem, &clip, back);
-    DeleteObject(back);
-    Draw(mem, false);
-    BitBlt(target, clip.left, clip.top, w, h, mem, clip.left, clip.top, SRCCOPY);
-    SelectObject(mem, old);
-    DeleteDC(mem);
-}
-
 namespace {
 
 // Paint buffers a window gave up, for the next window that paints: a
@@ -166,6 +133,45 @@ void GiveUpBuffer(HBITMAP bitmap, SIZE size)
 
 }  // namespace
 
+void CQuorraView::OnDraw(CDC* dc)
+{
+    HDC target = dc->GetSafeHdc();
+    if (dc->IsPrinting()) {
+        Draw(target, true);
+        return;
+    }
+    // Through a buffer the size of the clip box: every pixel is painted, so
+    // nothing flickers and nothing stale stays.
+    RECT clip{};
+    GetClipBox(target, &clip);
+    const int w = std::max(1, (int)(clip.right - clip.left)), h = std::max(1, (int)(clip.bottom - clip.top));
+    HDC mem = CreateCompatibleDC(target);
+    HBITMAP bmp = mem ? PaintBuffer(target, w, h) : nullptr;
+    if (!mem || !bmp) {
+        if (mem) DeleteDC(mem);
+        Draw(target, false);
+        return;
+    }
+    HGDIOBJ old = SelectObject(mem, bmp);
+    SetMapMode(mem, GetMapMode(target));
+    SetWindowOrgEx(mem, clip.left, clip.top, nullptr);
+    // The buffer may be larger than the clip box: drawing stays within it.
+    IntersectClipRect(mem, clip.left, clip.top, clip.right, clip.bottom);
+    HBRUSH back = CreateSolidBrush(GetBkColor(target));
+    FillRect(mem, &clip, back);
+    DeleteObject(back);
+    Draw(mem, false);
+    BitBlt(target, clip.left, clip.top, w, h, mem, clip.left, clip.top, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    // One the spares take goes back at once: the next paint of any window
+    // takes it, so a program opening window after window paints them all in
+    // one buffer instead of each holding pages of its own. A larger one stays
+    // with its window a while (a drag paints it again and again).
+    if ((int64_t)m_paintBufferSize.cx * m_paintBufferSize.cy <= kSparePixels) FreePaintBuffer();
+    else if (m_hWnd) CWnd::SetTimer(kPaintBufferTimer, 2000);
+}
+
 HBITMAP CQuorraView::PaintBuffer(HDC target, int width, int height)
 {
     if (m_paintBuffer && (m_paintBufferSize.cx < width || m_paintBufferSize.cy < height)) FreePaintBuffer();
@@ -181,7 +187,6 @@ HBITMAP CQuorraView::PaintBuffer(HDC target, int width, int height)
             m_paintBufferSize = SIZE{w, h};
         }
     }
-    if (m_hWnd) CWnd::SetTimer(kPaintBufferTimer, 2000);
     return m_paintBuffer;
 }
 

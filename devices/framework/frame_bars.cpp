@@ -1,7 +1,9 @@
 // The frame's bars (see frame_bars.h).
 #include "devices/framework/frame_bars.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "platform/afx/control_bar.h"
 #include "platform/afx/module_bitmaps.h"
@@ -29,26 +31,32 @@ HIMAGELIST GreyedStrip(UINT toolbarId, int cx, int cy)
     GetObject(strip, sizeof info, &info);
     const int w = info.bmWidth, h = info.bmHeight;
     HIMAGELIST list = nullptr;
-    HDC screen = GetDC(nullptr);
-    HDC src = CreateCompatibleDC(screen), dst = CreateCompatibleDC(screen);
-    HBITMAP grey = CreateBitmap(w > 0 ? w : 1, h > 0 ? h : 1, 1, 24, nullptr);
-    HGDIOBJ oldSrc = SelectObject(src, strip), oldDst = SelectObject(dst, grey);
-    const COLORREF key = RGB(255, 0, 255), shadow = GetSysColor(COLOR_BTNSHADOW);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const COLORREF px = GetPixel(src, x, y);
-            SetPixel(dst, x, y, px == RGB(255, 255, 255) || px == key ? key : shadow);
-        }
-    SelectObject(src, oldSrc);
-    SelectObject(dst, oldDst);
-    DeleteDC(src);
-    DeleteDC(dst);
-    ReleaseDC(nullptr, screen);
-    if (w >= cx && h >= cy) {
+    // On the bitmap's bits as a whole: a pixel at a time through a DC costs
+    // a window a few milliseconds of its start.
+    const LONG size = GetBitmapBits(strip, 0, nullptr);
+    std::vector<unsigned char> bits((size_t)std::max<LONG>(size, 0));
+    HBITMAP grey = nullptr;
+    const int step = info.bmBitsPixel / 8;
+    const size_t row = (size_t)((w * step + 3) & ~3);
+    if (w > 0 && h > 0 && (step == 3 || step == 4) && size == (LONG)(row * h) &&
+        GetBitmapBits(strip, size, bits.data()) == size) {
+        const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                unsigned char* p = &bits[(size_t)y * row + (size_t)x * step];   // blue, green, red
+                const bool clear = p[0] == 255 && p[2] == 255 && (p[1] == 255 || p[1] == 0);
+                p[0] = clear ? 255 : GetBValue(shadow);
+                p[1] = clear ? 0 : GetGValue(shadow);
+                p[2] = clear ? 255 : GetRValue(shadow);
+            }
+        grey = CreateBitmap(w, h, 1, (UINT)info.bmBitsPixel, bits.data());
+    }
+    const COLORREF key = RGB(255, 0, 255);
+    if (grey && w >= cx && h >= cy) {
         list = ImageList_Create(cx, cy, ILC_COLOR32 | ILC_MASK, 8, 0);
         ImageList_AddMasked(list, grey, key);
     }
-    DeleteObject(grey);
+    if (grey) DeleteObject(grey);
     DeleteObject(strip);
     return list;
 }

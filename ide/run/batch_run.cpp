@@ -26,6 +26,7 @@
 #include "ide/run/settings.h"
 #include "interpreter/program.h"
 #include "interpreter/status.h"
+#include "platform/backend/headless.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
 #include "values/edit_text.h"
@@ -262,6 +263,11 @@ int RunBatch(const std::string& file)
 {
     // Devices run headless in batch mode whatever DISPLAY says; set before any window exists.
     setenv("VELDRA_HEADLESS", "1", 1);
+    // Nothing shows or reads the windows' images here: a program that opens
+    // a thousand plot windows holds no picture of any. Once a process: a later
+    // run's back end must not go while an earlier run's windows still use it.
+    static const bool unseen = (SetBackend(MakeUnseenBackend()), true);
+    (void)unseen;
     std::error_code ec;
     // The program changes the current folder: make the path absolute first.
     std::filesystem::path abs = std::filesystem::absolute(file, ec);

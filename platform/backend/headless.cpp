@@ -20,7 +20,9 @@ Icons& IconTable()
 
 class CHeadlessBackend : public CBackend {
 public:
+    explicit CHeadlessBackend(bool keepImages) : m_keepImages(keepImages) {}
     const char* Name() const override { return "headless"; }
+    bool KeepsImages() const override { return m_keepImages; }
     SIZE ScreenSize() const override { return SIZE{1920, 1080}; }
     void SurfaceCreated(HWND, const std::shared_ptr<CSurface>&) override {}
     void SurfaceDestroyed(HWND hwnd) override
@@ -30,23 +32,29 @@ public:
     }
     void WindowIconChanged(HWND hwnd, SIZE size, const std::vector<uint32_t>& argb) override
     {
+        if (!m_keepImages) return;
         std::lock_guard<std::mutex> g(IconTable().lock);
         IconTable().byWindow[hwnd] = {size, argb};
     }
     // The dirty list in the surface is the whole record; tests take it.
     void SurfaceChanged(HWND, const RECT&) override {}
+
+private:
+    const bool m_keepImages;
 };
 
 }   // namespace
 
-std::unique_ptr<CBackend> MakeHeadlessBackend() { return std::make_unique<CHeadlessBackend>(); }
+std::unique_ptr<CBackend> MakeHeadlessBackend() { return std::make_unique<CHeadlessBackend>(true); }
+
+std::unique_ptr<CBackend> MakeUnseenBackend() { return std::make_unique<CHeadlessBackend>(false); }
 
 BOOL HeadlessGetPixel(HWND hwnd, int x, int y, COLORREF* color)
 {
     std::shared_ptr<CSurface> s = FindSurface(hwnd);
     if (!s || !color) return FALSE;
     std::lock_guard<std::mutex> g(s->lock);
-    if (x < 0 || y < 0 || x >= s->width || y >= s->height) return FALSE;
+    if (!s->kept || x < 0 || y < 0 || x >= s->width || y >= s->height) return FALSE;
     uint32_t p = s->Pixels()[(size_t)y * s->width + x];
     *color = RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
     return TRUE;
@@ -66,6 +74,7 @@ BOOL HeadlessCopySurface(HWND hwnd, std::vector<uint32_t>* pixels, SIZE* size)
     std::shared_ptr<CSurface> s = FindSurface(hwnd);
     if (!s || !pixels) return FALSE;
     std::lock_guard<std::mutex> g(s->lock);
+    if (!s->kept) return FALSE;
     *pixels = s->Pixels();
     if (size) *size = SIZE{s->width, s->height};
     return TRUE;

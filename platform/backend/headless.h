@@ -4,7 +4,12 @@
 #include "platform/port/backend.h"
 #include <string>
 
-// The pixel as a COLORREF (0x00BBGGRR); FALSE outside the image or without one.
+// The headless back end of a run that nothing shows and nothing reads back
+// (the batch run): windows keep no images, and what they draw goes nowhere.
+std::unique_ptr<CBackend> MakeUnseenBackend();
+
+// The pixel as a COLORREF (0x00BBGGRR); FALSE outside the image or without
+// one (also where the back end keeps no images).
 BOOL HeadlessGetPixel(HWND hwnd, int x, int y, COLORREF* color);
 BOOL HeadlessGetSurfaceSize(HWND hwnd, SIZE* size);
 // A copy of the image as 0x00RRGGBB words, row by row.

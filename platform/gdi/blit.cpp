@@ -141,6 +141,8 @@ BOOL Blit(HDC hdest, int x, int y, int w, int h, HDC hsrc, int sx, int sy, int s
         if (dc->dcKind == DcKind::Recording) return TRUE;
     }
     if (d.left >= d.right || d.top >= d.bottom) return TRUE;
+    // A window whose image nobody keeps: no copy of the source to make.
+    if (dc->dcKind == DcKind::Surface && dc->surface && !dc->surface->kept) return TRUE;
     if (rop == SRCCOPY && src && src->dcKind == DcKind::Memory && IsRaster(*dc) && !flipX && !flipY &&
         s.right - s.left == d.right - d.left && s.bottom - s.top == d.bottom - d.top && CopyFromBitmap(*dc, *src, d, s))
         return TRUE;

@@ -1,6 +1,7 @@
-// Fonts: LOGFONT -> pango font through the face table and fontconfig, one
-// pango font map per thread with its cache by LOGFONT and device height (the
-// cairo fonts under them are the process's: see FontLock),
+// Fonts: LOGFONT -> pango font through the face table and fontconfig, the
+// process's one pango font map and its fonts by LOGFONT and device height
+// under FontLock, a context per thread (the cairo fonts under them are the
+// process's too),
 // hinted metrics with kerning and ligatures off so extents add up, and the
 // display rule that turns stored bytes into shown characters.
 #include "platform/gdi/fonts.h"
@@ -200,12 +201,43 @@ std::recursive_mutex& FontLock()
 
 namespace {
 
+// One map for every thread: its fontsets and fonts are found once, not again
+// by each window's thread (a plot window's first text otherwise loads them
+// all anew). Used under FontLock only; never freed, as threads may end late.
+PangoFontMap* ProcessFontMap()
+{
+    static PangoFontMap* map = pango_cairo_font_map_new();
+    return map;
+}
+
+// The fonts made so far, for every thread: each window's thread would
+// otherwise make the same ones again. Never freed: a font handed out stays
+// valid while other threads make and release theirs. Under FontLock.
+std::map<std::string, std::unique_ptr<CFontEntry>>& ProcessFonts()
+{
+    static auto* fonts = new std::map<std::string, std::unique_ptr<CFontEntry>>;
+    return *fonts;
+}
+
+// The advances of texts measured lately, by font and text: menus, bars and
+// axes measure the same words in window after window. Under FontLock;
+// emptied when it holds many characters.
+struct CAdvanceCache {
+    std::map<std::pair<const CFontEntry*, std::string>, std::vector<int>> byText;
+    size_t chars = 0;
+};
+constexpr size_t kAdvanceCacheChars = 1 << 18;
+
+CAdvanceCache& Advances()
+{
+    static auto* cache = new CAdvanceCache;
+    return *cache;
+}
+
 struct CThreadFonts {
-    PangoFontMap* map = nullptr;
     PangoContext* ctx = nullptr;
-    std::map<std::string, std::unique_ptr<CFontEntry>> cache;
     // The layout made last: text is measured and then drawn, and the second
-    // asks for the same layout (entries of the cache never move or go alone).
+    // asks for the same layout (fonts never move or go).
     PangoLayout* lastLayout = nullptr;
     const CFontEntry* lastFont = nullptr;
     std::string lastText;
@@ -213,8 +245,7 @@ struct CThreadFonts {
     CThreadFonts()
     {
         std::lock_guard<std::recursive_mutex> g(FontLock());
-        map = pango_cairo_font_map_new();
-        ctx = pango_font_map_create_context(map);
+        ctx = pango_font_map_create_context(ProcessFontMap());
         cairo_font_options_t* o = cairo_font_options_create();
         cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_ON);
         cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_SLIGHT);
@@ -227,9 +258,7 @@ struct CThreadFonts {
     {
         std::lock_guard<std::recursive_mutex> g(FontLock());
         if (lastLayout) g_object_unref(lastLayout);
-        cache.clear();
         if (ctx) g_object_unref(ctx);
-        if (map) g_object_unref(map);
     }
 };
 
@@ -267,9 +296,10 @@ CFontEntry* FontFor(const LOGFONT& lf, int deviceHeight)
     CThreadFonts& tf = ThreadFonts();
     std::string key((const char*)&lf, sizeof lf);
     key.append((const char*)&deviceHeight, sizeof deviceHeight);
-    auto it = tf.cache.find(key);
-    if (it != tf.cache.end()) return it->second.get();
     std::lock_guard<std::recursive_mutex> g(FontLock());
+    auto& fonts = ProcessFonts();
+    auto it = fonts.find(key);
+    if (it != fonts.end()) return it->second.get();
     auto e = std::make_unique<CFontEntry>();
     e->family = ResolveFontFamily(lf.lfFaceName, lf.lfPitchAndFamily);
     e->desc = pango_font_description_new();
@@ -309,7 +339,7 @@ CFontEntry* FontFor(const LOGFONT& lf, int deviceHeight)
     if (lf.lfUnderline) pango_attr_list_insert(e->attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
     if (lf.lfStrikeOut) pango_attr_list_insert(e->attrs, pango_attr_strikethrough_new(TRUE));
     CFontEntry* raw = e.get();
-    tf.cache[key] = std::move(e);
+    fonts[key] = std::move(e);
     // The widest of a few wide letters stands for the maximum width.
     CShownText wide = ShowBytes("WM@", 3);
     std::vector<int> adv = FontAdvances(raw, wide);
@@ -339,6 +369,10 @@ std::vector<int> FontAdvances(CFontEntry* font, const CShownText& shown)
     size_t n = shown.codePoints.size();
     std::vector<int> adv(n, 0);
     if (n == 0) return adv;
+    std::lock_guard<std::recursive_mutex> g(FontLock());
+    CAdvanceCache& cache = Advances();
+    auto known = cache.byText.find({font, shown.utf8});
+    if (known != cache.byText.end()) return known->second;
     // Byte offset in the UTF-8 text -> shown character.
     std::vector<int> charAt(shown.utf8.size() + 1, 0);
     {
@@ -352,7 +386,6 @@ std::vector<int> FontAdvances(CFontEntry* font, const CShownText& shown)
         charAt[at] = (int)n;
     }
     std::vector<long long> units(n, 0);
-    std::lock_guard<std::recursive_mutex> g(FontLock());
     PangoLayout* layout = MakeLayout(font, shown.utf8);
     PangoLayoutIter* it = pango_layout_get_iter(layout);
     do {
@@ -368,5 +401,11 @@ std::vector<int> FontAdvances(CFontEntry* font, const CShownText& shown)
     pango_layout_iter_free(it);
     g_object_unref(layout);
     for (size_t i = 0; i < n; i++) adv[i] = (int)std::lround(units[i] / (double)PANGO_SCALE);
+    if (cache.chars + n > kAdvanceCacheChars) {
+        cache.byText.clear();
+        cache.chars = 0;
+    }
+    cache.byText.emplace(std::make_pair(font, shown.utf8), adv);
+    cache.chars += n;
     return adv;
 }

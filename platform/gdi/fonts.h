@@ -1,5 +1,5 @@
 #pragma once
-// Fonts of the calling thread's pango font map (internal to gdi).
+// The process's fonts, laid out through the calling thread's pango context (internal to gdi).
 #include "platform/gdi/gdi_internal.h"
 #include <pango/pangocairo.h>
 
@@ -13,7 +13,7 @@ struct CFontEntry {
     double em = 0;
 };
 
-// The thread's font for a LOGFONT at a device height (its sign as lfHeight's).
+// The font for a LOGFONT at a device height (its sign as lfHeight's); valid for the process's life.
 CFontEntry* FontFor(const LOGFONT& lf, int deviceHeight);
 // A one-line layout of the text (the caller unrefs it).
 PangoLayout* MakeLayout(CFontEntry* font, const std::string& utf8);

@@ -40,7 +40,7 @@ bool AcquireRaster(CDc& dc, CRaster& r)
         if (!dc.surface || (dc.tagAlive && !dc.tagAlive(dc.tag))) return false;
         r.lock = std::unique_lock<std::mutex>(dc.surface->lock);
         CSurface& s = *dc.surface;
-        if (!s.alive) return false;
+        if (!s.alive || !s.kept) return false;
         r.px = s.Pixels().data();
         r.stride = s.width;
         r.ox = dc.offset.x;

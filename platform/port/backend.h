@@ -31,6 +31,9 @@ struct CSurface {
     std::vector<RECT> dirty;
     // False once the window is gone: drawing into it does nothing.
     bool alive = true;
+    // False where nothing ever shows or reads the image (the back end keeps
+    // none): drawing into it does nothing and no pixels are held.
+    bool kept = true;
 };
 
 struct CWindowPlacement {
@@ -67,6 +70,8 @@ public:
     virtual const char* Name() const = 0;
     // The virtual screen in pixels (headless: 1920 x 1080).
     virtual SIZE ScreenSize() const = 0;
+    // Whether top-level windows keep their images (see CSurface::kept).
+    virtual bool KeepsImages() const { return true; }
     // A top-level window got its backing image, or lost it.
     virtual void SurfaceCreated(HWND hwnd, const std::shared_ptr<CSurface>& surface) = 0;
     virtual void SurfaceDestroyed(HWND hwnd) = 0;

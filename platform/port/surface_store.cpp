@@ -59,6 +59,7 @@ std::shared_ptr<CSurface> CreateSurface(HWND hwnd, int width, int height)
 {
     auto s = std::make_shared<CSurface>();
     Allocate(*s, width, height);
+    s->kept = Backend().KeepsImages();
     {
         SurfaceTable& t = Surfaces();
         std::lock_guard<std::mutex> g(t.lock);
@@ -123,7 +124,7 @@ bool ResizeSurface(HWND hwnd, int width, int height)
         s->height = nh;
         s->stride = nw * 4;
         all = RECT{0, 0, s->width, s->height};
-        s->dirty.assign(1, all);
+        if (s->kept) s->dirty.assign(1, all);
     }
     Backend().SurfaceChanged(hwnd, all);
     return true;
@@ -157,7 +158,7 @@ void MarkSurfaceDirty(HWND hwnd, const RECT& rect)
         std::lock_guard<std::mutex> g(s->lock);
         r = RECT{std::max(rect.left, (LONG)0), std::max(rect.top, (LONG)0), std::min(rect.right, (LONG)s->width),
                  std::min(rect.bottom, (LONG)s->height)};
-        if (r.left >= r.right || r.top >= r.bottom || !s->alive) return;
+        if (r.left >= r.right || r.top >= r.bottom || !s->alive || !s->kept) return;
         // A rectangle already covered adds nothing.
         for (const RECT& d : s->dirty)
             if (d.left <= r.left && d.top <= r.top && d.right >= r.right && d.bottom >= r.bottom) return;

@@ -67,7 +67,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
                 std::lock_guard<std::mutex> g(surface->lock);
                 RECT s = from;
                 OffsetRect(&s, offset.x, offset.y);
-                if (surface->alive && s.left >= 0 && s.top >= 0 && s.right + dx <= surface->width &&
+                if (surface->alive && surface->kept && s.left >= 0 && s.top >= 0 && s.right + dx <= surface->width &&
                     s.bottom + dy <= surface->height && s.right <= surface->width && s.bottom <= surface->height &&
                     s.left + dx >= 0 && s.top + dy >= 0)
                     MovePixels(*surface, s, dx, dy);

@@ -65,9 +65,13 @@ check float2bin_cells $'x = ones(1, 1e8);\nw = ones(1, 4e7);\ny = float2bin(x);\
 # A window for every call of a recursion: each is a thread, and the text
 # library's threads ended the process when they could not start (a trap, or a
 # crash inside the font library), so the window is refused while there is room.
-for mb in 600 1536 2500; do
+# Where the room holds more windows than the recursion may go deep, its own
+# limit ends it.
+for mb in 600 1536; do
   check windows $'function f(n)\n    plot2d ([1, 2], [1, 2, 3]);\n    f(n + 1);\nend\nf(1);\n' 2 'Not enough memory' $mb
 done
+check windows $'function f(n)\n    plot2d ([1, 2], [1, 2, 3]);\n    f(n + 1);\nend\nf(1);\n' 2 \
+  '(Not enough memory|Stack overflow\. Please check a recursive functions calls)' 2500
 fits() {  # name, program text, the limit in MB, as|rss: must end without an error, its last line "done"
   local name=$1 text=$2 mb=$3 kind=$4
   [ "$kind" = as ] && [ "$sanitized" = ON ] && return

@@ -1,6 +1,7 @@
 // The surface store: backing images of top-level windows and their dirty rectangles.
 #include "platform/backend/headless.h"
 #include "platform/user/user.h"
+#include "platform/user/window.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -119,6 +120,45 @@ TEST(SurfaceStore, ResizingKeepsTheSharedPixelsAndWhitensTheRest)
         was = to;
     }
     DestroyWindow(h);
+}
+
+// A back end that keeps no images: a window painted, scrolled and resized
+// like any other holds no pixels, and read-back finds none.
+TEST(SurfaceStore, WindowsOfABackEndThatKeepsNoImagesHoldNoPixels)
+{
+    SetBackend(MakeUnseenBackend());
+    HWND h = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300);
+    ASSERT_TRUE(h);
+    UpdateWindow(h);
+    HDC dc = GetDC(h);
+    RECT all{0, 0, 400, 300};
+    FillRect(dc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    SetPixel(dc, 5, 5, RGB(9, 9, 9));
+    EXPECT_EQ(GetPixel(dc, 5, 5), CLR_INVALID);
+    ReleaseDC(h, dc);
+    ScrollWindowEx(h, 0, 10, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
+    UpdateWindow(h);
+    ASSERT_TRUE(SetWindowPos(h, nullptr, 0, 0, 500, 350, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+    UpdateWindow(h);
+    std::shared_ptr<CSurface> s = FindSurface(h);
+    ASSERT_TRUE(s);
+    {
+        std::lock_guard<std::mutex> g(s->lock);
+        EXPECT_EQ(s->pixels.capacity(), 0u);
+        EXPECT_TRUE(s->dirty.empty());
+        EXPECT_EQ(s->width, 500);
+    }
+    COLORREF c = 0;
+    EXPECT_FALSE(HeadlessGetPixel(h, 1, 1, &c));
+    std::vector<uint32_t> copy;
+    EXPECT_FALSE(HeadlessCopySurface(h, &copy, nullptr));
+    DestroyWindow(h);
+    SetBackend(nullptr);
+    // Windows made afterwards keep theirs again.
+    HWND again = MakeWindow(WS_POPUP, 0, 0, 20, 20);
+    ASSERT_TRUE(HeadlessGetPixel(again, 19, 19, &c));
+    EXPECT_EQ(c, RGB(255, 255, 255));
+    DestroyWindow(again);
 }
 
 }   // namespace

@@ -470,6 +470,39 @@ TEST(PlotDeviceFrame, MenusBarsAndFirstActivation)
     const BarWindows tool = FindBar(frame, 0xE800), status = FindBar(frame, 0xE801);
     ASSERT_TRUE(tool.bar && tool.ctrl && status.bar && status.ctrl);
     EXPECT_EQ(SendMessage(tool.ctrl, TB_BUTTONCOUNT, 0, 0), 28);
+    // A disabled button's image: the shadow colour wherever its enabled
+    // image draws, and clear where that one is white, mask or clear.
+    {
+        auto list = [&](UINT msg) { return (HIMAGELIST)SendMessage(tool.ctrl, msg, 0, 0); };
+        HIMAGELIST normal = list(TB_GETIMAGELIST), disabled = list(TB_GETDISABLEDIMAGELIST);
+        ASSERT_TRUE(normal && disabled);
+        ASSERT_EQ(ImageList_GetImageCount(disabled), 22);
+        HDC screen = GetDC(nullptr), mem = CreateCompatibleDC(screen);
+        HBITMAP bm = CreateCompatibleBitmap(screen, 19, 38);
+        HGDIOBJ old = SelectObject(mem, bm);
+        const COLORREF back = RGB(0, 200, 0), shadow = GetSysColor(COLOR_BTNSHADOW);
+        int drawn = 0;
+        for (int image : {0, 9, 21}) {
+            RECT all{0, 0, 19, 38};
+            HBRUSH b = CreateSolidBrush(back);
+            FillRect(mem, &all, b);
+            DeleteObject(b);
+            ImageList_Draw(normal, image, mem, 0, 0, ILD_TRANSPARENT);
+            ImageList_Draw(disabled, image, mem, 0, 19, ILD_TRANSPARENT);
+            for (int y = 0; y < 19; ++y)
+                for (int x = 0; x < 19; ++x) {
+                    const COLORREF n = GetPixel(mem, x, y);
+                    const bool clear = n == back || n == RGB(255, 255, 255) || n == RGB(255, 0, 255);
+                    drawn += !clear;
+                    ASSERT_EQ(GetPixel(mem, x, y + 19), clear ? back : shadow) << image << " " << x << "," << y;
+                }
+        }
+        EXPECT_GT(drawn, 100);
+        SelectObject(mem, old);
+        DeleteObject(bm);
+        DeleteDC(mem);
+        ReleaseDC(nullptr, screen);
+    }
     RECT button{}, toolRect{}, statusRect{}, frameClient{};
     ASSERT_TRUE(SendMessage(tool.ctrl, TB_GETITEMRECT, 0, (LPARAM)&button));
     EXPECT_GE(button.bottom - button.top, 19);
