@@ -97,14 +97,31 @@ void COutputCtrl::AppendUnshown(bool early)
         !::IsWindowVisible(shown))
         ::SendMessage(m_hMainWnd, WM_SHOW_OUTPUT_BAR, 1, 0);
     // Under the lock, so that Clear on another thread cannot free them
-    // meanwhile; no send to another window happens here.
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    m_catchingUp = true;
-    m_unshown.store(false, std::memory_order_relaxed);
-    for (size_t i = early ? 0 : m_unshownFrom; i < m_posted.size(); i++)
-        if (m_posted[i]->m_id < 0) AppendText(m_posted[i]);
-    m_unshownFrom = m_posted.size();
-    m_catchingUp = false;
+    // meanwhile; no send to another window happens here. A writer waits for
+    // this lock, so it is taken a slice of messages at a time: a frame's
+    // thousands of listed displays never hold the program's thread for
+    // longer than one slice.
+    constexpr size_t kSlice = 256;
+    size_t end = 0;
+    for (bool first = true;; first = false) {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        if (first) {
+            end = m_posted.size();
+            if (early) m_unshownFrom = 0;
+        }
+        // A Clear between slices took the list away.
+        end = std::min(end, m_posted.size());
+        m_catchingUp = true;
+        const size_t stop = std::min(end, m_unshownFrom + kSlice);
+        for (size_t i = m_unshownFrom; i < stop; i++)
+            if (m_posted[i]->m_id < 0) AppendText(m_posted[i]);
+        m_unshownFrom = std::max(m_unshownFrom, stop);
+        m_catchingUp = false;
+        // Messages listed after the first slice began wait for the next
+        // frame, which they have told.
+        if (m_unshownFrom >= m_posted.size()) m_unshown.store(false, std::memory_order_relaxed);
+        if (m_unshownFrom >= end) return;
+    }
 }
 
 void COutputCtrl::ArmFlushTimer()
