@@ -642,13 +642,9 @@ void KeepOffTaskBar(SurfaceWindow* q)
     xcb_flush(c);
 }
 
-// The ICCCM input hint of WM_HINTS (the other fields as they are).
-void SetInputHint(QWindow* q, bool input)
+// The window's WM_HINTS as they are (zeros where it has none).
+void ReadWmHints(xcb_connection_t* c, xcb_window_t id, uint32_t (&hints)[9])
 {
-    xcb_connection_t* c = XConnection();
-    if (!c || !q->handle()) return;
-    const xcb_window_t id = (xcb_window_t)q->winId();
-    uint32_t hints[9] = {};
     if (xcb_get_property_reply_t* r = xcb_get_property_reply(
             c, xcb_get_property(c, 0, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9), nullptr)) {
         if (r->format == 32) {
@@ -657,6 +653,16 @@ void SetInputHint(QWindow* q, bool input)
         }
         free(r);
     }
+}
+
+// The ICCCM input hint of WM_HINTS (the other fields as they are).
+void SetInputHint(QWindow* q, bool input)
+{
+    xcb_connection_t* c = XConnection();
+    if (!c || !q->handle()) return;
+    const xcb_window_t id = (xcb_window_t)q->winId();
+    uint32_t hints[9] = {};
+    ReadWmHints(c, id, hints);
     hints[0] |= 1u;   // InputHint
     hints[1] = input ? 1u : 0u;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
@@ -1043,14 +1049,7 @@ void AskAttention(Win& w, bool ask)
     w.askedAttention = ask;
     const xcb_window_t id = (xcb_window_t)q->winId();
     uint32_t hints[9] = {};
-    if (xcb_get_property_reply_t* r = xcb_get_property_reply(
-            c, xcb_get_property(c, 0, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9), nullptr)) {
-        if (r->format == 32) {
-            const int n = std::min(9, xcb_get_property_value_length(r) / 4);
-            std::memcpy(hints, xcb_get_property_value(r), (size_t)n * 4);
-        }
-        free(r);
-    }
+    ReadWmHints(c, id, hints);
     const uint32_t urgency = 1u << 8;
     hints[0] = ask ? hints[0] | urgency : hints[0] & ~urgency;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
