@@ -136,12 +136,14 @@ int CWinThread::Run()
     bool idle = true;
     LONG idleCount = 0;
     bool sendsServed = false;
+    uint64_t servedAtUpdate = 0;
     DWORD lastIdle = GetTickCount();
     MSG peek;
     for (;;) {
         // PeekMessage serves sends, so the thread answers other threads
         // while it idles.
         while (idle && !PeekMessage(&peek, nullptr, 0, 0, PM_NOREMOVE)) {
+            if (idleCount == 0) servedAtUpdate = SendsServedSoFar();
             BOOL more = FALSE;
             try {
                 more = OnIdle(idleCount++);
@@ -149,7 +151,10 @@ int CWinThread::Run()
                 AfxReportCurrentException();
             }
             lastIdle = GetTickCount();
-            sendsServed = false;
+            // A send served by the PeekMessage between idle passes came after
+            // the update pass: what it changed (a plot's first data) wants
+            // another, as a send served while waiting does.
+            sendsServed = SendsServedSoFar() != servedAtUpdate;
             if (!more) idle = false;
         }
         if (!idle) {

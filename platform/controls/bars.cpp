@@ -672,11 +672,11 @@ LRESULT ToolTip::OnTimer(WPARAM id)
     } else if (id == 3) {
         POINT pt;
         GetCursorPos(&pt);
-        const HWND over = WindowFromPoint(pt);
-        POINT client = pt;
-        if (over) ScreenToClient(over, &client);
-        const bool still = hot >= 0 && hot < (int)tools.size() && over &&
-                           (over == hwnd || Contains(tools[(size_t)hot], over, client));
+        // Only a pointer over none of our windows (the desktop, another
+        // application) sends no move: over ours, the moves that window gets
+        // decide, and a stacking the desktop has not told yet cannot end a
+        // tip the user still points at.
+        const bool still = hot >= 0 && hot < (int)tools.size() && WindowFromPoint(pt) != nullptr;
         if (!still) {
             Pop();
             hot = -1;

@@ -160,6 +160,7 @@ void ServeOneLocked(CThreadData& self, std::unique_lock<std::mutex>& lock)
     if (it != q.serving.end()) q.serving.erase(it);
     if (s->sender.get() != &self) {
         q.servedAtNs = NowNs();
+        q.servedCount++;
         q.lastSender = s->sender;
     }
     lock.unlock();
@@ -583,6 +584,13 @@ CMessageWait WaitForMessageServingSends(DWORD milliseconds)
     MSG m;
     if (TakeMessage(&m, nullptr, 0, 0, PM_NOREMOVE, true, &ends)) return CMessageWait::Message;
     return ends.timedOut ? CMessageWait::Timeout : CMessageWait::SendsServed;
+}
+
+uint64_t SendsServedSoFar()
+{
+    CThreadData& self = CurrentThreadData();
+    std::lock_guard<std::mutex> g(self.lock);
+    return QueueOf(self).servedCount;
 }
 
 BOOL WaitMessage()

@@ -135,6 +135,9 @@ BOOL WaitMessage();
 // else waits (what they changed may want the loop's idle work). Timeout.
 enum class CMessageWait { Message, SendsServed, Timeout };
 CMessageWait WaitForMessageServingSends(DWORD milliseconds);
+// How many sends from other threads this thread has served: a loop compares
+// it across its idle work, during which PeekMessage serves sends too.
+uint64_t SendsServedSoFar();
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
 

@@ -47,6 +47,7 @@ struct CMessageQueue final : CThreadState {
     std::atomic<uint64_t> arrivals{0};
     uint64_t arrivalNs = 0;      // when the last of them came
     uint64_t servedAtNs = 0;     // when the last send from another thread was served (0: not in a burst)
+    uint64_t servedCount = 0;    // sends from other threads served so far
     bool waiting = false;        // the thread waits in GetMessage: a send to it is served at once
     std::weak_ptr<CThreadData> lastSender;   // whose send was served last (the burst's partner)
     std::atomic<int> cpu{-1};    // where the thread last waited for an arrival; read without the lock

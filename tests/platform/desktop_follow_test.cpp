@@ -382,3 +382,70 @@ TEST_F(IdleUpdates, ComeAfterASendFromAnotherThreadAndAfterATimer)
     PostThreadMessage(id, WM_QUIT, 0, 0);
     EXPECT_TRUE(WaitUntil([] { return CIdleCounter::window == nullptr; }));
 }
+
+namespace {
+
+// A UI thread whose update pass can be held until another thread's send
+// waits for it, so that the send is served between two idle passes.
+class CIdleSendBetween : public CWinThread {
+    DECLARE_DYNCREATE(CIdleSendBetween)
+public:
+    static inline std::atomic<HWND> window{nullptr};
+    static inline std::atomic<bool> hold{false};
+    static inline std::atomic<bool> holding{false};
+    static inline std::atomic<int> state{0};
+    static inline std::atomic<int> seen{-1};
+    Handler handler = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_APP + 1) {
+            state = (int)w;
+            return 1;
+        }
+        return DefWindowProc(h, m, w, l);
+    };
+    BOOL InitInstance() override
+    {
+        window = MakeAt(&handler, WS_POPUP, RECT{0, 0, 10, 10});
+        return window != nullptr;
+    }
+    BOOL OnIdle(LONG count) override
+    {
+        if (count == 0) {
+            seen = state.load();
+            if (hold.exchange(false)) {
+                holding = true;
+                WaitUntil([] { return (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0; });
+            }
+        }
+        return CWinThread::OnIdle(count);
+    }
+    int ExitInstance() override
+    {
+        DestroyWindow(window);
+        window = nullptr;
+        return CWinThread::ExitInstance();
+    }
+};
+IMPLEMENT_DYNCREATE(CIdleSendBetween, CWinThread)
+
+}  // namespace
+
+TEST_F(IdleUpdates, ComeAfterASendServedBetweenIdlePasses)
+{
+    CIdleSendBetween::state = 0;
+    CIdleSendBetween::seen = -1;
+    CIdleSendBetween::hold = false;
+    CIdleSendBetween::holding = false;
+    CWinThread* t = AfxBeginThread(RUNTIME_CLASS(CIdleSendBetween), THREAD_PRIORITY_NORMAL, 0, 0);
+    ASSERT_NE(t, nullptr);
+    const DWORD id = t->m_nThreadID;
+    ASSERT_TRUE(WaitUntil([] { return CIdleSendBetween::window != nullptr && CIdleSendBetween::seen == 0; }));
+    // The next update pass waits until this thread's send is queued; the
+    // loop serves it after that pass, while it still idles.
+    CIdleSendBetween::hold = true;
+    PostMessage(CIdleSendBetween::window, WM_NULL, 0, 0);
+    ASSERT_TRUE(WaitUntil([] { return CIdleSendBetween::holding.load(); }));
+    EXPECT_EQ(SendMessage(CIdleSendBetween::window, WM_APP + 1, 7, 0), 1);
+    EXPECT_TRUE(WaitUntil([] { return CIdleSendBetween::seen == 7; })) << "no idle update after the send";
+    PostThreadMessage(id, WM_QUIT, 0, 0);
+    EXPECT_TRUE(WaitUntil([] { return CIdleSendBetween::window == nullptr; }));
+}
