@@ -611,6 +611,29 @@ Qt::WindowFlags FlagsOf(const CWindowPlacement& p)
     return f;
 }
 
+xcb_atom_t InternAtom(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), nullptr);
+    const xcb_atom_t out = a ? a->atom : (xcb_atom_t)XCB_ATOM_NONE;
+    free(a);
+    return out;
+}
+
+// A window's property that lists atoms (_NET_WM_STATE), empty where it has none.
+std::vector<xcb_atom_t> AtomList(xcb_connection_t* c, xcb_window_t id, xcb_atom_t property)
+{
+    std::vector<xcb_atom_t> atoms;
+    if (xcb_get_property_reply_t* r =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, id, property, XCB_ATOM_ATOM, 0, 1024), nullptr)) {
+        if (r->format == 32 && r->type == XCB_ATOM_ATOM) {
+            const auto* v = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+            atoms.assign(v, v + xcb_get_property_value_length(r) / 4);
+        }
+        free(r);
+    }
+    return atoms;
+}
+
 // An owned dialog is no task of its own: task bars and pagers list its owner
 // only (as they did when it was a utility window). Written before it maps;
 // the platform keeps states it did not set itself.
@@ -618,24 +641,11 @@ void KeepOffTaskBar(SurfaceWindow* q)
 {
     xcb_connection_t* c = XConnection();
     if (!c || !q->handle()) return;
-    auto atom = [c](const char* name) {
-        xcb_intern_atom_reply_t* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), nullptr);
-        const xcb_atom_t out = a ? a->atom : (xcb_atom_t)XCB_ATOM_NONE;
-        free(a);
-        return out;
-    };
+    auto atom = [c](const char* name) { return InternAtom(c, name); };
     const xcb_atom_t state = atom("_NET_WM_STATE");
     const xcb_atom_t skips[] = {atom("_NET_WM_STATE_SKIP_TASKBAR"), atom("_NET_WM_STATE_SKIP_PAGER")};
     const xcb_window_t id = (xcb_window_t)q->winId();
-    std::vector<xcb_atom_t> states;
-    if (xcb_get_property_reply_t* r =
-            xcb_get_property_reply(c, xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0, 1024), nullptr)) {
-        if (r->format == 32 && r->type == XCB_ATOM_ATOM) {
-            const auto* v = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
-            states.assign(v, v + xcb_get_property_value_length(r) / 4);
-        }
-        free(r);
-    }
+    std::vector<xcb_atom_t> states = AtomList(c, id, state);
     for (xcb_atom_t a : skips)
         if (a != XCB_ATOM_NONE && std::find(states.begin(), states.end(), a) == states.end()) states.push_back(a);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, (uint32_t)states.size(), states.data());
@@ -1053,12 +1063,7 @@ void AskAttention(Win& w, bool ask)
     const uint32_t urgency = 1u << 8;
     hints[0] = ask ? hints[0] | urgency : hints[0] & ~urgency;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
-    auto atom = [c](const char* name) {
-        xcb_intern_atom_reply_t* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), nullptr);
-        const xcb_atom_t out = a ? a->atom : (xcb_atom_t)XCB_ATOM_NONE;
-        free(a);
-        return out;
-    };
+    auto atom = [c](const char* name) { return InternAtom(c, name); };
     const xcb_atom_t state = atom("_NET_WM_STATE"), demands = atom("_NET_WM_STATE_DEMANDS_ATTENTION");
     // The manager marks the windows it manages with WM_STATE.
     bool managed = false;
@@ -1070,15 +1075,7 @@ void AskAttention(Win& w, bool ask)
         }
     if (!managed) {
         // Not mapped yet: the property itself, which the manager reads as it maps.
-        std::vector<xcb_atom_t> states;
-        if (xcb_get_property_reply_t* r =
-                xcb_get_property_reply(c, xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0, 1024), nullptr)) {
-            if (r->format == 32 && r->type == XCB_ATOM_ATOM) {
-                const auto* v = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
-                states.assign(v, v + xcb_get_property_value_length(r) / 4);
-            }
-            free(r);
-        }
+        std::vector<xcb_atom_t> states = AtomList(c, id, state);
         states.erase(std::remove(states.begin(), states.end(), demands), states.end());
         if (ask) states.push_back(demands);
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, (uint32_t)states.size(),
