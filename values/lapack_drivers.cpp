@@ -330,6 +330,29 @@ int LapackSchur(const CComplexMatrix& A, CComplexMatrix& Q, CComplexMatrix& T)
     return rc;
 }
 
+namespace {
+
+// What the inverse's last routine said: 0, or the status of its error (a
+// singular matrix only noted where the caller asks).
+int InverseStatus(int info, bool* singular)
+{
+    if (info > 0) {
+        if (singular)
+            *singular = true;
+        else
+            ReportError() << "The matrix is singular";
+        return 10;
+    }
+    if (info < 0) {
+        TakeLapackArgumentError(nullptr, nullptr);
+        ReportError() << "inv: Internal error";
+        return 10;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int LapackInverseReal(std::vector<double>& a, int n, bool* singular)
 {
     struct Call {
@@ -359,19 +382,7 @@ int LapackInverseReal(std::vector<double>& a, int n, bool* singular)
             dgetri_(&c->n, c->a.data(), &c->lda, c->ipiv.data(), c->work.data(), &c->lwork, &c->info);
         }))
         return 25;
-    const int info = c->info;
-    if (info > 0) {
-        if (singular)
-            *singular = true;
-        else
-            ReportError() << "The matrix is singular";
-        return 10;
-    }
-    if (info < 0) {
-        TakeLapackArgumentError(nullptr, nullptr);
-        ReportError() << "inv: Internal error";
-        return 10;
-    }
+    if (const int status = InverseStatus(c->info, singular)) return status;
     a.swap(c->a);
     return 0;
 }
@@ -429,20 +440,8 @@ int InvertInPlace(CComplexMatrix& A, bool* singular)
             zgetri_(&c->n, c->a.data(), &c->lda, c->ipiv.data(), c->work.data(), &c->lwork, &c->info);
         }))
         return 25;
-    const int info = c->info;
+    if (const int status = InverseStatus(c->info, singular)) return status;
     const std::vector<Complex>& a = c->a;
-    if (info > 0) {
-        if (singular)
-            *singular = true;
-        else
-            ReportError() << "The matrix is singular";
-        return 10;
-    }
-    if (info < 0) {
-        TakeLapackArgumentError(nullptr, nullptr);
-        ReportError() << "inv: Internal error";
-        return 10;
-    }
     UnpackColumnMajor(a.data(), n, n, A);
     return 0;
 }
