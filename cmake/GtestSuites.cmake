@@ -1,9 +1,10 @@
-# One ctest entry per test suite of a GoogleTest executable, not one per
-# test: each test process of the sanitizer build spends about a second
-# loading and relocating the instrumented libraries before its first test,
-# so a process per test cost more than the tests. Suites of more than
-# VELDRA_SUITE_CHUNK tests are split into shards (GTEST_TOTAL_SHARDS) so that
-# the parallel run stays balanced.
+# ctest entries by test suite of a GoogleTest executable, not one per test:
+# each test process of the sanitizer build spends most of a second loading
+# and relocating the instrumented libraries before its first test, so a
+# process per test cost more than the tests. Neighbouring small suites share
+# an entry (named by their suites joined with '+') of at most
+# VELDRA_SUITE_CHUNK tests; suites of more are split into shards
+# (GTEST_TOTAL_SHARDS) so that the parallel run stays balanced.
 #
 # veldra_gtest_suites(TARGET t [ENVIRONMENT v=x...]): after each link, lists
 # the tests of t and writes the entries ctest includes.
@@ -32,6 +33,22 @@ if(CMAKE_SCRIPT_MODE_FILE)
     endif()
   endforeach()
   set(text "")
+  string(JOIN ";" props ${env})
+  # Suites of fewer than CHUNK tests, gathered in their order until the next would pass CHUNK.
+  set(group)
+  set(group_tests 0)
+  macro(flush_group)
+    list(LENGTH group group_size)
+    if(group_size GREATER 0)
+      list(JOIN group "+" name)
+      list(TRANSFORM group APPEND ".*" OUTPUT_VARIABLE patterns)
+      list(JOIN patterns ":" filter)
+      string(APPEND text "add_test([==[${name}]==] [==[${EXE}]==] [==[--gtest_filter=${filter}]==])\n")
+      string(APPEND text "set_tests_properties([==[${name}]==] PROPERTIES RESOURCE_GROUPS cpu:1 ENVIRONMENT [==[${props}]==])\n")
+    endif()
+    set(group)
+    set(group_tests 0)
+  endmacro()
   foreach(suite IN LISTS suites)
     set(n ${count_${suite}})
     if(n EQUAL 0)
@@ -39,8 +56,14 @@ if(CMAKE_SCRIPT_MODE_FILE)
     endif()
     # Ceiling of n / CHUNK shards.
     math(EXPR shards "(${n} + ${CHUNK} - 1) / ${CHUNK}")
-    string(JOIN ";" props ${env})
-    if(shards EQUAL 1)
+    if(n LESS CHUNK)
+      math(EXPR after "${group_tests} + ${n}")
+      if(after GREATER CHUNK)
+        flush_group()
+      endif()
+      list(APPEND group ${suite})
+      math(EXPR group_tests "${group_tests} + ${n}")
+    elseif(shards EQUAL 1)
       string(APPEND text "add_test([==[${suite}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==])\n")
       string(APPEND text "set_tests_properties([==[${suite}]==] PROPERTIES RESOURCE_GROUPS cpu:1 ENVIRONMENT [==[${props}]==])\n")
     else()
@@ -54,6 +77,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
       endforeach()
     endif()
   endforeach()
+  flush_group()
   file(WRITE ${OUT} "${text}")
   return()
 endif()

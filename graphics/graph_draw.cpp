@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "graphics/graph.h"
+#include "graphics/graph_text.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
 #include "values/stop_probe.h"
@@ -13,20 +14,7 @@
 namespace {
 
 constexpr int kAxisWeight = 300;
-constexpr UINT kTextFlags = DT_NOCLIP | DT_NOPREFIX;
-
-SIZE Measure(HDC dc, const std::string& text)
-{
-    RECT r{0, 0, 0, 0};
-    DrawText(dc, text.c_str(), (int)text.size(), &r, DT_CALCRECT | kTextFlags);
-    return SIZE{r.right - r.left, r.bottom - r.top};
-}
-
-void TextAt(HDC dc, int x, int y, const std::string& text, UINT extra = 0)
-{
-    RECT r{x, y, x, y};
-    DrawText(dc, text.c_str(), (int)text.size(), &r, kTextFlags | extra);
-}
+using namespace graph_text;
 
 int PenStyleInUse(int32_t style) { return style >= PS_SOLID && style <= PS_NULL ? style : PS_SOLID; }
 

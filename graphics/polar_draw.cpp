@@ -5,33 +5,22 @@
 #include <cstdio>
 
 #include "graphics/graph.h"
+#include "graphics/graph_text.h"
 #include "platform/gdi/gdi.h"
 #include "values/value.h"
+
+using namespace graph_text;
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kMaxSpokes = 360;
-constexpr UINT kTextFlags = DT_NOCLIP | DT_NOPREFIX;
 
 std::string Number(const std::string& format, double v)
 {
     char buf[64];
     std::snprintf(buf, sizeof buf, format.c_str(), v);
     return buf;
-}
-
-void TextAt(HDC dc, int x, int y, const std::string& text)
-{
-    RECT r{x, y, x, y};
-    DrawText(dc, text.c_str(), (int)text.size(), &r, kTextFlags);
-}
-
-SIZE Measure(HDC dc, const std::string& text)
-{
-    RECT r{0, 0, 0, 0};
-    DrawText(dc, text.c_str(), (int)text.size(), &r, DT_CALCRECT | kTextFlags);
-    return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
 int Round(double v) { return SaturateToInt(std::floor(v + 0.5)); }

@@ -16,21 +16,11 @@
 #include "ide/shell/veldra_view.h"
 #include "ui_controls/edit/edit_ctrl.h"
 #include "ide_start_util.h"
+#include "program_host.h"
 
 using namespace ide_test;
 
 namespace {
-
-bool PumpUntil(const std::function<bool()>& done, int milliseconds = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    for (;;) {
-        PumpUntilIdle();
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
 
 TEST_F(IdeTest, FrameCommandStatesInEachRunState)
 {

@@ -7,23 +7,12 @@
 #include <thread>
 
 #include "ide_start_util.h"
+#include "program_host.h"
 #include "platform/afx/settings_file.h"
 
 using namespace ide_test;
 
 namespace {
-
-// Pumps, timers included, until done() or the time is up.
-bool PumpUntil(const std::function<bool()>& done, int milliseconds)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    for (;;) {
-        PumpUntilIdle();
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
 
 class HiddenRun : public IdeTest {
 protected:

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "linalg_support.h"
 #include "support/capture.h"
 #include "values/lapack.h"
 #include "values/elimination.h"
@@ -47,13 +48,6 @@ double MaxDiff(const CComplexMatrix& a, const CComplexMatrix& b)
             d = std::max(d, ComplexAbsOf(t));
         }
     return d;
-}
-
-CComplexMatrix Identity(int n)
-{
-    CComplexMatrix m(n, n);
-    m.MakeIdentity();
-    return m;
 }
 
 // Column-major copy with spare cells after it: small BLAS kernels read past the end.
