@@ -21,7 +21,6 @@ set(veldra_tests_alone
   tests/interpreter/func_records_test.cpp
   tests/interpreter/statements/translator_test.cpp
   tests/platform/afx_settings_print_test.cpp
-  tests/platform/settings_file_test.cpp
   tests/platform/wm_destroy_test.cpp
   tests/plot_device/plot_device_framework_test.cpp
   tests/plot_device/plot_file_test.cpp
@@ -35,16 +34,10 @@ set(veldra_tests_alone
   tests/ui_controls/dialog_dynamic_test.cpp
   tests/ui_controls/edit_text_test.cpp
   tests/ui_controls/hex_edit_paint_test.cpp
-  tests/values/fast_paths_test.cpp
-  tests/values/norms_powers_test.cpp
   tests/values/power_families_test.cpp
   tests/values/relational_operators_test.cpp
-  tests/values/unary_operators_test.cpp
-  tests/values/value_matrix_algebra_test.cpp
   tests/values/value_reader_mutation_test.cpp
-  tests/values/number_text_test.cpp
   tests/values/value_reader_test.cpp
-  tests/values/value_sort_test.cpp
   tests/values/value_writer_test.cpp
   tests/values/whole_matrix_test.cpp
 )
