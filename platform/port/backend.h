@@ -10,6 +10,13 @@
 #include <string>
 #include <vector>
 
+// Sets `v` to n pixels of `fill`, or to a copy of `from`. Fresh memory of a
+// whole image is mapped in one call before it is written: touched a page at
+// a time, each page's first touch costs tens of microseconds on a virtual
+// machine, and a window's image is some two hundred pages.
+void AssignPixels(std::vector<uint32_t>& v, size_t n, uint32_t fill);
+void CopyPixels(std::vector<uint32_t>& v, const std::vector<uint32_t>& from);
+
 // A backing image: RGB24 pixels 0x00RRGGBB, row by row, stride in bytes
 // (4 * width), the layout a cairo RGB24 image surface uses. Drawing and
 // read-back hold `lock`; `pixels` is replaced only under it.
@@ -24,7 +31,7 @@ struct CSurface {
     // The pixels, white where nothing drew yet. Under `lock`.
     std::vector<uint32_t>& Pixels()
     {
-        if (pixels.empty()) pixels.assign((size_t)width * (size_t)height, 0x00FFFFFFu);
+        if (pixels.empty()) AssignPixels(pixels, (size_t)width * (size_t)height, 0x00FFFFFFu);
         return pixels;
     }
     // Rectangles changed since the back end last took them (surface coordinates).

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,7 +41,38 @@ void Allocate(CSurface& s, int width, int height)
     s.pixels.clear();
 }
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// Room for n pixels in `v` (emptied), its pages mapped at once when fresh.
+void ReservePopulated(std::vector<uint32_t>& v, size_t n)
+{
+    if (v.capacity() >= n) return;   // pages the vector had are mapped already
+    std::vector<uint32_t>().swap(v);
+    v.reserve(n);
+    if (n * 4 < 256 * 1024) return;   // small blocks come from touched heap pages
+    static const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    const uintptr_t begin = ((uintptr_t)v.data() + page - 1) & ~(page - 1);
+    const uintptr_t end = ((uintptr_t)v.data() + n * 4) & ~(page - 1);
+    // A kernel without it refuses: the pages then come as they are touched.
+    if (end > begin) madvise((void*)begin, end - begin, MADV_POPULATE_WRITE);
+}
+
 }   // namespace
+
+void AssignPixels(std::vector<uint32_t>& v, size_t n, uint32_t fill)
+{
+    ReservePopulated(v, n);
+    v.assign(n, fill);
+}
+
+void CopyPixels(std::vector<uint32_t>& v, const std::vector<uint32_t>& from)
+{
+    if (&v == &from) return;
+    ReservePopulated(v, from.size());
+    v.assign(from.begin(), from.end());
+}
 
 CBackend& Backend()
 {
@@ -101,7 +134,8 @@ bool ResizeSurface(HWND hwnd, int width, int height)
         if (px.empty()) {
             // Nothing drew yet: the new size is white as it stands.
         } else if (px.capacity() < need) {
-            std::vector<uint32_t> grown(need, 0x00FFFFFFu);
+            std::vector<uint32_t> grown;
+            AssignPixels(grown, need, 0x00FFFFFFu);
             for (int y = 0; y < h; y++) std::copy_n(&px[(size_t)y * ow], w, &grown[(size_t)y * nw]);
             px.swap(grown);
         } else if (nw > ow) {

@@ -9,6 +9,7 @@
 #include "platform/user/window_internal.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -876,17 +877,19 @@ void MirrorTopLevelOrder(const std::vector<HWND>& topmostFirst)
 {
     std::lock_guard<std::mutex> g(WindowLock());
     std::vector<HWND>& order = TopLevelOrderLocked();
-    std::vector<size_t> slots;
-    std::vector<HWND> listed;
+    // Sets, not searches: a stacking report names every window shown, and
+    // one comes for each window a program opens.
+    std::unordered_set<HWND> ours(order.begin(), order.end());
+    std::unordered_set<HWND> listed;
+    std::vector<HWND> known;   // the display's order, once each, of windows we still have
+    known.reserve(topmostFirst.size());
     for (HWND h : topmostFirst)
-        if (std::find(listed.begin(), listed.end(), h) == listed.end()) listed.push_back(h);
-    for (size_t i = 0; i < order.size(); i++)
-        if (std::find(listed.begin(), listed.end(), order[i]) != listed.end()) slots.push_back(i);
-    // Windows the display named that we no longer have are left out.
-    std::vector<HWND> known;
-    for (HWND h : listed)
-        if (std::find(order.begin(), order.end(), h) != order.end()) known.push_back(h);
-    for (size_t i = 0; i < slots.size() && i < known.size(); i++) order[slots[i]] = known[i];
+        if (ours.count(h) && listed.insert(h).second) known.push_back(h);
+    // The listed windows take the slots the listed ones held, in the
+    // display's order; the others keep their places.
+    size_t next = 0;
+    for (HWND& h : order)
+        if (next < known.size() && listed.count(h)) h = known[next++];
 }
 
 HWND ChildWindowFromPointEx(HWND parent, POINT pt, UINT flags)

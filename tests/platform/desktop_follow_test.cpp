@@ -3,6 +3,7 @@
 // a window, the keys really down at a focus-in; and what it does for one:
 // new windows placed apart, window DCs held across a drag shown as they
 // draw, idle updates after timers and after other threads' sends.
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -95,6 +96,41 @@ TEST_F(DesktopFollow, TheDesktopsStackingBecomesOursAndPointerInputGoesWhereItWa
     DestroyWindow(a);
     DestroyWindow(b);
     DestroyWindow(c);
+}
+
+TEST_F(DesktopFollow, AStackingOfManyWindowsReordersTheListedOnesInTheSlotsTheyHeld)
+{
+    Handler h = [](HWND w, UINT m, WPARAM a, LPARAM b) { return DefWindowProc(w, m, a, b); };
+    std::vector<HWND> wins;
+    for (int i = 0; i < 60; i++)   // every fifth hidden: the desktop does not list those
+        wins.push_back(MakeAt(&h, WS_POPUP | (i % 5 == 2 ? 0 : WS_VISIBLE), RECT{10 + i, 10 + i, 60 + i, 60 + i}));
+    auto ours = [&] {
+        std::vector<HWND> out;
+        for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
+            if (std::find(wins.begin(), wins.end(), w) != wins.end()) out.push_back(w);
+        return out;
+    };
+    const std::vector<HWND> before = ours();
+    ASSERT_EQ(before.size(), wins.size());
+    // The shown ones upside down, one named twice (the first place counts)
+    // and one the display has that we do not.
+    std::vector<HWND> report;
+    for (auto it = before.rbegin(); it != before.rend(); ++it)
+        if (IsWindowVisible(*it)) report.push_back(*it);
+    const std::vector<HWND> shown = report;
+    report.insert(report.begin() + 3, shown[10]);
+    report.push_back((HWND)(intptr_t)0x7FFF0002);
+    ReportStacking(report);
+
+    std::vector<HWND> want = shown;
+    want.erase(want.begin() + 10);
+    want.insert(want.begin() + 3, shown[10]);
+    std::vector<HWND> expected = before;
+    size_t next = 0;
+    for (HWND& w : expected)
+        if (IsWindowVisible(w)) w = want[next++];
+    EXPECT_EQ(ours(), expected);
+    for (HWND w : wins) DestroyWindow(w);
 }
 
 TEST_F(DesktopFollow, KeysReleasedInAnotherApplicationAreUpAfterTheFocusComesBack)

@@ -29,6 +29,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <unordered_set>
 
 #include "platform/user/native_dialogs.h"
 #include "platform/backend/qt/qt_internal.h"
@@ -964,15 +965,18 @@ void SyncStacking()
         for (auto& [h, w] : g_wins)
             if (w->window && w->window->handle() && w->window->isVisible()) wins.push_back(w);
     }
-    std::map<xcb_window_t, std::vector<std::shared_ptr<Win>>> byFrame;
-    for (auto& w : wins) {
-        if (!w->frame) w->frame = RootChildOf(c, (xcb_window_t)w->window->winId());
-        if (w->frame) byFrame[w->frame].push_back(w);
-    }
     xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, g_root), nullptr);
     if (!tree) return;
     const xcb_window_t* children = xcb_query_tree_children(tree);
     const int n = xcb_query_tree_children_length(tree);
+    // Only a window not framed yet, or whose frame left the root, is looked
+    // up: the lookup costs round trips, and this runs for every map.
+    const std::unordered_set<xcb_window_t> rootChildren(children, children + n);
+    std::map<xcb_window_t, std::vector<std::shared_ptr<Win>>> byFrame;
+    for (auto& w : wins) {
+        if (!w->frame || !rootChildren.count(w->frame)) w->frame = RootChildOf(c, (xcb_window_t)w->window->winId());
+        if (w->frame) byFrame[w->frame].push_back(w);
+    }
     std::vector<HWND> order;
     std::vector<std::shared_ptr<Win>> stacked;
     for (int i = n - 1; i >= 0; --i) {   // the reply lists bottom to top
@@ -990,17 +994,13 @@ void SyncStacking()
     // few times per order, so a manager that will not has the last word.
     std::vector<std::shared_ptr<Win>> sunk;
     bool managedAbove = false;
-    for (size_t i = 0; i < stacked.size(); i++) {
-        const auto& w = stacked[i];
+    std::unordered_set<HWND> above;
+    for (const auto& w : stacked) {
         const bool unmanaged = (w->window->flags() & Qt::BypassWindowManagerHint) != 0;
         if (!unmanaged) managedAbove = true;
         else if (managedAbove && (w->placement.exStyle & WS_EX_TOPMOST)) sunk.push_back(w);
-        if (w->placement.owner && !unmanaged)
-            for (size_t k = 0; k < i; k++)
-                if (stacked[k]->hwnd == w->placement.owner) {
-                    sunk.push_back(w);
-                    break;
-                }
+        if (w->placement.owner && !unmanaged && above.count(w->placement.owner)) sunk.push_back(w);
+        above.insert(w->hwnd);
     }
     if (!sunk.empty() && g_fixTries[order] < 3) {
         if (g_fixTries.size() > 64) g_fixTries.clear();
@@ -1176,9 +1176,20 @@ public:
             break;
         case XCB_CIRCULATE_NOTIFY: ScheduleStackingSync(); break;
         case XCB_REPARENT_NOTIFY: {
-            // A window manager framed one of ours, or let it go: look again.
+            // A window manager framed one of ours, or let it go: look again
+            // for that one (or those in a frame that moved). A frame that
+            // leaves the root is noticed at the sync; any other window that
+            // comes to the root may have held ours, so then all look again.
+            auto* r = reinterpret_cast<xcb_reparent_notify_event_t*>(ev);
             std::lock_guard<std::mutex> g(g_winLock);
-            for (auto& [h, w] : g_wins) w->frame = 0;
+            bool concerned = false;
+            for (auto& [h, w] : g_wins)
+                if (w->frame == r->window || (w->window && w->window->handle() && (xcb_window_t)w->window->winId() == r->window)) {
+                    w->frame = 0;
+                    concerned = true;
+                }
+            if (!concerned && r->parent == g_root)
+                for (auto& [h, w] : g_wins) w->frame = 0;
             ScheduleStackingSync();
             break;
         }
@@ -1223,7 +1234,7 @@ public:
             std::lock_guard<std::mutex> g(surface->lock);
             w->width = surface->width;
             w->height = surface->height;
-            w->front = surface->pixels;
+            CopyPixels(w->front, surface->pixels);
             surface->dirty.clear();
         }
         {
@@ -1267,7 +1278,7 @@ public:
             if (w->width != s->width || w->height != s->height || w->front.size() != s->Pixels().size()) {
                 w->width = s->width;
                 w->height = s->height;
-                w->front = s->pixels;
+                CopyPixels(w->front, s->pixels);
                 rects.assign(1, RECT{0, 0, s->width, s->height});
             } else {
                 for (const RECT& r : rects)
