@@ -56,8 +56,8 @@ bool ReadSquareComplexArgument(const CValue& x, std::vector<Complex>& a)
 // The eigenvalue, Schur, singular value and QZ routines are not defined on
 // INF or NAN (they may loop for ever or write outside their arrays): such a
 // matrix is refused before they are called.
-template <class T>
-bool RefuseNonFinite(const std::vector<T>& a, size_t count, const char* name)
+template <class V>
+bool RefuseNonFinite(const V& a, size_t count, const char* name)
 {
     if (AllFinite(a.data(), count)) return false;
     ReportError() << name << ": Matrix holds INF or NAN";
@@ -145,7 +145,7 @@ StatusWord SvdFailure(int info)
 
 // SvdHandler's work for a matrix without imaginary parts: the real routine,
 // the same outputs.
-StatusWord RealSvdHandler(std::vector<double>& ar, int m, int n, CValue* out, SvdMode mode)
+StatusWord RealSvdHandler(NumberVector& ar, int m, int n, CValue* out, SvdMode mode)
 {
     const int k = std::min(m, n);
     std::vector<double> s, u, vt;
@@ -176,7 +176,7 @@ StatusWord SvdHandler(CValue* x, CValue* out, SvdMode mode)
 {
     if (x->Type() != VT_MATRIX) return ERR_ARGUMENT_TYPE;
     const CValueMatrix& X = x->Matrix();
-    std::vector<double> r;
+    NumberVector r;
     if (ToRealArray(X, r)) {
         if (RefuseNonFinite(r, (size_t)X.Rows() * X.Cols(), "Svd")) return ERR_INTERNAL;
         return RealSvdHandler(r, X.Rows(), X.Cols(), out, mode);
@@ -697,7 +697,7 @@ namespace {
 // EigHandler's work for a matrix without imaginary parts: the real routine
 // gives a conjugate pair as one value and its vector as two real columns,
 // which become both values and both vectors, in the same Complex cells.
-StatusWord RealEigHandler(std::vector<double>& ar, int n, CValue* out, bool vectors)
+StatusWord RealEigHandler(NumberVector& ar, int n, CValue* out, bool vectors)
 {
     int lda = n, ldvl = 1, ldvr = vectors ? n : 1, info = 0;
     std::vector<double> wr = RealArray(n), wi = RealArray(n),
@@ -762,7 +762,7 @@ StatusWord RealEigHandler(std::vector<double>& ar, int n, CValue* out, bool vect
 StatusWord EigHandler(CValue* x, CValue* out, bool vectors)
 {
     if (!CheckSquareArgument(*x)) return ERR_ARGUMENT_TYPE;
-    std::vector<double> r;
+    NumberVector r;
     if (ToRealArray(x->Matrix(), r)) {
         const int n = x->Matrix().Rows();
         if (RefuseNonFinite(r, (size_t)n * n, "Eig")) {

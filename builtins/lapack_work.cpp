@@ -1,5 +1,6 @@
 #include "builtins/lapack_work.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "values/lapack.h"
@@ -26,16 +27,25 @@ bool ToComplexArray(const CValueMatrix& m, std::vector<Complex>& a, bool* allRea
     return true;
 }
 
-bool ToRealArray(const CValueMatrix& m, std::vector<double>& a)
+namespace {
+
+template <class V>
+bool ToRealArrayOf(const CValueMatrix& m, V& a)
 {
     const double* packed = m.PackedData();
     if (!packed) packed = m.PackedRealParts();
+    const size_t rows = (size_t)m.Rows(), cols = (size_t)m.Cols(), count = rows * cols;
     if (packed) {
         // Packed numbers straight into the array: no cells, no copy between.
-        const size_t rows = (size_t)m.Rows(), cols = (size_t)m.Cols();
-        a = RealArray(rows * cols, rows);
-        for (size_t i = 0; i < rows; i++)
-            for (size_t j = 0; j < cols; j++) a[j * rows + i] = packed[i * cols + j];
+        a.assign(count + LapackPadding(count, rows), 0.0);
+        // In tiles, so that the strided side stays in the cache.
+        constexpr size_t kTile = 32;
+        for (size_t i0 = 0; i0 < rows; i0 += kTile)
+            for (size_t j0 = 0; j0 < cols; j0 += kTile) {
+                const size_t i1 = std::min(rows, i0 + kTile), j1 = std::min(cols, j0 + kTile);
+                for (size_t i = i0; i < i1; i++)
+                    for (size_t j = j0; j < j1; j++) a[j * rows + i] = packed[i * cols + j];
+            }
         return true;
     }
     double* raw = nullptr;
@@ -43,12 +53,16 @@ bool ToRealArray(const CValueMatrix& m, std::vector<double>& a)
         a.clear();
         return false;
     }
-    size_t count = (size_t)m.Rows() * (size_t)m.Cols();
-    a = RealArray(count, (size_t)m.Rows());
+    a.assign(count + LapackPadding(count, rows), 0.0);
     std::memcpy(a.data(), raw, count * sizeof(double));
     delete[] raw;
     return true;
 }
+
+}  // namespace
+
+bool ToRealArray(const CValueMatrix& m, std::vector<double>& a) { return ToRealArrayOf(m, a); }
+bool ToRealArray(const CValueMatrix& m, NumberVector& a) { return ToRealArrayOf(m, a); }
 
 CValueMatrix& MakeOutputs(CValue* out, int k)
 {

@@ -5,6 +5,7 @@
 
 #include "values/complex.h"
 #include "values/lapack.h"
+#include "values/number_blocks.h"
 #include "values/value.h"
 #include "values/value_matrix.h"
 
@@ -38,8 +39,11 @@ inline std::vector<Complex> AllocRectWork(int m, int n, size_t* count = nullptr)
 // is empty or a cell is not a number. allReal tells whether no cell had an
 // imaginary part.
 bool ToComplexArray(const CValueMatrix& m, std::vector<Complex>& a, bool* allReal = nullptr);
-// The same into doubles; false also when a cell has an imaginary part.
+// The same into doubles; false also when a cell has an imaginary part. The
+// NumberVector form suits the large operands: its pages stay with the
+// thread for the next call.
 bool ToRealArray(const CValueMatrix& m, std::vector<double>& a);
+bool ToRealArray(const CValueMatrix& m, NumberVector& a);
 
 inline bool IsSquareMatrix(const CValue& x)
 {

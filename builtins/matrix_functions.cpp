@@ -87,10 +87,10 @@ StatusWord BuiltinDet(CValue* x, CValue* out)
     }
     bool square = IsSquareShape(x->Matrix());
     CComplexMatrix a;
-    std::vector<double> r;
+    NumberVector r;
     if (square && lapack_work::ToRealArray(x->Matrix(), r)) {
-        // Real numbers: the same elimination on doubles.
-        out->SetComplex(Complex(RealDeterminant(r.data(), x->Matrix().Rows()), 0.0));
+        // Real numbers: LAPACK's real LU on the copy.
+        out->SetComplex(Complex(RealDeterminant(r, x->Matrix().Rows()), 0.0));
     } else if (NumericCopy(*x, a)) {
         Complex det;
         a.Det(det);
@@ -126,7 +126,7 @@ StatusWord BuiltinInv(CValue* x, CValue* out)
         return ERR_INTERNAL;
     }
     const CValueMatrix& X = x->Matrix();
-    std::vector<double> r;
+    NumberVector r;
     if (IsSquareShape(X) && lapack_work::ToRealArray(X, r)) {
         // Real numbers: the real routines, and the inverse kept packed.
         if (ThreadStopRequested()) return ERR_STOPPED;

@@ -202,8 +202,11 @@ int SvdCall(const CComplexMatrix& A, bool vectors, CComplexMatrix* U, CRealMatri
 
 }  // namespace
 
-int RealSvdCall(const char* job, int m, int n, std::vector<double>& a, std::vector<double>& s,
-                std::vector<double>& u, std::vector<double>& vt, int& info)
+namespace {
+
+template <class V>
+int RealSvdCallOf(const char* job, int m, int n, V& a, std::vector<double>& s, std::vector<double>& u,
+                  std::vector<double>& vt, int& info)
 {
     const int k = m < n ? m : n;
     const bool all = job[0] == 'A', none = job[0] == 'N';
@@ -214,7 +217,8 @@ int RealSvdCall(const char* job, int m, int n, std::vector<double>& a, std::vect
     vt.assign(vcells + LapackPadding(vcells, (size_t)ldvt), 0.0);
     info = 0;
     struct Call {
-        std::vector<double> a, s, u, vt, work;
+        V a;
+        std::vector<double> s, u, vt, work;
         int m, n, lda, ldu, ldvt, info = 0;
         char job;
     };
@@ -249,6 +253,20 @@ int RealSvdCall(const char* job, int m, int n, std::vector<double>& a, std::vect
     vt.swap(c->vt);
     info = c->info;
     return 0;
+}
+
+}  // namespace
+
+int RealSvdCall(const char* job, int m, int n, std::vector<double>& a, std::vector<double>& s,
+                std::vector<double>& u, std::vector<double>& vt, int& info)
+{
+    return RealSvdCallOf(job, m, n, a, s, u, vt, info);
+}
+
+int RealSvdCall(const char* job, int m, int n, NumberVector& a, std::vector<double>& s, std::vector<double>& u,
+                std::vector<double>& vt, int& info)
+{
+    return RealSvdCallOf(job, m, n, a, s, u, vt, info);
 }
 
 int LapackSvd(const CComplexMatrix& A, CComplexMatrix& U, CRealMatrix& S, CComplexMatrix& V)
@@ -353,10 +371,14 @@ int InverseStatus(int info, bool* singular)
 
 }  // namespace
 
-int LapackInverseReal(std::vector<double>& a, int n, bool* singular)
+namespace {
+
+template <class V>
+int InverseRealOf(V& a, int n, bool* singular)
 {
     struct Call {
-        std::vector<double> a, work;
+        V a;
+        std::vector<double> work;
         std::vector<int> ipiv, iwork;
         int n, lda, lwork, info = 0, coninfo = 0;
         double anorm = 0.0, rcond = 0.0;
@@ -386,6 +408,11 @@ int LapackInverseReal(std::vector<double>& a, int n, bool* singular)
     a.swap(c->a);
     return 0;
 }
+
+}  // namespace
+
+int LapackInverseReal(std::vector<double>& a, int n, bool* singular) { return InverseRealOf(a, n, singular); }
+int LapackInverseReal(NumberVector& a, int n, bool* singular) { return InverseRealOf(a, n, singular); }
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "values/complex.h"
+#include "values/number_blocks.h"
 #include "values/numeric_matrix.h"
 
 class CValueMatrix;
@@ -20,6 +21,8 @@ int LapackSvdValues(const CComplexMatrix& A, CRealMatrix& s);
 // with LAPACK's info in info.
 int RealSvdCall(const char* job, int m, int n, std::vector<double>& a, std::vector<double>& s,
                 std::vector<double>& u, std::vector<double>& vt, int& info);
+int RealSvdCall(const char* job, int m, int n, NumberVector& a, std::vector<double>& s, std::vector<double>& u,
+                std::vector<double>& vt, int& info);
 // A = Q T Q^H with T upper triangular.
 int LapackSchur(const CComplexMatrix& A, CComplexMatrix& Q, CComplexMatrix& T);
 // The same with T the Schur form of A 2^-scale: scale is not 0 when A lies
@@ -32,6 +35,7 @@ int LapackInverse(const CComplexMatrix& A, CComplexMatrix& result);
 // empty on failure), as LapackInverse does it (singular as
 // LapackInverseOrSingular's, or null).
 int LapackInverseReal(std::vector<double>& a, int n, bool* singular);
+int LapackInverseReal(NumberVector& a, int n, bool* singular);
 // LapackInverse, except that an exactly singular A is no error: singular is
 // set and the status is 10 (the rcond warning is written as before).
 int LapackInverseOrSingular(CComplexMatrix& A, bool& singular);

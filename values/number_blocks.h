@@ -10,6 +10,8 @@
 // next. A block fresh from the system is its zero pages, which cost nothing
 // until touched. Small blocks come from the heap.
 #include <cstddef>
+#include <new>
+#include <vector>
 
 // A block of at least `bytes`, its contents unset; 64-byte aligned when
 // mapped, 16 otherwise. Null when the system refuses.
@@ -53,3 +55,29 @@ public:
 private:
     T* m_p = nullptr;
 };
+
+// Number blocks behind a std::vector: a large array comes from the blocks the
+// thread keeps, or from huge pages, instead of a fresh 4 KB page at a time.
+template <class T>
+struct NumberBlockAllocator {
+    using value_type = T;
+    NumberBlockAllocator() = default;
+    template <class U>
+    NumberBlockAllocator(const NumberBlockAllocator<U>&)
+    {
+    }
+    T* allocate(size_t n)
+    {
+        if (n > (size_t)-1 / sizeof(T)) throw std::bad_array_new_length();
+        void* p = AllocNumberBlock(n * sizeof(T));
+        if (!p) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t) { FreeNumberBlock(p); }
+    template <class U>
+    bool operator==(const NumberBlockAllocator<U>&) const
+    {
+        return true;
+    }
+};
+using NumberVector = std::vector<double, NumberBlockAllocator<double>>;

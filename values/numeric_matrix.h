@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "values/complex.h"
+#include "values/number_blocks.h"
 
 // Row blocks (C heap). Counts below 1 give null.
 double* AllocFilledDoubles(int n, double v);
@@ -155,9 +156,14 @@ void UnpackTransposed(const Complex* data, int m, int n, CComplexMatrix& out);
 
 // Whether a cell has an imaginary part other than 0.
 bool HasImaginaryPart(const CComplexMatrix& m);
-// The determinant of the column-major n x n doubles of a (n >= 1), by
-// CComplexMatrix::Det's elimination on doubles.
-double RealDeterminant(const double* a, int n);
+// The determinant of the column-major n x n doubles of a (n >= 1, with
+// LAPACK's padding; a is overwritten by its LU factors). 0 when the program
+// stopped on the way.
+double RealDeterminant(NumberVector& a, int n);
+// The determinant from LU factors (column-major n x n) and LAPACK's 1-based
+// pivots: exactly 0 for a zero pivot, else the diagonal's product, signed by
+// the exchanges, never overflowing or underflowing on the way.
+double DiagonalDeterminant(const double* lu, int n, const int* ipiv);
 
 // CComplexMatrix::LU and ::Invert of finite real cells on doubles: the real
 // parts their complex elimination gives, bit for bit but for the signs of

@@ -325,9 +325,9 @@ TEST_F(BatchRun, InterruptStopsReadingALineThatNeverEnds)
 }
 
 // A single LAPACK call (eig of a 2000 x 2000 matrix takes some twenty seconds)
-// and our own elimination (det) are left on a stop: the run ends with the stop
-// message (an unstoppable one is ended by the test harness's time limit). The
-// latency itself is measured in bench/stop_latency.
+// is left on a stop: the run ends with the stop message (an unstoppable one
+// is ended by the test harness's time limit). The latency itself is measured
+// in bench/stop_latency.
 TEST_F(BatchRun, InterruptStopsLongMatrixFunctions)
 {
     for (const char* call : {"eig(x);", "svd(x);", "inv(x);", "det(x);"}) {

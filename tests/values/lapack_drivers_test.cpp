@@ -9,6 +9,7 @@
 #include "support/capture.h"
 #include "values/lapack.h"
 #include "values/lapack_drivers.h"
+#include "values/numeric_matrix.h"
 #include "values/poly_roots.h"
 #include "values/random15.h"
 #include "values/value_matrix.h"
@@ -79,6 +80,42 @@ TEST(LapackInverse, ShapeErrorAndGoodInverse)
     ASSERT_EQ(LapackInverse(A, inv), 0);
     EXPECT_LT(DiffNorm(A * inv, Identity(3)), 1e-14);
     EXPECT_TRUE(cap.messages.empty());
+}
+
+// The product of LU's diagonal keeps its power of two apart: only the end
+// result meets the ends of the range. Diagonal cells take no row exchange.
+TEST(RealDeterminant, RangeEndsSingularAndPivotSigns)
+{
+    const double INF = HUGE_VAL;
+    struct Case {
+        int n;
+        std::vector<double> rows;  // row-major
+        double det;
+    } cases[] = {
+        {1, {-3}, -3},
+        {2, {0, 2, 3, 0}, -6},                                           // one exchange
+        {3, {1, 2, 3, 2, 4, 6, 1, 1, 1}, 0},                             // singular: an exact zero pivot
+        {3, {0x1p-600, 0, 0, 0, 0x1p-600, 0, 0, 0, 0x1p500}, 0x1p-700},  // below the range midway
+        {3, {0x1p600, 0, 0, 0, 0x1p600, 0, 0, 0, 0x1p-500}, 0x1p700},    // beyond it midway
+        {3, {0, 0x1p600, 0, 0x1p600, 0, 0, 0, 0, -0x1p-500}, 0x1p700},   // and an exchange
+        {2, {3 * 0x1p-531, 0, 0, 5 * 0x1p-531}, 15 * 0x1p-1062},         // ends subnormal, exactly
+        {2, {0x1p600, 0, 0, -0x1p600}, -INF},
+        {2, {0x1p-600, 0, 0, 0x1p-600}, 0},
+        {2, {INF, 0, 0, -1}, -INF},
+    };
+    for (const Case& c : cases) {
+        const size_t cells = (size_t)c.n * c.n;
+        NumberVector a(cells + LapackPadding(cells, c.n), 0.0);
+        for (int i = 0; i < c.n; i++)
+            for (int j = 0; j < c.n; j++) a[(size_t)j * c.n + i] = c.rows[(size_t)i * c.n + j];
+        const double det = RealDeterminant(a, c.n);
+        EXPECT_EQ(det, c.det) << "n " << c.n << ", first cell " << c.rows[0];
+        EXPECT_FALSE(std::signbit(det) != std::signbit(c.det)) << "n " << c.n;
+    }
+    NumberVector nan(4 + LapackPadding(4, 2), 0.0);
+    nan[0] = 1;
+    nan[3] = NAN;
+    EXPECT_TRUE(std::isnan(RealDeterminant(nan, 2)));
 }
 
 TEST(LapackSchur, FactorisationAndShapeError)
