@@ -180,8 +180,16 @@ TEST_F(QtDisplay, MenuBarPopupShowsAndTakesAClick)
             for (const VisibleMenu& v : seen)
                 for (const VisibleMenuItem& it : v.items)
                     if (it.id == 101) {
-                        SyncDisplay();
-                        shot = TakeScreenshot(path);
+                        // The pop-up reaches the screen a while after it is
+                        // mapped on a loaded machine: its picture, then the click.
+                        const double f = ScaleFactor();
+                        shot = PumpUntil([&] {
+                            SyncDisplay();
+                            uint32_t px = 0;
+                            return v.window && TakeScreenshot(path) &&
+                                   PngPixel(path, (int)((v.rect.left + 3) * f), (int)((v.rect.top + 3) * f), &px) &&
+                                   px != 0;
+                        });
                         POINT c{(it.rect.left + it.rect.right) / 2, (it.rect.top + it.rect.bottom) / 2};
                         Sh(XMove(c) + " click 1");
                     }

@@ -27,6 +27,34 @@ using desktop::kToolbarY;
 using desktop::ButtonInColour;
 // The editor of a program document shown in a frame at least 1200 x 800.
 const Rect kEditor{240, 90, 700, 450};
+
+// Dark pixels (a button's black lines) in the 16 x 16 square around a point
+// of the window's client area.
+int DarkPixels(unsigned long window, int x, int y)
+{
+    const Rect c = ClientRect(window);
+    const Image img = GrabScreen(Rect{c.x + x - 8, c.y + y - 8, 16, 16});
+    return (int)std::count_if(img.px.begin(), img.px.end(), [](uint32_t p) {
+        return std::max({(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF}) < 100;
+    });
+}
+
+// The screen row of the yellow arrow in the editor's margin that marks where
+// a stopped program stands, or -1 while it stands nowhere.
+int StopArrowRow(unsigned long frame)
+{
+    const Rect c = ClientRect(frame);
+    const Image img = GrabScreen(Rect{c.x + kEditor.x - 40, c.y + 60, 60, kEditor.height});
+    long rows = 0;
+    int n = 0;
+    for (int y = 0; y < img.area.height; y++)
+        for (int x = 0; x < img.area.width; x++) {
+            const uint32_t p = img.px[(size_t)y * img.area.width + x];
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (r > 190 && g > 160 && b < 90) rows += y, n++;
+        }
+    return n >= 6 ? img.area.y + (int)(rows / n) : -1;
+}
 // The plot window: its Select button, and an empty corner of the plane of
 // the plot [1, 3, 2, 4], below the top grid line (the window's two rows of
 // toolbars end at 76).
@@ -62,9 +90,16 @@ TEST(SystemDesktop, OverlappingWindowsTakeTheClicksWhereTheyAreSeen)
         << ClientRect(plot);
 
     // On top, the plot window shows its own tooltip and opens its own menu.
+    // Its buttons drawn first: a pointer already resting where a button comes
+    // later sends that button no move, as on any desktop.
+    ASSERT_TRUE(WaitFor([&] { return DarkPixels(plot, kSelectButtonX, kToolbarY) >= 8; }, kLong))
+        << "the plot window's toolbar was not drawn";
     Hover(plot, kSelectButtonX, kToolbarY - 1);
     Hover(plot, kSelectButtonX + 1, kToolbarY);
-    EXPECT_TRUE(WaitFor([&] { return !UnmanagedPopups(ide.Pid()).empty(); }, kLong)) << "no tooltip";
+    if (!WaitFor([&] { return !UnmanagedPopups(ide.Pid()).empty(); }, kLong)) {
+        Screenshot("desktop-no-tooltip.png");
+        ADD_FAILURE() << "no tooltip";
+    }
     Click(plot, kFileMenuX, kMenuY);
     const Rect plotArea = ClientRect(plot);
     EXPECT_TRUE(WaitFor(
@@ -135,6 +170,7 @@ TEST(SystemDesktop, KeysAfterANativeDialogAreNotHeldDown)
     // Debug stops at the first statement, again goes on to the breakpoint.
     // As Ctrl+F5 (Calculate) they would run all three lines.
     Key("Down Down F9 F5");
+    ASSERT_TRUE(WaitFor([&] { return StopArrowRow(frame) >= 0; }, kLong)) << "no stop at the first statement";
     Key("F5");
     EXPECT_TRUE(WaitForFile(home.root / "two.txt", nullptr, kLong));
     EXPECT_TRUE(fs::exists(home.root / "one.txt"));
@@ -506,9 +542,14 @@ TEST(SystemDesktop, EscapeOutOfAMatrixCellEditChangesNothing)
     const unsigned long frame = FindWindow("^Veldra - m\\.vdx");
     ASSERT_NE(frame, 0u);
     ASSERT_TRUE(Keys(frame, "ctrl+Home Down F9"));
-    // Start Debug stops at the first line; again, at the breakpoint.
+    // Start Debug stops at the first line; again, at the breakpoint. A key
+    // pressed while the IDE waits for the program to stop is dropped: each
+    // F5 once the program stands.
     Key("F5");
+    int first = -1;
+    ASSERT_TRUE(WaitFor([&] { return (first = StopArrowRow(frame)) >= 0; }, kLong)) << "no stop at the first line";
     Key("F5");
+    ASSERT_TRUE(WaitFor([&] { return StopArrowRow(frame) > first; }, kLong)) << "no stop at the breakpoint";
     // The variables window along the right: m's row, the first.
     const Rect c = ClientRect(frame);
     unsigned long editor = 0;
