@@ -110,24 +110,35 @@ void BM_InverseWithCondition(benchmark::State& state)
 }
 BENCHMARK(BM_InverseWithCondition)->Unit(benchmark::kMillisecond);
 
-// dgeev without vectors: the eigenvalues.
-void BM_DgeevValues(benchmark::State& state)
+// A routine that takes a work array: its best work size asked once
+// (lwork -1), then the call timed on fresh copies of the matrix.
+template <class Call>
+void TimeWithWork(benchmark::State& state, Work& w, Call call)
 {
-    Work w;
-    double best = 0.0, dummy = 0.0;
-    int lwork = -1, one = 1;
-    double* wr = w.s.data();
-    double* wi = w.s.data() + kN;
-    dgeev_("N", "N", &w.n, w.a.data(), &w.n, wr, wi, &dummy, &one, &dummy, &one, &best, &lwork, &w.info, 1, 1);
+    double best = 0.0;
+    int lwork = -1;
+    call(&best, &lwork);
     w.Room(best);
     lwork = (int)best;
     for (auto _ : state) {
         w.Fresh(state);
-        dgeev_("N", "N", &w.n, w.a.data(), &w.n, wr, wi, &dummy, &one, &dummy, &one, w.work.data(), &lwork, &w.info,
-               1, 1);
-        benchmark::DoNotOptimize(wr);
+        call(w.work.data(), &lwork);
     }
     CheckInfo(state, w.info);
+}
+
+// dgeev without vectors: the eigenvalues.
+void BM_DgeevValues(benchmark::State& state)
+{
+    Work w;
+    double dummy = 0.0;
+    int one = 1;
+    double* wr = w.s.data();
+    double* wi = w.s.data() + kN;
+    TimeWithWork(state, w, [&](double* work, int* lwork) {
+        dgeev_("N", "N", &w.n, w.a.data(), &w.n, wr, wi, &dummy, &one, &dummy, &one, work, lwork, &w.info, 1, 1);
+        benchmark::DoNotOptimize(wr);
+    });
 }
 BENCHMARK(BM_DgeevValues)->Unit(benchmark::kMillisecond);
 
@@ -135,19 +146,13 @@ BENCHMARK(BM_DgeevValues)->Unit(benchmark::kMillisecond);
 void BM_DgesvdValues(benchmark::State& state)
 {
     Work w;
-    double best = 0.0, dummy = 0.0;
-    int lwork = -1, one = 1;
-    dgesvd_("N", "N", &w.n, &w.n, w.a.data(), &w.n, w.s.data(), &dummy, &one, &dummy, &one, &best, &lwork, &w.info,
-            1, 1);
-    w.Room(best);
-    lwork = (int)best;
-    for (auto _ : state) {
-        w.Fresh(state);
-        dgesvd_("N", "N", &w.n, &w.n, w.a.data(), &w.n, w.s.data(), &dummy, &one, &dummy, &one, w.work.data(),
-                &lwork, &w.info, 1, 1);
+    double dummy = 0.0;
+    int one = 1;
+    TimeWithWork(state, w, [&](double* work, int* lwork) {
+        dgesvd_("N", "N", &w.n, &w.n, w.a.data(), &w.n, w.s.data(), &dummy, &one, &dummy, &one, work, lwork, &w.info,
+                1, 1);
         benchmark::DoNotOptimize(w.s.data());
-    }
-    CheckInfo(state, w.info);
+    });
 }
 BENCHMARK(BM_DgesvdValues)->Unit(benchmark::kMillisecond);
 
