@@ -11,6 +11,7 @@ namespace {
 
 using namespace system_test;
 using desktop::ButtonInColour;
+using desktop::DarkPixels;
 using desktop::Grab;
 using desktop::OtherApplication;
 using desktop::kCalculateX;
@@ -43,14 +44,6 @@ void CloseThroughManager(unsigned long window)
 }
 
 bool NoMenuShows(pid_t pid) { return WaitFor([&] { return UnmanagedPopups(pid).empty(); }, kLong); }
-
-// Pixels dark enough to be text.
-long DarkPixels(const Image& i)
-{
-    return std::count_if(i.px.begin(), i.px.end(), [](uint32_t p) {
-        return ((p >> 16) & 0xFF) < 90 && ((p >> 8) & 0xFF) < 90 && (p & 0xFF) < 90;
-    });
-}
 
 // Where the status bar is: the frame's client area from the bottom.
 constexpr int kStatusBarFromBottom = 10;

@@ -28,17 +28,6 @@ using desktop::ButtonInColour;
 // The editor of a program document shown in a frame at least 1200 x 800.
 const Rect kEditor{240, 90, 700, 450};
 
-// Dark pixels (a button's black lines) in the 16 x 16 square around a point
-// of the window's client area.
-int DarkPixels(unsigned long window, int x, int y)
-{
-    const Rect c = ClientRect(window);
-    const Image img = GrabScreen(Rect{c.x + x - 8, c.y + y - 8, 16, 16});
-    return (int)std::count_if(img.px.begin(), img.px.end(), [](uint32_t p) {
-        return std::max({(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF}) < 100;
-    });
-}
-
 // The screen row of the yellow arrow in the editor's margin that marks where
 // a stopped program stands, or -1 while it stands nowhere.
 int StopArrowRow(unsigned long frame)
@@ -92,7 +81,8 @@ TEST(SystemDesktop, OverlappingWindowsTakeTheClicksWhereTheyAreSeen)
     // On top, the plot window shows its own tooltip and opens its own menu.
     // Its buttons drawn first: a pointer already resting where a button comes
     // later sends that button no move, as on any desktop.
-    ASSERT_TRUE(WaitFor([&] { return DarkPixels(plot, kSelectButtonX, kToolbarY) >= 8; }, kLong))
+    const Rect select{ClientRect(plot).x + kSelectButtonX - 8, ClientRect(plot).y + kToolbarY - 8, 16, 16};
+    ASSERT_TRUE(WaitFor([&] { return desktop::DarkPixels(GrabScreen(select)) >= 8; }, kLong))
         << "the plot window's toolbar was not drawn";
     Hover(plot, kSelectButtonX, kToolbarY - 1);
     Hover(plot, kSelectButtonX + 1, kToolbarY);

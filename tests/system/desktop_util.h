@@ -64,6 +64,14 @@ inline Shot Grab(Rect r = Rect{}) { return Shot{GrabScreen(r)}; }
 // (the layout of its bars at the fonts the program uses).
 constexpr int kCalculateX = 446, kStopX = 508, kToolbarY = 35;
 
+// Pixels dark enough to be text or a button's black lines.
+inline long DarkPixels(const Image& i)
+{
+    return std::count_if(i.px.begin(), i.px.end(), [](uint32_t p) {
+        return ((p >> 16) & 0xFF) < 90 && ((p >> 8) & 0xFF) < 90 && (p & 0xFF) < 90;
+    });
+}
+
 // Toolbar buttons are drawn in colour when enabled and grey when not.
 inline bool ButtonInColour(unsigned long frame, int x, int y)
 {
