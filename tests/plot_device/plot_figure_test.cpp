@@ -200,7 +200,9 @@ TEST(PlotFigure, CellIndexAnswersAsAWalkOverThePlanes)
                         break;
                     }
             Plot(f, -1, -1);
-            if (wantRow) ASSERT_NE(walk(f, wantRow, wantCol), nullptr) << step;
+            if (wantRow) {
+                ASSERT_NE(walk(f, wantRow, wantCol), nullptr) << step;
+            }
             break;
         }
         case 2: Plot(f, c, r); break;

@@ -313,7 +313,9 @@ TEST(PackedMatrix, GrowPackedMatchesGrowToIndex)
             CValueMatrix p = Packed(shape[0], shape[1], d), c = Cells(shape[0], shape[1], d);
             const bool grew = p.GrowPacked(rc[0], rc[1]);
             EXPECT_EQ(grew, PackedBuild());
-            if (!grew) EXPECT_EQ(p.GrowToIndex(rc[0], rc[1]), 0);  // the caller's other road
+            if (!grew) {
+                EXPECT_EQ(p.GrowToIndex(rc[0], rc[1]), 0);  // the caller's other road
+            }
             EXPECT_EQ(c.GrowToIndex(rc[0], rc[1]), 0);
             EXPECT_EQ(p.IsPacked(), PackedBuild());
             EXPECT_EQ(Bits(p), Bits(c)) << shape[0] << "x" << shape[1] << " to " << rc[0] << "," << rc[1];
@@ -321,7 +323,9 @@ TEST(PackedMatrix, GrowPackedMatchesGrowToIndex)
     CValueMatrix e, ce;
     EXPECT_EQ(e.GrowPacked(1, 2), PackedBuild());
     ce.GrowToIndex(1, 2);
-    if (PackedBuild()) EXPECT_EQ(Bits(e), Bits(ce));
+    if (PackedBuild()) {
+        EXPECT_EQ(Bits(e), Bits(ce));
+    }
     CValueMatrix c = Cells(1, 2, {1.0, 2.0});
     EXPECT_FALSE(c.GrowPacked(3, 3));
     EXPECT_EQ(Bits(c), Bits(Cells(1, 2, {1.0, 2.0})));
