@@ -813,11 +813,19 @@ void ReconcileKeyState(const std::vector<UINT>& keysDown)
         default: return 0;
         }
     };
+    // A button pressed outside our windows (on the desktop's title bar, which
+    // activates us while it is held) is released there too: that release
+    // never comes here, so a button is down only if we saw its press.
+    auto isButton = [](UINT vk) {
+        return vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON;
+    };
     auto fix = [&](BYTE* k) {
         for (UINT vk = 1; vk < 256; vk++) {
             const UINT plain = plainOf(vk);
             // A sided key stays as we saw it while its plain key is really down.
-            const bool down = plain ? (real[plain] && (k[vk] & 0x80)) || real[vk] : real[vk] != 0;
+            bool down = real[vk] != 0;
+            if (plain) down = (real[plain] && (k[vk] & 0x80)) || real[vk];
+            else if (isButton(vk)) down = real[vk] && (k[vk] & 0x80);
             k[vk] = (BYTE)((k[vk] & 1) | (down ? 0x80 : 0));
         }
     };

@@ -186,14 +186,16 @@ TEST_F(DesktopFollow, KeysReleasedInAnotherApplicationAreUpAfterTheFocusComesBac
     r.Clear();
 
     // Ctrl and Shift went up in a native dialog; Shift is down again as the
-    // focus comes back.
+    // focus comes back, by a press on the desktop's title bar that is still
+    // held: its release will go to the desktop, so the button is not ours.
     BackendEvent focusIn;
     focusIn.kind = BackendEventKind::Activate;
     focusIn.hwnd = w;
     focusIn.keysKnown = true;
-    focusIn.keysDown = {VK_SHIFT};
+    focusIn.keysDown = {VK_SHIFT, VK_LBUTTON};
     ReportBackendEvent(focusIn);
     PumpUntilIdle();
+    EXPECT_GE(GetKeyState(VK_LBUTTON), 0) << "a press on the desktop's frame counted as ours";
     EXPECT_GE(GetKeyState(VK_CONTROL), 0);
     EXPECT_EQ(GetAsyncKeyState(VK_CONTROL), 0);
     EXPECT_LT(GetKeyState(VK_SHIFT), 0);
