@@ -220,6 +220,7 @@ TEST(SystemDesktopCommands, PrintSetupShowsItsDialogInTheIdeThePlotAndTheConsole
     const unsigned long plot = FindWindow("^P - Quorra$"), console = FindWindow("^DEFAULT_CONSOLE - Nerith$");
     ASSERT_NE(plot, 0u);
     ASSERT_NE(console, 0u);
+    ASSERT_TRUE(TookTheKeys(console));
     for (unsigned long w : {frame, plot, console}) {
         Activate(w);
         Key("alt+f r");
@@ -246,9 +247,11 @@ TEST(SystemDesktopCommands, PrintPreviewCoversTheIdeAndThePlotWindow)
     Key("ctrl+F5");
     const unsigned long plot = FindWindow("^P - Quorra$");
     ASSERT_NE(plot, 0u);
-    // The console is the run's last window: once it shows, no new window
+    // The console is the run's last window: once it has the keys, no window
     // takes the activation from the one the keys are meant for.
-    ASSERT_NE(FindWindow("^DEFAULT_CONSOLE - Nerith$"), 0u);
+    const unsigned long console = FindWindow("^DEFAULT_CONSOLE - Nerith$");
+    ASSERT_NE(console, 0u);
+    ASSERT_TRUE(TookTheKeys(console));
     constexpr uint32_t kWorkArea = 0xABABAB;
     for (unsigned long w : {frame, plot}) {
         Activate(w);
@@ -289,6 +292,7 @@ TEST(SystemDesktopCommands, TheTitleFontRoundTripsAndRecentFilesReopenInTheDevic
     const unsigned long plot = FindWindow("^P - Quorra$"), console = FindWindow("^DEFAULT_CONSOLE - Nerith$");
     ASSERT_NE(plot, 0u);
     ASSERT_NE(console, 0u);
+    ASSERT_TRUE(TookTheKeys(console));
     // Beside the IDE, not over it.
     Xdo("windowsize --sync " + std::to_string(plot) + " 600 500", 10);
     Xdo("windowmove --sync " + std::to_string(plot) + " 1200 40", 10);

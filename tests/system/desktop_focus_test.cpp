@@ -201,6 +201,7 @@ TEST(SystemFocus, AltHeldAcrossASwitchAwayAndBackOpensNoMenu)
     ASSERT_TRUE(Keys(frame, "ctrl+F5"));
     const unsigned long plot = FindWindow("^T - Quorra$");
     ASSERT_NE(plot, 0u);
+    ASSERT_TRUE(TookTheKeys(plot));
     ASSERT_TRUE(ClickTitle(frame));
     Key("ctrl+End");
     SwitchWithAltHeld(plot);

@@ -72,6 +72,7 @@ TEST(SystemDesktop, OverlappingWindowsTakeTheClicksWhereTheyAreSeen)
     Key("ctrl+F5");
     const unsigned long plot = FindWindow("^P - Quorra$");
     ASSERT_NE(plot, 0u);
+    ASSERT_TRUE(TookTheKeys(plot));
     ASSERT_TRUE(WaitFor([&] { return StackedAbove(plot, frame); }, kLong)) << StackingSeen(plot, frame);
     // It opens beside the IDE; the user moves it over the editor.
     Xdo("windowmove --sync " + std::to_string(plot) + " 400 260", 10);
@@ -403,7 +404,9 @@ TEST(SystemDesktop, AltTabToTheIdeDuringAZoomDragCancelsIt)
     if (!away && wm && std::string(wm) == "icewm") Key("Escape");
     ButtonUp();
     EXPECT_TRUE(shown) << "no band on the screen while the button was held";
-    if (!wm || std::string(wm) != "icewm") EXPECT_TRUE(away) << "Alt+Tab did not reach the IDE: " << ActiveWindow();
+    if (!wm || std::string(wm) != "icewm") {
+        EXPECT_TRUE(away) << "Alt+Tab did not reach the IDE: " << ActiveWindow();
+    }
     ASSERT_TRUE(ClickTitle(plot));
     EXPECT_TRUE(WaitFor([&] { return GrabScreen(plane).px == before.px; }, 5000 * kSlowdown))
         << "the band stayed, or the release zoomed";
@@ -426,6 +429,7 @@ TEST(SystemDesktop, DialogsOpenOverTheirOwnerAndOnTheScreen)
     Key("ctrl+F5");
     const unsigned long plot = FindWindow("^P - Quorra$");
     ASSERT_NE(plot, 0u);
+    ASSERT_TRUE(TookTheKeys(plot));
     const Rect screen = ScreenRect();
     Xdo("windowmove --sync " + std::to_string(plot) + " " + std::to_string(screen.Right() - 460) + " 300", 10);
     ASSERT_TRUE(WaitFor([&] { return ClientRect(plot).x > screen.Right() - 480; }, 5000 * kSlowdown))
@@ -491,6 +495,7 @@ TEST(SystemDesktop, EachWindowGivesTheDesktopItsOwnIcon)
     EXPECT_NE(icons[0], icons[1]);
     EXPECT_NE(icons[1], icons[2]);
     EXPECT_NE(icons[0], icons[2]);
+    EXPECT_TRUE(TookTheKeys(console));
     EXPECT_TRUE(Keys(frame, "alt+f x"));
     EXPECT_NE(ide.WaitExit(kLong), -1);
 }

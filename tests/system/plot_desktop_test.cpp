@@ -423,6 +423,7 @@ TEST(SystemPlotDesktop, TheFirstPlotAndConsoleWindowsOfARunEachShowOnTheScreen)
     const unsigned long console = FindWindow("^DEFAULT_CONSOLE - Nerith$");
     ASSERT_NE(plot, 0u);
     ASSERT_NE(console, 0u);
+    ASSERT_TRUE(TookTheKeys(console));
     ASSERT_TRUE(WaitFor([&] { return StackedAbove(console, frame) && StackedAbove(plot, frame); }, kLong));
     Screenshot("first-windows.png");
     for (unsigned long w : {plot, console}) {
