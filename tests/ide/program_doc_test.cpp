@@ -528,8 +528,9 @@ TEST_F(ProgramDoc, TranslationErrorStartsNoThreadAndTheNextRunTranslatesAgain)
 // Two documents: B waits for A's run; files land in each program's folder.
 TEST_F(ProgramDoc, OneRunAtATimeAndRelativeFilesInTheProgramFolder)
 {
+    // g counts before the file shows, so B reads A's work however soon A stops.
     const std::string loop =
-        "global g;\ng = 0;\nf = fopen(\"a-out.txt\", 1);\nfclose(f);\nwhile (1)\n  g = g + 1;\nend\n";
+        "global g;\ng = 1;\nf = fopen(\"a-out.txt\", 1);\nfclose(f);\nwhile (1)\n  g = g + 1;\nend\n";
     CVeldraDoc* a = Open("a.vdx", loop, "first");
     CVeldraDoc* b = Open("b.vdx", "global g;\nh = g;\nf = fopen(\"b-out.txt\", 1);\nfclose(f);\n", "second");
     ASSERT_TRUE(a && b);
