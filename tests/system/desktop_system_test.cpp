@@ -190,6 +190,7 @@ TEST(SystemDesktop, AStillClickInTheHexEditorSelectsNothing)
     Key("alt+i b");
     const unsigned long dialog = FindWindow("^Binary data$");
     ASSERT_NE(dialog, 0u);
+    ASSERT_TRUE(TookTheKeys(dialog));
     // The first byte's digits start right after the offset "0000 ".
     constexpr int kByteX = 66, kByteY = 72;
     Click(dialog, kByteX + 4, kByteY);
@@ -312,6 +313,7 @@ TEST(SystemDesktop, NewWindowsGetTheirOwnPlacesOnTheScreen)
     Key("alt+i s");
     const unsigned long statement = FindWindow("^Statement$");
     ASSERT_NE(statement, 0u);
+    ASSERT_TRUE(TookTheKeys(statement));
     EXPECT_TRUE(ClientRect(statement).Inside(ScreenRect())) << ClientRect(statement);
     EXPECT_TRUE(Screenshot("desktop-narrow-statement.png"));
     Key("Escape");
@@ -444,6 +446,7 @@ TEST(SystemDesktop, DialogsOpenOverTheirOwnerAndOnTheScreen)
         ASSERT_TRUE(Keys(plot, keys));
         const unsigned long dialog = FindWindow(std::string(keys) == "alt+f a" ? "^Save As$" : "^Open$");
         ASSERT_NE(dialog, 0u);
+        ASSERT_TRUE(TookTheKeys(dialog));
         const Rect r = ClientRect(dialog);
         EXPECT_TRUE(r.Inside(screen)) << r << " on " << screen;
         EXPECT_GT(r.y, ClientRect(plot).y - 200) << "not over its owner: " << r << ", the plot " << ClientRect(plot);
@@ -455,6 +458,7 @@ TEST(SystemDesktop, DialogsOpenOverTheirOwnerAndOnTheScreen)
     Key("alt+h a");
     const unsigned long about = FindWindow("^About Veldra$");
     ASSERT_NE(about, 0u);
+    ASSERT_TRUE(TookTheKeys(about));
     EXPECT_TRUE(centreNear(ClientRect(about), ClientRect(frame)))
         << "About at " << ClientRect(about) << ", the IDE " << ClientRect(frame);
     Key("Escape");
@@ -555,6 +559,7 @@ TEST(SystemDesktop, EscapeOutOfAMatrixCellEditChangesNothing)
         },
         kLong))
         << "no matrix editor";
+    ASSERT_TRUE(TookTheKeys(editor));
     // Cell 1,1 edited in place, Escape, then a click on cell 2,2.
     DoubleClick(editor, 142, 104);
     Key("Escape");

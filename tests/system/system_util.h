@@ -805,9 +805,10 @@ inline void KeyDown(const std::string& key) { Xdo("keydown " + key, 10); }
 inline void KeyUp(const std::string& key) { Xdo("keyup " + key, 10); }
 inline void Type(const std::string& text) { Xdo("type --delay 60 " + Quote(text), 30); }
 
-// A window a run opens while the IDE is active asks for the keys once it has
-// mapped, a moment after it shows: until the last one opened has them, a
-// click or key meant for another window may lose them to it.
+// A window that opens (a run's window, a dialog) asks for the keys once it
+// has mapped, a moment after it shows: until it has them, a key meant for it
+// may go elsewhere, and a click or key meant for another window may lose
+// them to it.
 inline bool TookTheKeys(unsigned long window) { return WaitFor([&] { return HasTheKeys(window); }, kLong); }
 
 // Activates the window through its title bar, then types the keys there.
