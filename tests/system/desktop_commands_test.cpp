@@ -43,7 +43,10 @@ void Exit(unsigned long frame, Child& ide)
     // question shows (late, on a loaded machine).
     unsigned long box = 0;
     WaitFor([&] { return !ide.Running() || (box = WaitNewWindow("^Veldra$", {}, 0)) != 0; }, kLong);
-    if (box) Key("alt+n");
+    if (box) {
+        TookTheKeys(box);
+        Key("alt+n");
+    }
     EXPECT_NE(ide.WaitExit(kLong), -1) << "the IDE did not end";
 }
 
@@ -70,7 +73,7 @@ TEST(SystemDesktopCommands, FindAndReplaceAreModelessBoxesOverTheEditor)
     // Ctrl+F: the box opens on the word at the caret, selected; typing
     // replaces it, Enter finds the next match while the box stays.
     Key("ctrl+f");
-    const unsigned long find = WaitNewWindow("^Find$", {}, kLong);
+    const unsigned long find = WaitNewDialog("^Find$", {}, kLong);
     ASSERT_NE(find, 0u) << "no Find box";
     Type("beta");
     Key("Return");
@@ -90,13 +93,13 @@ TEST(SystemDesktopCommands, FindAndReplaceAreModelessBoxesOverTheEditor)
 
     // Replace All replaces every match, then says it has finished.
     Key("ctrl+h");
-    const unsigned long replace = WaitNewWindow("^Replace$", {}, kLong);
+    const unsigned long replace = WaitNewDialog("^Replace$", {}, kLong);
     ASSERT_NE(replace, 0u) << "no Replace box";
     Type("beta");
     Key("Tab");
     Type("delta");
     Key("alt+a");
-    const unsigned long done = WaitNewWindow("^Veldra$", {frame}, kLong);
+    const unsigned long done = WaitNewDialog("^Veldra$", {frame}, kLong);
     EXPECT_NE(done, 0u) << "no \"Finished searching\" box";
     if (done) {
         // While the box says so, the editor already shows the replaced text:
@@ -139,7 +142,7 @@ TEST(SystemDesktopCommands, TheFindBoxMovesOffTheMatchItFound)
     ASSERT_NE(frame, 0u);
     // Where the box opens; the word goes into the text under its middle.
     Key("ctrl+f");
-    unsigned long find = WaitNewWindow("^Find$", {}, kLong);
+    unsigned long find = WaitNewDialog("^Find$", {}, kLong);
     ASSERT_NE(find, 0u) << "no Find box";
     const Rect box = ClientRect(find);
     Key("Escape");
@@ -148,7 +151,7 @@ TEST(SystemDesktopCommands, TheFindBoxMovesOffTheMatchItFound)
     Type("target");
     Key("ctrl+Home");
     Key("ctrl+f");
-    find = WaitNewWindow("^Find$", {}, kLong);
+    find = WaitNewDialog("^Find$", {}, kLong);
     ASSERT_NE(find, 0u) << "no Find box";
     Key("ctrl+a");
     Type("target");
@@ -192,7 +195,7 @@ TEST(SystemDesktopCommands, InsertFunctionWrapsALongDescription)
     const unsigned long frame = StartIde({}, "^Veldra - fn\\.vdx");
     ASSERT_NE(frame, 0u);
     Key("alt+i f");
-    const unsigned long box = WaitNewWindow("^Function$", {}, kLong);
+    const unsigned long box = WaitNewDialog("^Function$", {}, kLong);
     ASSERT_NE(box, 0u) << "no Function box";
     // The description box: right of the list, above the example.
     const Geometry g = WindowGeometry(box);
@@ -224,7 +227,7 @@ TEST(SystemDesktopCommands, PrintSetupShowsItsDialogInTheIdeThePlotAndTheConsole
     for (unsigned long w : {frame, plot, console}) {
         Activate(w);
         Key("alt+f r");
-        const unsigned long setup = WaitNewWindow("^Print Setup$", {}, kLong);
+        const unsigned long setup = WaitNewDialog("^Print Setup$", {}, kLong);
         EXPECT_NE(setup, 0u) << "no Print Setup in \"" << Title(w) << "\"";
         if (!setup) continue;
         Screenshot(("system-print-setup-" + std::to_string(w == frame ? 0 : w == plot ? 1 : 2) + ".png"));
@@ -302,7 +305,7 @@ TEST(SystemDesktopCommands, TheTitleFontRoundTripsAndRecentFilesReopenInTheDevic
     auto saveAs = [&](unsigned long window, const fs::path& to) {
         Activate(window);
         Key("alt+f a");
-        const unsigned long dialog = WaitNewWindow("^Save As$", {}, kLong);
+        const unsigned long dialog = WaitNewDialog("^Save As$", {}, kLong);
         if (!dialog) return false;
         Key("ctrl+a");
         Type(to.string());
@@ -318,11 +321,11 @@ TEST(SystemDesktopCommands, TheTitleFontRoundTripsAndRecentFilesReopenInTheDevic
     const Geometry g = Anchor(plot);
     Click(g.x + g.width / 2, g.y + g.height / 2);
     Key("alt+p p");
-    const unsigned long sheet = WaitNewWindow("^Properties$", {}, kLong);
+    const unsigned long sheet = WaitNewDialog("^Properties$", {}, kLong);
     if (!sheet) Screenshot("system-no-properties.png");
     ASSERT_NE(sheet, 0u) << "no Properties";
     Key("ctrl+Tab ctrl+Tab Tab Tab space");
-    const unsigned long font = WaitNewWindow("^Select Font$", {}, kLong);
+    const unsigned long font = WaitNewDialog("^Select Font$", {}, kLong);
     ASSERT_NE(font, 0u) << "no font dialog";
     Screenshot("system-title-font.png");
     Key("Return");
@@ -440,7 +443,7 @@ TEST(SystemDesktopCommands, FindReachesAWordAcrossALongLinesBreakAndThePaneCount
 
     Key("ctrl+Home");
     Key("ctrl+f");
-    const unsigned long find = WaitNewWindow("^Find$", {}, kLong);
+    const unsigned long find = WaitNewDialog("^Find$", {}, kLong);
     ASSERT_NE(find, 0u) << "no Find box";
     Key("ctrl+a");
     Type("NEEDLE");

@@ -179,6 +179,15 @@ inline unsigned long WaitNewWindow(const std::string& pattern, const std::vector
     return found;
 }
 
+// A dialog a command opens: found as WaitNewWindow finds it, then given the
+// moment it takes to have the keys (TookTheKeys), for the keys typed next.
+inline unsigned long WaitNewDialog(const std::string& pattern, const std::vector<unsigned long>& known, int ms)
+{
+    const unsigned long w = WaitNewWindow(pattern, known, ms);
+    if (w) TookTheKeys(w);
+    return w;
+}
+
 // The window manager's name as a suffix of a run's pictures and records ("",
 // "-icewm", "-fluxbox"): runs under the three managers go side by side.
 inline std::string DesktopSuffix()
