@@ -85,9 +85,17 @@ TEST(SystemDesktop, OverlappingWindowsTakeTheClicksWhereTheyAreSeen)
     const Rect select{ClientRect(plot).x + kSelectButtonX - 8, ClientRect(plot).y + kToolbarY - 8, 16, 16};
     ASSERT_TRUE(WaitFor([&] { return desktop::DarkPixels(GrabScreen(select)) >= 8; }, kLong))
         << "the plot window's toolbar was not drawn";
-    Hover(plot, kSelectButtonX, kToolbarY - 1);
-    Hover(plot, kSelectButtonX + 1, kToolbarY);
-    if (!WaitFor([&] { return !UnmanagedPopups(ide.Pid()).empty(); }, kLong)) {
+    // The program hears of the desktop's move with the pointer's first move
+    // over the new place, and a pointer that rests from then on is taken
+    // where the window was until it moves again: a user whose tip does not
+    // come moves the mouse, and so does the test.
+    bool tip = false;
+    for (int tries = 0; tries < 4 && !tip; tries++) {
+        Hover(plot, kSelectButtonX, kToolbarY - 1);
+        Hover(plot, kSelectButtonX + 1, kToolbarY);
+        tip = WaitFor([&] { return !UnmanagedPopups(ide.Pid()).empty(); }, tries < 3 ? 3000 * kSlowdown : kLong);
+    }
+    if (!tip) {
         Screenshot("desktop-no-tooltip.png");
         ADD_FAILURE() << "no tooltip";
     }
