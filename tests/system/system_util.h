@@ -10,6 +10,7 @@
 // given for a window are relative to its client area's top left corner.
 #include <cairo.h>
 #include <fcntl.h>
+#include <png.h>
 #include <poll.h>
 #include <regex.h>
 #include <signal.h>
@@ -693,19 +694,35 @@ inline Image GrabScreen(Rect r = Rect{})
     return img;
 }
 
+// Written with libpng at a low compression: the default one of cairo's writer
+// was an eighth of a desktop suite's processor time, for pictures that are
+// looked at, not kept.
 inline bool SavePng(const Image& img, const std::string& name)
 {
     if (img.area.width <= 0) return false;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, img.area.width, img.area.height);
-    cairo_surface_flush(s);
-    unsigned char* data = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
+    FILE* f = std::fopen((ArtifactDir() / name).c_str(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_IHDR(png, info, (png_uint_32)img.area.width, (png_uint_32)img.area.height, 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    // Each pixel is 0x00RRGGBB: blue, green, red and an unused byte in memory.
+    png_set_bgr(png);
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
     for (int y = 0; y < img.area.height; y++)
-        memcpy(data + (size_t)y * stride, &img.px[(size_t)y * img.area.width], (size_t)img.area.width * 4);
-    cairo_surface_mark_dirty(s);
-    const bool ok = cairo_surface_write_to_png(s, (ArtifactDir() / name).c_str()) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(s);
-    return ok;
+        png_write_row(png, reinterpret_cast<png_const_bytep>(&img.px[(size_t)y * img.area.width]));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
 }
 
 // The whole screen as build/test-artifacts/NAME.
