@@ -694,9 +694,9 @@ inline Image GrabScreen(Rect r = Rect{})
     return img;
 }
 
-// Written with libpng at a low compression: the default one of cairo's writer
-// was an eighth of a desktop suite's processor time, for pictures that are
-// looked at, not kept.
+// Written with libpng at a low compression: cairo's writer, at zlib's default
+// one, took an eighth of a desktop suite's processor time for pictures that
+// are looked at, not kept.
 inline bool SavePng(const Image& img, const std::string& name)
 {
     if (img.area.width <= 0) return false;
