@@ -147,10 +147,10 @@ void LogicInto(double* o, const double* pa, const double* pb, double s, size_t n
     if (pb) {
         switch (op) {
         case LOGIC_AND:
-            for (size_t i = 0; i < n; ++i) o[i] = TruthValue(TruthOf(pa[i]) & TruthOf(pb[i]));
+            for (size_t i = 0; i < n; ++i) o[i] = TruthValue(int(TruthOf(pa[i])) & int(TruthOf(pb[i])));
             break;
         case LOGIC_OR:
-            for (size_t i = 0; i < n; ++i) o[i] = TruthValue(TruthOf(pa[i]) | TruthOf(pb[i]));
+            for (size_t i = 0; i < n; ++i) o[i] = TruthValue(int(TruthOf(pa[i])) | int(TruthOf(pb[i])));
             break;
         default:
             for (size_t i = 0; i < n; ++i) o[i] = TruthValue(TruthOf(pa[i]) ^ TruthOf(pb[i]));
@@ -1282,7 +1282,7 @@ RealWalk FoldRealColumns(const CValueMatrix& m, CValueMatrix& out)
         const CValue* row = m.Row(r);
         for (int c = 0; c < cols; ++c) {
             odd |= row[c].m_tag ^ VT_REAL;
-            a[c] = Step(a[c], row[c].m_real, Product);
+            a[c] = StepRowFirst<Product>(row[c].m_real, a[c]);
         }
     }
     if (odd) return WALK_NOT_REAL;

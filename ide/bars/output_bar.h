@@ -103,7 +103,6 @@ private:
     // added: never counted by scanning.
     int m_lines = 1;
     long m_length = 0;
-    bool m_installed = false;
 };
 
 // The docking bar (id 134, "Output bar") hosting the control, which fills

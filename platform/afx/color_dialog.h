@@ -14,6 +14,6 @@ public:
 
 private:
     COLORREF m_color;
-    DWORD m_flags;
+    [[maybe_unused]] DWORD m_flags;
     CWnd* m_parent;
 };

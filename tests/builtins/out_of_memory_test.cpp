@@ -134,7 +134,7 @@ private:
 // In the child process: the setup, then the statement with the given room of
 // address space left; ends with 0 when the statement failed and every
 // variable is as it was, else writes what differs and ends with 1.
-[[noreturn]] void FailAndCompare(const char* text, size_t room)
+[[noreturn, maybe_unused]] void FailAndCompare(const char* text, size_t room)
 {
     RegisterBuiltinLibraries();
     GlobalVariables.Clear();

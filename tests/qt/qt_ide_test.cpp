@@ -227,7 +227,7 @@ TEST(QtIde, CleanRunAfterAnErrorShowsPlainLinesInTheSetMonospacedFont)
     };
     const std::string shot =
         ShotFile(f == 1.0 ? "qt-ide-clean-after-error.png" : "qt-ide-clean-after-error-hidpi.png");
-    ShotInk narrow, wide, matrix, error;
+    ShotInk narrow, wide, matrix;
     const bool seen = PumpWithIdle(
         app,
         [&] {

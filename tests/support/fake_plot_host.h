@@ -41,11 +41,11 @@ private:
 // Serves messages sent to the calling thread until `done` or the time-out;
 // true when done.
 template <class F>
-bool PumpUntil(F done, DWORD timeoutMs = 10000);
+bool PumpUntil(F done, int timeoutMs = 10000);
 bool PumpUntilFn(bool (*done)(void*), void* context, DWORD timeoutMs);
 
 template <class F>
-bool PumpUntil(F done, DWORD timeoutMs)
+bool PumpUntil(F done, int timeoutMs)
 {
     return PumpUntilFn([](void* c) { return (*static_cast<F*>(c))(); }, &done, timeoutMs);
 }

@@ -748,7 +748,9 @@ private:
         // than N pixels, or by at most N.
         auto it = m_pictures.find(Word(c, 1));
         if (it == m_pictures.end()) return Fail("no picture " + Word(c, 1), true);
-        auto [w, rel] = m_marks[Word(c, 1)];
+        const auto& mark = m_marks[Word(c, 1)];
+        unsigned long w = mark.first;
+        const Rect rel = mark.second;
         int limit = 0;
         for (size_t i = 2; i < c.words.size(); ++i) {
             if (std::isdigit((unsigned char)c.words[i][0])) limit = Int(c, i);

@@ -652,7 +652,7 @@ namespace {
 // (a loop over 3 million cells would take hours otherwise), a written cell
 // is lost, the refusal is noted once, and with room again the numbers are
 // there. Ends with 0, else writes what went wrong and ends with 1.
-[[noreturn]] void ReadRefusedCells()
+[[noreturn, maybe_unused]] void ReadRefusedCells()
 {
     int failed = 0;
     auto expect = [&failed](bool ok, const char* what) {

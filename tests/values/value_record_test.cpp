@@ -79,7 +79,8 @@ TEST(ValueRecord, SelfAssignmentAndAssignmentFromOwnCell)
     CValue x;
     CValueMatrix& m = x.MakeMatrix(2, 2);
     m.Cell(1, 0).SetReal(7.5);
-    x = x;
+    const CValue& self = x;
+    x = self;
     ASSERT_EQ(x.Type(), (uint32_t)VT_MATRIX);
     x = x.Matrix().Cell(1, 0);
     ASSERT_EQ(x.Type(), (uint32_t)VT_REAL);

@@ -31,7 +31,7 @@ public:
     BOOL Create(const RECT& rect, CWnd* parent, UINT id, DWORD style = WS_CHILD | WS_BORDER | WS_TABSTOP | WS_VISIBLE);
     BOOL SubclassWindow(HWND hwnd);
     BOOL SubclassDlgItem(UINT id, CWnd* parent);
-    virtual void PreSubclassWindow();
+    void PreSubclassWindow() override;
     BOOL SetupWindow();
 
     // ---- counts and cells ----
