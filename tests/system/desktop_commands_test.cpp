@@ -32,7 +32,8 @@ unsigned long StartIde(const std::vector<std::string>& files, const std::string&
     Xdo("windowsize --sync " + std::to_string(frame) + " 1100 780", 10);
     Xdo("windowmove --sync " + std::to_string(frame) + " 20 20", 10);
     Activate(frame);
-    return frame;
+    // The tests take their pictures to compare from here on.
+    return WaitPainted(frame, kLong) ? frame : 0;
 }
 
 void Exit(unsigned long frame, Child& ide)

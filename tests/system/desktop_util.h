@@ -120,6 +120,27 @@ private:
 
 // Through the window manager, as a click on the task bar would.
 inline void Activate(unsigned long window) { Xdo("windowactivate --sync " + std::to_string(window), 10); }
+
+// Where the desktop just made a window larger, the screen shows black until
+// the program has painted there (the frame's edges may be painted first): no
+// row of its client area is black for three quarters of its width.
+inline bool WaitPainted(unsigned long window, int milliseconds)
+{
+    return WaitFor(
+        [&] {
+            const Image img = GrabScreen(ClientRect(window));
+            const int w = img.area.width;
+            if (w <= 0) return false;
+            for (int y = 0; y < img.area.height; ++y) {
+                const uint32_t* row = &img.px[(size_t)y * w];
+                int run = 0;
+                for (int x = 0; x < w; ++x)
+                    if ((run = row[x] == 0 ? run + 1 : 0) > w * 3 / 4) return false;
+            }
+            return true;
+        },
+        milliseconds);
+}
 // Alt+Tab, the manager's own key to the window used before: it must come
 // to activate `to`. fluxbox, started with an empty keys file, binds no
 // Alt+Tab: there Alt is held while the manager activates `to`.

@@ -792,25 +792,29 @@ inline bool HasTheKeys(unsigned long window) { return ActiveWindow() == window &
 // A click on the window's title bar, drawn by the window manager: it raises
 // and activates the window as for a user. True once the manager says the
 // window is active and the keys are there: the program sees its activation
-// before any later key or move of the pointer.
+// before any later key or move of the pointer. A manager starved by a
+// loaded machine may take longer than a few seconds: the user looks again
+// and, while the window is still not active, clicks again (seconds apart,
+// never a double click), until the long wait is over.
 inline bool ClickTitle(unsigned long window)
 {
-    PointerFree();
-    const Rect r = ClientRect(window);
-    const std::vector<uint32_t> e = FrameExtents(window);
-    const int y = r.y - (int)e[2] / 2;
-    // A part of the bar no other window covers, away from its buttons: from
-    // the middle to the right, then from the left.
-    std::vector<int> xs;
-    for (int x = r.x + r.width / 2; x < r.Right() - 80; x += 16) xs.push_back(x);
-    for (int x = r.x + 20; x < r.x + r.width / 2; x += 16) xs.push_back(x);
-    for (int x : xs)
-        if (SeenAt(window, x, y)) {
-            MoveTo(x, y);
-            Xdo("click 1", 10);
-            if (WaitFor([&] { return HasTheKeys(window); }, 3000 * kSlowdown)) return true;
-            break;
-        }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLong);
+    do {
+        PointerFree();
+        const Rect r = ClientRect(window);
+        const std::vector<uint32_t> e = FrameExtents(window);
+        const int y = r.y - (int)e[2] / 2;
+        // A part of the bar no other window covers, away from its buttons:
+        // from the middle to the right, then from the left.
+        std::vector<int> xs;
+        for (int x = r.x + r.width / 2; x < r.Right() - 80; x += 16) xs.push_back(x);
+        for (int x = r.x + 20; x < r.x + r.width / 2; x += 16) xs.push_back(x);
+        const auto seen = std::find_if(xs.begin(), xs.end(), [&](int x) { return SeenAt(window, x, y); });
+        if (seen == xs.end()) break;
+        MoveTo(*seen, y);
+        Xdo("click 1", 10);
+        if (WaitFor([&] { return HasTheKeys(window); }, 3000 * kSlowdown)) return true;
+    } while (std::chrono::steady_clock::now() < end);
     Screenshot("title-click-missed-" + std::to_string(window) + ".png");
     return false;
 }
