@@ -85,16 +85,17 @@ TEST(SystemDesktop, OverlappingWindowsTakeTheClicksWhereTheyAreSeen)
     const Rect select{ClientRect(plot).x + kSelectButtonX - 8, ClientRect(plot).y + kToolbarY - 8, 16, 16};
     ASSERT_TRUE(WaitFor([&] { return desktop::DarkPixels(GrabScreen(select)) >= 8; }, kLong))
         << "the plot window's toolbar was not drawn";
-    // The program hears of the desktop's move with the pointer's first move
-    // over the new place, and a pointer that rests from then on is taken
-    // where the window was until it moves again: a user whose tip does not
-    // come moves the mouse, and so does the test.
-    bool tip = false;
-    for (int tries = 0; tries < 4 && !tip; tries++) {
-        Hover(plot, kSelectButtonX, kToolbarY - 1);
-        Hover(plot, kSelectButtonX + 1, kToolbarY);
-        tip = WaitFor([&] { return !UnmanagedPopups(ide.Pid()).empty(); }, tries < 3 ? 3000 * kSlowdown : kLong);
-    }
+    // The desktop moves the window away and back under a pointer that
+    // rests where its Select button comes: the program hears no move of the
+    // pointer, yet the button is hovered and shows its tip.
+    const Rect placed = ClientRect(plot);
+    Xdo("windowmove --sync " + std::to_string(plot) + " 760 260", 10);
+    ASSERT_TRUE(WaitFor([&] { return ClientRect(plot).x > placed.x + 200; }, kLong)) << ClientRect(plot);
+    MoveTo(placed.x + kSelectButtonX + 1, placed.y + kToolbarY);
+    Xdo("windowmove --sync " + std::to_string(plot) + " 400 260", 10);
+    ASSERT_TRUE(WaitFor([&] { return ClientRect(plot).x == placed.x && ClientRect(plot).y == placed.y; }, kLong))
+        << ClientRect(plot) << " " << placed;
+    const bool tip = WaitFor([&] { return !UnmanagedPopups(ide.Pid()).empty(); }, kLong);
     if (!tip) {
         Screenshot("desktop-no-tooltip.png");
         ADD_FAILURE() << "no tooltip";

@@ -180,13 +180,14 @@ void Report(BackendEventKind kind, HWND hwnd, RawInput in = RawInput{}, RECT rec
 void QueueInput(RawInput in) { Report(BackendEventKind::Input, nullptr, std::move(in)); }
 
 // The pointer position last reported (display thread): a move that does not
-// move is no input (the grab of a still click makes some).
+// move is no input (the grab of a still click makes some), unless a window
+// moved under the pointer.
 POINT g_lastPointer{};
 bool g_pointerKnown = false;
 
-void QueuePointerMove(POINT pt, HWND top)
+void QueuePointerMove(POINT pt, HWND top, bool windowMoved = false)
 {
-    if (g_pointerKnown && g_lastPointer.x == pt.x && g_lastPointer.y == pt.y) return;
+    if (!windowMoved && g_pointerKnown && g_lastPointer.x == pt.x && g_lastPointer.y == pt.y) return;
     g_lastPointer = pt;
     g_pointerKnown = true;
     RawInput mv;
@@ -199,6 +200,7 @@ void QueuePointerMove(POINT pt, HWND top)
 void ScheduleStackingSync();
 xcb_connection_t* XConnection();
 xcb_window_t g_root = 0;
+xcb_window_t RootChildOf(xcb_connection_t* c, xcb_window_t w);
 struct Win;
 void PointerLeft();
 void RaiseOnDesktop(Win& w, bool always = false);
@@ -526,6 +528,33 @@ public:
         return size;
     }
 
+    // The program has taken the desktop's move: a pointer resting over the
+    // window is over another point of the program's screen than the one we
+    // last reported, taken where the window had been. As the X server has
+    // it now, unless a button is held (a drag reports its own moves).
+    void PointerOverMovedWindow()
+    {
+        xcb_connection_t* c = XConnection();
+        if (!c || !g_root || !handle() || !isVisible()) return;
+        // Only where it is the window seen there, not one stacked over it.
+        xcb_query_pointer_reply_t* top = xcb_query_pointer_reply(c, xcb_query_pointer(c, g_root), nullptr);
+        if (!top) return;
+        const xcb_window_t under = top->child;
+        free(top);
+        if (!win->frame) win->frame = RootChildOf(c, (xcb_window_t)winId());
+        if (!under || (under != win->frame && under != (xcb_window_t)winId())) return;
+        xcb_query_pointer_reply_t* r =
+            xcb_query_pointer_reply(c, xcb_query_pointer(c, (xcb_window_t)winId()), nullptr);
+        if (!r) return;
+        const bool idle =
+            r->same_screen && !(r->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3));
+        const qreal scale = devicePixelRatio() > 0 ? devicePixelRatio() : 1.0;
+        const POINT in{(LONG)qFloor(r->win_x / scale), (LONG)qFloor(r->win_y / scale)};
+        free(r);
+        if (!idle || in.x < 0 || in.y < 0 || in.x >= width() || in.y >= height()) return;
+        QueuePointerMove(POINT{win->model.left + in.x, win->model.top + in.y}, win->hwnd, true);
+    }
+
     // Asks the X server where the window is (no event may have told).
     void FollowServerPlace()
     {
@@ -709,6 +738,8 @@ void ApplyPlacement(const std::shared_ptr<Win>& w, const CWindowPlacement& p)
     // desktop may be somewhere else already.
     const bool rectAsked = !w->placed || !q->isVisible() || !EqualRect(&w->model, &p.rect);
     const bool keepDesktop = w->placed && (p.fromDesktop || !rectAsked);
+    const bool desktopMoved =
+        p.fromDesktop && w->placed && (w->model.left != p.rect.left || w->model.top != p.rect.top);
     w->model = p.rect;
     const RECT desktopRect = w->placement.rect;
     if (!keepDesktop && q->geometry() != g) {
@@ -734,6 +765,7 @@ void ApplyPlacement(const std::shared_ptr<Win>& w, const CWindowPlacement& p)
         }
     }
     w->placed = true;
+    if (desktopMoved) q->PointerOverMovedWindow();
     if (p.visible && !q->isVisible()) {
         if (QWindow* tp = q->transientParent(); tp && !tp->handle()) tp->create();
         q->setCursor(CursorOf(g_cursor));
