@@ -137,18 +137,23 @@ TEST(SystemStop, EndlessLoopStopsOnTheMenuCommandWithoutAQuestion)
     ASSERT_TRUE(Keys(frame, "ctrl+F5"));
     ASSERT_TRUE(WaitFor([&] { return fs::exists(home.root / "started.txt"); }, kLong)) << "the loop did not start";
     fs::remove(home.root / "started.txt");
-    Key("alt+p s");
     // Keys that come while the stop waits for the program's thread are
-    // dropped: the next one once Calculate is back.
-    auto stopped = [&] {
-        return WaitFor([&] { return desktop::ButtonInColour(frame, desktop::kCalculateX, desktop::kToolbarY); }, kLong);
+    // dropped: the next one once Calculate is back. The IDE greys it at its
+    // next idle moment, which a starved IDE reaches after the loop began:
+    // until then the colour tells nothing.
+    auto calculate = [&](bool colour) {
+        return WaitFor(
+            [&] { return desktop::ButtonInColour(frame, desktop::kCalculateX, desktop::kToolbarY) == colour; }, kLong);
     };
-    ASSERT_TRUE(stopped()) << "Calculate stayed grey";
+    ASSERT_TRUE(calculate(false)) << "Calculate stayed in colour";
+    Key("alt+p s");
+    ASSERT_TRUE(calculate(true)) << "Calculate stayed grey";
     // Only a stopped program lets Calculate start it anew: the file comes back.
     Key("ctrl+F5");
     EXPECT_TRUE(WaitFor([&] { return fs::exists(home.root / "started.txt"); }, kLong)) << "the loop did not stop";
+    EXPECT_TRUE(calculate(false)) << "Calculate stayed in colour";
     Key("alt+p s");
-    EXPECT_TRUE(stopped()) << "Calculate stayed grey";
+    EXPECT_TRUE(calculate(true)) << "Calculate stayed grey";
     // No question box came up on either Stop (a manager's own task bar aside).
     EXPECT_EQ(Ids(Xdo("search --all --onlyvisible --pid " + std::to_string(ide.Pid()) + " --name .", 10)),
               std::vector<unsigned long>{frame});
