@@ -239,10 +239,13 @@ TEST_P(Equivalence, IdeOutputEqualsBatch)
     }
 
     child->GetActiveView()->SetFocus();
-    InjectKey(VK_CONTROL, true);
-    InjectKeyStroke(VK_F5);
-    InjectKey(VK_CONTROL, false);
-    // The application's pump: its accelerators turn Ctrl+F5 into Calculate.
+    // Calculate as its menu item gives it, not as an injected Ctrl+F5: on a
+    // desktop, the activation of the new frame may come between the two
+    // keys, and the IDE then takes the keyboard's real state, where Ctrl is
+    // not down; F5 alone starts the debugger, which stops at the first
+    // statement and waits there.
+    frame->PostMessage(WM_COMMAND, ID_PROGRAM_CALCULATE);
+    // The application's pump, its accelerators and all.
     auto pump = [&] { PumpUntilIdle([&](MSG& m) { return app->PreTranslateMessage(&m) != FALSE; }); };
     pump();
     if (rc == 2) {
