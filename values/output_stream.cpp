@@ -134,6 +134,25 @@ void COutputStream::NoteShownCleared()
 {
     std::lock_guard<std::recursive_mutex> g(m_lock);
     ++m_shownClears;
+    // Clear emptied the list before the target emptied its text: a writer
+    // back from a showing in between listed a message whose line is gone,
+    // and whose id the next shown message takes.
+    size_t kept = 0, unshownFrom = m_unshownFrom;
+    for (size_t i = 0; i < m_posted.size(); ++i) {
+        COutputMessage* m = m_posted[i];
+        if (!m->m_shownAt) {
+            m_posted[kept++] = m;
+            continue;
+        }
+        if (i < m_unshownFrom) --unshownFrom;
+        if (m_currentPosted && m_current == m) {
+            m_current = nullptr;
+            m_currentPosted = false;
+        }
+        delete m;
+    }
+    m_posted.resize(kept);
+    m_unshownFrom = unshownFrom;
 }
 
 void COutputStream::Clear()

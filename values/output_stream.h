@@ -77,7 +77,8 @@ public:
     // A target that shows messages itself (the output bar) says when it shows
     // one and when it empties what it shows. A message whose text a clear took
     // away before its writer put it into the posted list is dropped there: it
-    // would answer for a line that is now another message's.
+    // would answer for a line that is now another message's; so is one the
+    // writer listed between the clear and the target's emptying.
     void NoteShown(COutputMessage* msg);
     void NoteShownCleared();
     // A target that takes plain messages without a send (m_queuePlain): the

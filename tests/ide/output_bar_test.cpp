@@ -144,11 +144,20 @@ TEST(OutputBar, ThreeWritersEveryMessageOnceInOrder)
 
 // A clear that comes after a message is shown, before its writer is back
 // from the showing, takes the message with its text: the next message's line
-// leads to the next message's place, not to the cleared one's.
+// leads to the next message's place, not to the cleared one's. The writer may
+// be back after the whole clear, or after the clear emptied the list of
+// messages but before the bar emptied its text.
 WNDPROC g_outputProc = nullptr;
 COutputCtrl* g_holdWriter = nullptr;
+COutputCtrl* g_releaseOnClear = nullptr;
+std::atomic<bool> g_writerDone{false};
 LRESULT HoldWriterAfterShowing(HWND h, UINT m, WPARAM w, LPARAM l)
 {
+    if (m == WM_OUTPUT_CLEAR && g_releaseOnClear) {
+        g_releaseOnClear->Unlock();   // the writer lists its message now
+        g_releaseOnClear = nullptr;
+        while (!g_writerDone) std::this_thread::yield();
+    }
     const LRESULT r = CallWindowProc(g_outputProc, h, m, w, l);
     if (m == WM_OUTPUT_APPEND && g_holdWriter) {
         g_holdWriter->Lock();   // the writer, back from the showing, waits here
@@ -159,36 +168,48 @@ LRESULT HoldWriterAfterShowing(HWND h, UINT m, WPARAM w, LPARAM l)
 
 TEST(OutputBar, AClearBeforeTheWriterIsBackTakesTheShownMessage)
 {
-    OutputHost h;
-    MessageSourcePlace last;
-    SetMessageSourceOpener([&](const MessageSourcePlace& p) {
-        last = p;
-        return true;
-    });
-    g_outputProc = (WNDPROC)SetWindowLongPtr(h.out->m_hWnd, GWLP_WNDPROC, (LONG_PTR)HoldWriterAfterShowing);
-    g_holdWriter = h.out;
-    std::thread writer([&] {
-        CMessageWriter w(MSG_ERROR, h.out);
-        w << "first";
-        h.out->AttachToCurrent(new CSourcePosition("doc", 0, 1));
-    });
-    PumpWhile([&] { return g_holdWriter != nullptr; });
-    h.out->COutputStream::Clear();
-    h.out->Unlock();
-    writer.join();
-    SetWindowLongPtr(h.out->m_hWnd, GWLP_WNDPROC, (LONG_PTR)g_outputProc);
-    {
-        CMessageWriter w(MSG_ERROR, h.out);
-        w << "second";
-        h.out->AttachToCurrent(new CSourcePosition("doc", 0, 2));
+    for (bool backBeforeTheText : {false, true}) {
+        SCOPED_TRACE(backBeforeTheText ? "writer back before the text is emptied" : "writer back after the clear");
+        OutputHost h;
+        MessageSourcePlace last;
+        SetMessageSourceOpener([&](const MessageSourcePlace& p) {
+            last = p;
+            return true;
+        });
+        g_outputProc = (WNDPROC)SetWindowLongPtr(h.out->m_hWnd, GWLP_WNDPROC, (LONG_PTR)HoldWriterAfterShowing);
+        g_holdWriter = h.out;
+        g_writerDone = false;
+        std::thread writer([&] {
+            {
+                CMessageWriter w(MSG_ERROR, h.out);
+                w << "first";
+                h.out->AttachToCurrent(new CSourcePosition("doc", 0, 1));
+            }
+            g_writerDone = true;
+        });
+        PumpWhile([&] { return g_holdWriter != nullptr; });
+        if (backBeforeTheText) {
+            g_releaseOnClear = h.out;
+            h.out->COutputStream::Clear();
+        } else {
+            h.out->COutputStream::Clear();
+            h.out->Unlock();
+        }
+        writer.join();
+        SetWindowLongPtr(h.out->m_hWnd, GWLP_WNDPROC, (LONG_PTR)g_outputProc);
+        {
+            CMessageWriter w(MSG_ERROR, h.out);
+            w << "second";
+            h.out->AttachToCurrent(new CSourcePosition("doc", 0, 2));
+        }
+        PumpUntilIdle();
+        EXPECT_EQ(h.Text().rfind("Error: second", 0), 0u) << h.Text();
+        EXPECT_EQ(h.out->PostedTexts(), (std::vector<std::string>{"Error: second"}));
+        h.out->SetSel(0, 0);
+        EXPECT_TRUE(h.out->GotoErrorLine());
+        EXPECT_EQ(last.offset, 2);
+        SetMessageSourceOpener(nullptr);
     }
-    PumpUntilIdle();
-    EXPECT_EQ(h.Text().rfind("Error: second", 0), 0u) << h.Text();
-    EXPECT_EQ(h.out->PostedTexts(), (std::vector<std::string>{"Error: second"}));
-    h.out->SetSel(0, 0);
-    EXPECT_TRUE(h.out->GotoErrorLine());
-    EXPECT_EQ(last.offset, 2);
-    SetMessageSourceOpener(nullptr);
 }
 
 TEST(OutputBar, ClearAndDoubleClicksWhileWriting)
