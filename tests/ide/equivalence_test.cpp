@@ -74,6 +74,24 @@ std::map<std::string, std::string> Tree(const fs::path& root)
     return files;
 }
 
+// The folder as it stands: the batch fixtures run beside their programs, at
+// the same time as this suite, and write and delete their own files there; a
+// file gone between the listing and its copy was never there.
+bool CopyFolder(const fs::path& from, const fs::path& to)
+{
+    std::error_code ec;
+    fs::create_directories(to, ec);
+    for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path target = to / fs::relative(it->path(), from);
+        std::error_code gone;
+        if (it->is_directory(gone))
+            fs::create_directories(target, ec);
+        else
+            fs::copy_file(it->path(), target, gone);
+    }
+    return !ec;
+}
+
 std::vector<std::pair<std::string, std::string>> EnvLines(const fs::path& program)
 {
     std::vector<std::pair<std::string, std::string>> env;
@@ -203,10 +221,12 @@ TEST_P(Equivalence, IdeOutputEqualsBatch)
                                                          "examples/console.vdx"};
     if (kEscapeDiffers.count(f.name)) GTEST_SKIP() << "Escape is not the end of input in the console window";
 
-    // Two fresh copies of the fixture's folder: one for each run.
+    // Two copies of one picture of the fixture's folder, one for each run:
+    // two pictures of the source folder may differ by a file another fixture
+    // was writing.
     const fs::path batchCopy = root / "batch", ideCopy = root / "ide";
-    for (const fs::path& p : {batchCopy, ideCopy})
-        fs::copy(f.program.parent_path(), p, fs::copy_options::recursive);
+    ASSERT_TRUE(CopyFolder(f.program.parent_path(), batchCopy)) << f.name;
+    fs::copy(batchCopy, ideCopy, fs::copy_options::recursive);
     WriteSettings(f.secondFolder);
     std::string batchOut;
     const int rc = RunBatch(f, batchCopy, batchOut);
