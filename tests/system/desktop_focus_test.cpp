@@ -3,6 +3,8 @@
 // the active one, dialogs wherever the manager puts them, a modal dialog's
 // owner clicked, Alt held across a switch of windows, a console input that
 // waits, and Escape out of a menu.
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include "tests/system/desktop_util.h"
@@ -78,6 +80,17 @@ TEST(SystemFocus, AClickInAProgramBehindActivatesIt)
     EXPECT_NE(ide.WaitExit(kLong), -1);
 }
 
+// Where the desktop sends the keys, for a failure message.
+std::string KeysSeen(unsigned long dialog)
+{
+    const unsigned long focus = FocusWindow();
+    const unsigned long active = ActiveWindow();
+    std::ostringstream o;
+    o << "the server's focus is " << focus << " (\"" << (focus ? Title(focus) : "") << "\"), the active window "
+      << active << " (\"" << (active ? Title(active) : "") << "\"), the dialog " << dialog;
+    return o.str();
+}
+
 // Settings opened again and again: wherever the manager puts the dialog, a
 // click on its Cancel button is taken there.
 TEST(SystemFocus, DialogsTakeTheirClicksWhereverTheManagerPutsThem)
@@ -93,10 +106,18 @@ TEST(SystemFocus, DialogsTakeTheirClicksWhereverTheManagerPutsThem)
         ASSERT_NE(sets, 0u) << "opening " << i;
         const Rect r = ClientRect(sets);
         // Cancel: the second of the three buttons along the bottom right.
+        const auto clickStart = std::chrono::steady_clock::now();
         Click(sets, r.width - 152, r.height - 28);
+        const auto clickTook =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - clickStart);
         if (!desktop::WaitGone(sets, 5000 * kSlowdown)) {
             Screenshot("focus-dialog-click-" + std::to_string(i) + ".png");
-            ADD_FAILURE() << "opening " << i << ": the click on Cancel was not taken; the dialog is at " << r;
+            const unsigned long shown = XServer::Get().TopAt(r.x + r.width - 152, r.y + r.height - 28);
+            ADD_FAILURE() << "opening " << i << ": the click on Cancel was not taken; the dialog is at " << r
+                          << ", the desktop shows window " << shown << " at Cancel; " << KeysSeen(sets)
+                          << (XServer::Get().PointerHeld() ? "; a client holds the pointer" : "")
+                          << "; the click took " << clickTook.count() << " ms (a held pointer waits "
+                          << 5000 * kSlowdown << ")";
             Key("Escape");
             ASSERT_TRUE(desktop::WaitGone(sets, kLong));
         }
@@ -106,17 +127,6 @@ TEST(SystemFocus, DialogsTakeTheirClicksWhereverTheManagerPutsThem)
     EXPECT_EQ(ReadFile(prog), "z = 3;\n");
     EXPECT_TRUE(Keys(frame, "alt+f x"));
     EXPECT_NE(ide.WaitExit(kLong), -1);
-}
-
-// Where the desktop sends the keys, for a failure message.
-std::string KeysSeen(unsigned long dialog)
-{
-    const unsigned long focus = FocusWindow();
-    const unsigned long active = ActiveWindow();
-    std::ostringstream o;
-    o << "the server's focus is " << focus << " (\"" << (focus ? Title(focus) : "") << "\"), the active window "
-      << active << " (\"" << (active ? Title(active) : "") << "\"), the dialog " << dialog;
-    return o.str();
 }
 
 // A modal dialog has the keys on the desktop itself, not only inside the
