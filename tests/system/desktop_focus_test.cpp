@@ -110,7 +110,7 @@ TEST(SystemFocus, DialogsTakeTheirClicksWhereverTheManagerPutsThem)
         Click(sets, r.width - 152, r.height - 28);
         const auto clickTook =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - clickStart);
-        if (!desktop::WaitGone(sets, 5000 * kSlowdown)) {
+        if (!desktop::WaitGone(sets, kLong)) {
             Screenshot("focus-dialog-click-" + std::to_string(i) + ".png");
             const unsigned long shown = XServer::Get().TopAt(r.x + r.width - 152, r.y + r.height - 28);
             ADD_FAILURE() << "opening " << i << ": the click on Cancel was not taken; the dialog is at " << r
@@ -145,7 +145,7 @@ TEST(SystemFocus, AModalDialogKeepsTheKeysWhenItsOwnerIsClicked)
     const unsigned long sets = FindWindow("^Settings$");
     ASSERT_NE(sets, 0u);
     auto dialogHasKeys = [&] {
-        return WaitFor([&] { return FocusWindow() == sets && ActiveWindow() == sets; }, 5000 * kSlowdown);
+        return WaitFor([&] { return FocusWindow() == sets && ActiveWindow() == sets; }, kLong);
     };
     EXPECT_TRUE(dialogHasKeys()) << "as it maps: " << KeysSeen(sets);
     // No task of its own: the task bar lists its owner only.
@@ -408,7 +408,7 @@ TEST(SystemFocus, AnInputThatOpensTheConsoleLeavesTheKeysWithAnotherApplication)
     const unsigned long other = FindWindow("^Other application$");
     ASSERT_NE(other, 0u);
     ASSERT_TRUE(ClickTitle(other));
-    ASSERT_TRUE(WaitFor([&] { return HasTheKeys(other); }, 5000 * kSlowdown)) << "active " << ActiveWindow();
+    ASSERT_TRUE(WaitFor([&] { return HasTheKeys(other); }, kLong)) << "active " << ActiveWindow();
     EXPECT_FALSE(FindWindow("^DEFAULT_CONSOLE - Nerith$", 1)) << "the console opened before the input";
     { std::ofstream(home.root / "go.txt") << "go\n"; }
     const unsigned long console = FindWindow("^DEFAULT_CONSOLE - Nerith$");
@@ -426,7 +426,7 @@ TEST(SystemFocus, AnInputThatOpensTheConsoleLeavesTheKeysWithAnotherApplication)
     Type("7");
     Key("Return");
     ASSERT_TRUE(ClickTitle(console));
-    EXPECT_TRUE(WaitFor([&] { return HasTheKeys(console); }, 5000 * kSlowdown)) << "active " << ActiveWindow();
+    EXPECT_TRUE(WaitFor([&] { return HasTheKeys(console); }, kLong)) << "active " << ActiveWindow();
     Type("42");
     Key("Return");
     EXPECT_TRUE(WaitForFile(answered, nullptr, kLong)) << "the console did not read 42 alone";
@@ -466,20 +466,20 @@ TEST(SystemFocus, TheKeyPanesShowALockToggledInAnotherApplication)
         const Rect c = ClientRect(frame);
         return DarkPixels(GrabScreen(Rect{c.Right() - 130, c.Bottom() - 18, 112, 14}));
     };
-    ASSERT_TRUE(WaitFor([&] { return paneInk() == 0; }, 5000 * kSlowdown)) << paneInk() << " dark pixels";
+    ASSERT_TRUE(WaitFor([&] { return paneInk() == 0; }, kLong)) << paneInk() << " dark pixels";
     OtherApplication otherApp("Other application");
     const unsigned long other = FindWindow("^Other application$");
     ASSERT_NE(other, 0u);
     ASSERT_TRUE(ClickTitle(other));
-    ASSERT_TRUE(WaitFor([&] { return HasTheKeys(other); }, 5000 * kSlowdown)) << "active " << ActiveWindow();
+    ASSERT_TRUE(WaitFor([&] { return HasTheKeys(other); }, kLong)) << "active " << ActiveWindow();
     Key("Caps_Lock");
-    ASSERT_TRUE(WaitFor(CapsLockOn, 5000 * kSlowdown));
+    ASSERT_TRUE(WaitFor(CapsLockOn, kLong));
     ASSERT_TRUE(ClickTitle(frame));
-    EXPECT_TRUE(WaitFor([&] { return paneInk() > 0; }, 5000 * kSlowdown)) << "no CAP after Caps Lock elsewhere";
+    EXPECT_TRUE(WaitFor([&] { return paneInk() > 0; }, kLong)) << "no CAP after Caps Lock elsewhere";
     Screenshot("focus-lock-keys-on.png");
     Key("Caps_Lock");
-    ASSERT_TRUE(WaitFor([] { return !CapsLockOn(); }, 5000 * kSlowdown));
-    EXPECT_TRUE(WaitFor([&] { return paneInk() == 0; }, 5000 * kSlowdown))
+    ASSERT_TRUE(WaitFor([] { return !CapsLockOn(); }, kLong));
+    EXPECT_TRUE(WaitFor([&] { return paneInk() == 0; }, kLong))
         << paneInk() << " dark pixels with every lock off";
     EXPECT_TRUE(Keys(frame, "alt+f x"));
     EXPECT_NE(ide.WaitExit(kLong), -1);
@@ -670,7 +670,7 @@ TEST(SystemFocus, TheWindowMenuSwitchesThePanelsWithTheProgram)
         // A fresh repaint: the manager makes the frame narrower and gives it its width back.
         const std::string id = std::to_string(frame);
         Xdo("windowsize --sync " + id + " " + std::to_string(whole.width - 60) + " " + std::to_string(whole.height), 10);
-        WaitFor([&] { return ClientRect(frame).width == whole.width - 60; }, 5000 * kSlowdown);
+        WaitFor([&] { return ClientRect(frame).width == whole.width - 60; }, kLong);
         Xdo("windowsize --sync " + id + " " + std::to_string(whole.width) + " " + std::to_string(whole.height), 10);
         ASSERT_TRUE(WaitFor([&] { return ClientRect(frame) == whole; }, kLong)) << ClientRect(frame);
         std::vector<int> n;

@@ -400,8 +400,8 @@ TEST(SystemDesktop, AltTabToTheIdeDuringAZoomDragCancelsIt)
     EXPECT_TRUE(drag(0)) << "no band on the screen while the button was held";
     Key("Escape");
     ButtonUp();
-    ASSERT_TRUE(WaitFor([&] { return GrabScreen(band) == empty; }, 5000 * kSlowdown)) << "Escape left the band";
-    ASSERT_TRUE(WaitFor([&] { return HasTheKeys(plot); }, 5000 * kSlowdown)) << "active " << ActiveWindow();
+    ASSERT_TRUE(WaitFor([&] { return GrabScreen(band) == empty; }, kLong)) << "Escape left the band";
+    ASSERT_TRUE(WaitFor([&] { return HasTheKeys(plot); }, kLong)) << "active " << ActiveWindow();
     const Image before = GrabScreen(plane);
     const bool shown = drag(20);
     bool away = desktop::AltTab(frame);
@@ -419,7 +419,7 @@ TEST(SystemDesktop, AltTabToTheIdeDuringAZoomDragCancelsIt)
         EXPECT_TRUE(away) << "Alt+Tab did not reach the IDE: " << ActiveWindow();
     }
     ASSERT_TRUE(ClickTitle(plot));
-    EXPECT_TRUE(WaitFor([&] { return GrabScreen(plane).px == before.px; }, 5000 * kSlowdown))
+    EXPECT_TRUE(WaitFor([&] { return GrabScreen(plane).px == before.px; }, kLong))
         << "the band stayed, or the release zoomed";
     SavePng(GrabScreen(plane), "desktop-zoom-alt-tab.png");
     EXPECT_TRUE(Keys(frame, "alt+f x"));
@@ -443,7 +443,7 @@ TEST(SystemDesktop, DialogsOpenOverTheirOwnerAndOnTheScreen)
     ASSERT_TRUE(TookTheKeys(plot));
     const Rect screen = ScreenRect();
     Xdo("windowmove --sync " + std::to_string(plot) + " " + std::to_string(screen.Right() - 460) + " 300", 10);
-    ASSERT_TRUE(WaitFor([&] { return ClientRect(plot).x > screen.Right() - 480; }, 5000 * kSlowdown))
+    ASSERT_TRUE(WaitFor([&] { return ClientRect(plot).x > screen.Right() - 480; }, kLong))
         << ClientRect(plot);
     auto centreNear = [](const Rect& r, const Rect& over) {
         const int dx = (r.x + r.width / 2) - (over.x + over.width / 2);
@@ -461,7 +461,7 @@ TEST(SystemDesktop, DialogsOpenOverTheirOwnerAndOnTheScreen)
         EXPECT_GT(r.y, ClientRect(plot).y - 200) << "not over its owner: " << r << ", the plot " << ClientRect(plot);
         Screenshot(std::string("desktop-dialog-") + (std::string(keys) == "alt+f a" ? "save-as" : "open") + ".png");
         Key("Escape");
-        ASSERT_TRUE(WaitForNoWindow("^(Save As|Open)$", 5000 * kSlowdown));
+        ASSERT_TRUE(WaitForNoWindow("^(Save As|Open)$", kLong));
     }
     ASSERT_TRUE(ClickTitle(frame));
     Key("alt+h a");
@@ -471,7 +471,7 @@ TEST(SystemDesktop, DialogsOpenOverTheirOwnerAndOnTheScreen)
     EXPECT_TRUE(centreNear(ClientRect(about), ClientRect(frame)))
         << "About at " << ClientRect(about) << ", the IDE " << ClientRect(frame);
     Key("Escape");
-    ASSERT_TRUE(WaitForNoWindow("^About Veldra$", 5000 * kSlowdown));
+    ASSERT_TRUE(WaitForNoWindow("^About Veldra$", kLong));
     EXPECT_TRUE(Keys(frame, "alt+f x"));
     EXPECT_NE(ide.WaitExit(kLong), -1);
 }

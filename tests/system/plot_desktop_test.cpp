@@ -243,7 +243,7 @@ TEST(SystemPlotDesktop, AToolbarButtonsHotFrameAndTipGoWhenThePointerLeavesTheWi
     Screenshot("plot-toolbar-hot.png");
     MoveTo(away.x, away.y);
     int differ = -1;
-    EXPECT_TRUE(WaitFor([&] { return (differ = GrabScreen(bar).Differences(cold)) == 0; }, 5000 * kSlowdown))
+    EXPECT_TRUE(WaitFor([&] { return (differ = GrabScreen(bar).Differences(cold)) == 0; }, kLong))
         << differ << " pixels of the toolbar differ from before the hover";
     // At once, not when its time is up.
     EXPECT_TRUE(WaitFor([&] { return !tipShows(); }, 1000 * kSlowdown)) << "the tip stayed";
