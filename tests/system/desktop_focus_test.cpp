@@ -15,6 +15,7 @@ using namespace system_test;
 using desktop::ButtonInColour;
 using desktop::DarkPixels;
 using desktop::Grab;
+using desktop::KeysSeen;
 using desktop::OtherApplication;
 using desktop::kCalculateX;
 using desktop::kStopX;
@@ -78,17 +79,6 @@ TEST(SystemFocus, AClickInAProgramBehindActivatesIt)
     EXPECT_EQ(ReadFile(b), "y = 2;\n");
     EXPECT_TRUE(Keys(frame, "alt+f x"));
     EXPECT_NE(ide.WaitExit(kLong), -1);
-}
-
-// Where the desktop sends the keys, for a failure message.
-std::string KeysSeen(unsigned long dialog)
-{
-    const unsigned long focus = FocusWindow();
-    const unsigned long active = ActiveWindow();
-    std::ostringstream o;
-    o << "the server's focus is " << focus << " (\"" << (focus ? Title(focus) : "") << "\"), the active window "
-      << active << " (\"" << (active ? Title(active) : "") << "\"), the dialog " << dialog;
-    return o.str();
 }
 
 // Settings opened again and again: wherever the manager puts the dialog, a

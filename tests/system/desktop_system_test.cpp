@@ -440,7 +440,7 @@ TEST(SystemDesktop, DialogsOpenOverTheirOwnerAndOnTheScreen)
     Key("ctrl+F5");
     const unsigned long plot = FindWindow("^P - Quorra$");
     ASSERT_NE(plot, 0u);
-    ASSERT_TRUE(TookTheKeys(plot));
+    ASSERT_TRUE(TookTheKeys(plot)) << desktop::KeysSeen(plot);
     const Rect screen = ScreenRect();
     Xdo("windowmove --sync " + std::to_string(plot) + " " + std::to_string(screen.Right() - 460) + " 300", 10);
     ASSERT_TRUE(WaitFor([&] { return ClientRect(plot).x > screen.Right() - 480; }, kLong))
@@ -455,7 +455,7 @@ TEST(SystemDesktop, DialogsOpenOverTheirOwnerAndOnTheScreen)
         ASSERT_TRUE(Keys(plot, keys));
         const unsigned long dialog = FindWindow(std::string(keys) == "alt+f a" ? "^Save As$" : "^Open$");
         ASSERT_NE(dialog, 0u);
-        ASSERT_TRUE(TookTheKeys(dialog));
+        ASSERT_TRUE(TookTheKeys(dialog)) << desktop::KeysSeen(dialog);
         const Rect r = ClientRect(dialog);
         EXPECT_TRUE(r.Inside(screen)) << r << " on " << screen;
         EXPECT_GT(r.y, ClientRect(plot).y - 200) << "not over its owner: " << r << ", the plot " << ClientRect(plot);
@@ -467,7 +467,7 @@ TEST(SystemDesktop, DialogsOpenOverTheirOwnerAndOnTheScreen)
     Key("alt+h a");
     const unsigned long about = FindWindow("^About Veldra$");
     ASSERT_NE(about, 0u);
-    ASSERT_TRUE(TookTheKeys(about));
+    ASSERT_TRUE(TookTheKeys(about)) << desktop::KeysSeen(about);
     EXPECT_TRUE(centreNear(ClientRect(about), ClientRect(frame)))
         << "About at " << ClientRect(about) << ", the IDE " << ClientRect(frame);
     Key("Escape");

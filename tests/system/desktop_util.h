@@ -164,6 +164,17 @@ inline std::string Title(unsigned long window)
     return net.empty() ? XServer::Get().Text((xcb_window_t)window, "WM_NAME") : net;
 }
 
+// Where the desktop sends the keys, for a failure message.
+inline std::string KeysSeen(unsigned long window)
+{
+    const unsigned long focus = FocusWindow();
+    const unsigned long active = ActiveWindow();
+    std::ostringstream o;
+    o << "the server's focus is " << focus << " (\"" << (focus ? Title(focus) : "") << "\"), the active window "
+      << active << " (\"" << (active ? Title(active) : "") << "\"), the window " << window;
+    return o.str();
+}
+
 inline bool WaitTitle(unsigned long window, const std::string& pattern, int ms)
 {
     const std::regex re(pattern);
