@@ -316,6 +316,68 @@ TEST(SystemFocus, AWaitingInputTakesTheKeysFromTheProgramsOwnWindows)
     EXPECT_NE(ide.WaitExit(kLong), -1);
 }
 
+// A manager starved by a loaded machine maps the program's plot window only
+// after the input that follows the plot has asked for the keys: the console
+// keeps them, and the plot maps without taking them.
+TEST(SystemFocus, AWaitingInputKeepsTheKeysFromAWindowThatMapsAfterIt)
+{
+    const char* wmPid = std::getenv("VELDRA_DESKTOP_WM_PID");
+    ASSERT_NE(wmPid, nullptr) << "no window manager's process to starve";
+    Home home("input-late-map", IdeAt(20, 40, 1220, 840));
+    const fs::path prog = home.Write("l.vdx", "print \"Waiting\";\n"
+                                              "f = #0;\n"
+                                              "while(f == #0)\n"
+                                              "    pause 0.1;\n"
+                                              "    f = fopen(\"go.txt\", OPEN_EXIST);\n"
+                                              "end\n"
+                                              "fclose(f);\n"
+                                              "plot #L ([1, 3, 2]);\n"
+                                              "n = 1;\n"
+                                              "input \"How many? \", $n;\n"
+                                              "if(n == 42)\n"
+                                              "    fclose(fopen(\"answered.txt\", CREATE_ALWAYS));\n"
+                                              "end\n");
+    const fs::path answered = home.root / "answered.txt";
+    Child ide(home, {prog.string()});
+    const unsigned long frame = FindWindow("^Veldra - l\\.vdx");
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(Keys(frame, "ctrl+F5"));
+    const unsigned long console = FindWindow("^DEFAULT_CONSOLE - Nerith$");
+    ASSERT_NE(console, 0u);
+    ASSERT_TRUE(TookTheKeys(console)) << KeysSeen(console);
+    {
+        // The manager handles nothing until the input has asked for the keys:
+        // by then the plot window is made and shown but not mapped, and it
+        // tells the manager that it takes no keys as it maps.
+        struct Starved {
+            pid_t pid;
+            ~Starved() { kill(pid, SIGCONT); }
+        } starved{(pid_t)std::atoi(wmPid)};
+        ASSERT_EQ(kill(starved.pid, SIGSTOP), 0);
+        { std::ofstream(home.root / "go.txt") << "go\n"; }
+        XServer& x = XServer::Get();
+        auto yields = [&] {
+            for (xcb_window_t w : x.RootChildren()) {
+                if (Title(w) != "L - Quorra") continue;
+                const std::vector<uint32_t> hints = x.Property32(w, "WM_HINTS");
+                return hints.size() >= 2 && (hints[0] & 1u) && hints[1] == 0;
+            }
+            return false;
+        };
+        ASSERT_TRUE(WaitFor(yields, kLong)) << "the plot window would take the keys as it maps";
+    }
+    const unsigned long plot = FindWindow("^L - Quorra$");
+    ASSERT_NE(plot, 0u);
+    EXPECT_TRUE(TookTheKeys(console)) << KeysSeen(console);
+    EXPECT_FALSE(WaitFor([&] { return !HasTheKeys(console); }, 2000 * kSlowdown))
+        << "the plot window took the keys as it mapped: " << KeysSeen(console);
+    Type("42");
+    Key("Return");
+    EXPECT_TRUE(WaitForFile(answered, nullptr, kLong)) << "the typed answer did not reach the console";
+    EXPECT_TRUE(Keys(frame, "alt+f x"));
+    EXPECT_NE(ide.WaitExit(kLong), -1);
+}
+
 // The user went on to another application while the program ran: the
 // waiting input raises the console but leaves the keys where they are.
 TEST(SystemFocus, AWaitingInputLeavesTheKeysWithAnotherApplication)
@@ -420,6 +482,51 @@ TEST(SystemFocus, AnInputThatOpensTheConsoleLeavesTheKeysWithAnotherApplication)
     Type("42");
     Key("Return");
     EXPECT_TRUE(WaitForFile(answered, nullptr, kLong)) << "the console did not read 42 alone";
+    EXPECT_TRUE(Keys(frame, "alt+f x"));
+    EXPECT_NE(ide.WaitExit(kLong), -1);
+}
+
+// The user clicked the empty desktop while the program ran: openbox then
+// parks the keys on a window of its own, which is no application's. The
+// input that opens the console gives it the keys, as from the IDE.
+TEST(SystemFocus, AnInputTakesTheKeysFromTheEmptyDesktop)
+{
+    Home home("input-desktop", IdeAt(20, 40, 1220, 840));
+    const fs::path prog = home.Write("d.vdx", "f = #0;\n"
+                                              "while(f == #0)\n"
+                                              "    pause 0.1;\n"
+                                              "    f = fopen(\"go.txt\", OPEN_EXIST);\n"
+                                              "end\n"
+                                              "fclose(f);\n"
+                                              "n = 0;\n"
+                                              "input \"Value? \", $n;\n"
+                                              "if(n == 42)\n"
+                                              "    fclose(fopen(\"answered.txt\", CREATE_ALWAYS));\n"
+                                              "end\n");
+    const fs::path answered = home.root / "answered.txt";
+    Child ide(home, {prog.string()});
+    const unsigned long frame = FindWindow("^Veldra - d\\.vdx");
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(Keys(frame, "ctrl+F5"));
+    const Rect screen = ScreenRect();
+    MoveTo(screen.Right() - 60, screen.Bottom() - 100);
+    Xdo("click 1", 10);
+    // The other managers leave the keys in the IDE.
+    const char* wm = std::getenv("VELDRA_DESKTOP_WM");
+    if (!wm || std::string(wm) == "openbox") {
+        ASSERT_TRUE(WaitFor([&] { return !KeysIn(frame); }, kLong)) << KeysSeen(frame);
+    }
+    { std::ofstream(home.root / "go.txt") << "go\n"; }
+    const unsigned long console = FindWindow("^DEFAULT_CONSOLE - Nerith$");
+    ASSERT_NE(console, 0u);
+    EXPECT_TRUE(TookTheKeys(console)) << KeysSeen(console);
+    Screenshot("focus-input-desktop.png");
+    if (!HasTheKeys(console)) {
+        ASSERT_TRUE(ClickTitle(console));
+    }
+    Type("42");
+    Key("Return");
+    EXPECT_TRUE(WaitForFile(answered, nullptr, kLong)) << "the typed answer did not reach the console";
     EXPECT_TRUE(Keys(frame, "alt+f x"));
     EXPECT_NE(ide.WaitExit(kLong), -1);
 }

@@ -119,6 +119,8 @@ struct Win {
     bool alertWhenShown = false;
     // Display thread: it asks for attention (until it gets the keys).
     bool askedAttention = false;
+    // Display thread: shown to take the keys as it maps, and not mapped yet.
+    bool takesKeysWhenMapped = false;
 };
 
 std::mutex g_winLock;
@@ -329,6 +331,7 @@ protected:
         case QEvent::Expose:
             // Mapped: the manager's decision on the focus is made; from now
             // on a click or the task bar gives the window the keys as usual.
+            if (isExposed()) win->takesKeysWhenMapped = false;
             if (win->shownElsewhere && isExposed()) {
                 win->shownElsewhere = false;
                 SetInputHint(this, true);
@@ -792,7 +795,9 @@ void ApplyPlacement(const std::shared_ptr<Win>& w, const CWindowPlacement& p)
             w->shownElsewhere = true;
         }
         q->show();
-        if (!quiet && !(flags & Qt::WindowDoesNotAcceptFocus) && !(flags & Qt::ToolTip)) q->requestActivate();
+        // The manager gives it the keys as it maps, unless by then another
+        // of our windows has asked for them.
+        w->takesKeysWhenMapped = !quiet && !(flags & Qt::WindowDoesNotAcceptFocus);
         ScheduleStackingSync();
     } else if (!p.visible && q->isVisible()) {
         q->hide();
@@ -805,17 +810,43 @@ void ApplyPlacement(const std::shared_ptr<Win>& w, const CWindowPlacement& p)
 
 // Our window that the X server gives the keys to now (none: another
 // application's, or nobody's).
-std::shared_ptr<Win> FocusHolder(xcb_connection_t* c)
+std::shared_ptr<Win> FocusHolder(xcb_window_t focus)
 {
-    xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-    if (!f) return nullptr;
-    const xcb_window_t focus = f->focus;
-    free(f);
     if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT) return nullptr;
     std::lock_guard<std::mutex> g(g_winLock);
     for (auto& [h, w] : g_wins)
         if (w->window && w->window->handle() && (xcb_window_t)w->window->winId() == focus) return w;
     return nullptr;
+}
+
+xcb_window_t ServerFocus(xcb_connection_t* c)
+{
+    xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    if (!f) return XCB_NONE;
+    const xcb_window_t focus = f->focus;
+    free(f);
+    return focus;
+}
+
+// Whether a window not ours that has the focus is another application's:
+// one the window manager manages (it carries WM_STATE), or inside one. The
+// manager's own windows are nobody's: the one it parks the focus on while
+// passing it between two windows, or while the user is on the empty desktop.
+bool InAnotherApplication(xcb_connection_t* c, xcb_window_t focus)
+{
+    if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == g_root) return false;
+    static const xcb_atom_t wmState = InternAtom(c, "WM_STATE");
+    for (int depth = 0; depth < 64 && focus != XCB_NONE && focus != g_root; depth++) {
+        xcb_get_property_reply_t* p =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, focus, wmState, XCB_ATOM_ANY, 0, 0), nullptr);
+        const bool managed = p && p->type != XCB_ATOM_NONE;
+        free(p);
+        if (managed) return true;
+        xcb_query_tree_reply_t* t = xcb_query_tree_reply(c, xcb_query_tree(c, focus), nullptr);
+        focus = t ? t->parent : (xcb_window_t)XCB_NONE;
+        free(t);
+    }
+    return false;
 }
 
 // Another application's window has the keys now (as the X server tells:
@@ -824,15 +855,29 @@ bool FocusIsElsewhere()
 {
     xcb_connection_t* c = XConnection();
     if (!c) return false;
-    xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-    if (!f) return false;
-    const xcb_window_t focus = f->focus;
-    free(f);
-    if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == g_root) return false;
-    std::lock_guard<std::mutex> g(g_winLock);
-    for (auto& [h, w] : g_wins)
-        if (w->window && w->window->handle() && (xcb_window_t)w->window->winId() == focus) return false;
-    return true;
+    const xcb_window_t focus = ServerFocus(c);
+    return !FocusHolder(focus) && InAnotherApplication(c, focus);
+}
+
+// Our main windows still on their way to the screen (a plot the program
+// showed just before its input waits) would take the keys from `w` as they
+// map, where the manager gives a new window the focus. They map without
+// them, as a window shown while the user is elsewhere does.
+void KeepKeysFromMapping(const std::shared_ptr<Win>& w)
+{
+    std::vector<std::shared_ptr<Win>> mapping;
+    {
+        std::lock_guard<std::mutex> g(g_winLock);
+        for (auto& [h, x] : g_wins)
+            if (x != w && x->takesKeysWhenMapped && !x->placement.owner && x->window && x->window->isVisible())
+                mapping.push_back(x);
+    }
+    for (const auto& x : mapping) {
+        x->takesKeysWhenMapped = false;
+        if (x->shownElsewhere) continue;
+        SetInputHint(x->window, false);
+        x->shownElsewhere = true;
+    }
 }
 
 void WantsKeysOnDisplay(const std::shared_ptr<Win>& w)
@@ -840,9 +885,13 @@ void WantsKeysOnDisplay(const std::shared_ptr<Win>& w)
     SurfaceWindow* q = w->window;
     xcb_connection_t* c = XConnection();
     if (!q || !q->isVisible() || !c) return;
-    std::shared_ptr<Win> holder = FocusHolder(c);
-    if (holder == w) return;
-    if (!holder) {
+    const xcb_window_t focus = ServerFocus(c);
+    std::shared_ptr<Win> holder = FocusHolder(focus);
+    if (holder == w) {
+        KeepKeysFromMapping(w);
+        return;
+    }
+    if (!holder && InAnotherApplication(c, focus)) {
         // Another application's: above it, and the task bar asks for a look.
         if (w->shownElsewhere) w->alertWhenShown = true;
         RaiseOnDesktop(*w, true);
@@ -850,14 +899,16 @@ void WantsKeysOnDisplay(const std::shared_ptr<Win>& w)
         return;
     }
     // The user is in one of our dialogs: the keys stay there.
-    if (holder->placement.owner || !holder->placement.enabled) return;
+    if (holder && (holder->placement.owner || !holder->placement.enabled)) return;
+    KeepKeysFromMapping(w);
     // The manager's own activation (_NET_ACTIVE_WINDOW with our latest
     // timestamp, the window's user time) raises it and marks it active; a
     // manager's focus-stealing rules may still refuse it after a run started
     // from another of our windows.
     q->requestActivate();
-    // The focus is ours to pass on among our own windows, so the server
-    // moves it at once on any manager; an unmapped window gets it as it maps.
+    // The focus is ours to pass on among our own windows (or nobody's), so
+    // the server moves it at once on any manager; an unmapped window gets it
+    // as it maps.
     const xcb_window_t id = (xcb_window_t)q->winId();
     xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr);
     const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
