@@ -24,6 +24,17 @@ using desktop::Shot;
 using desktop::Title;
 using desktop::WaitPopup;
 
+// A program that waits for go.txt beside it, then asks for a number; the
+// answer 42 leaves answered.txt there. `first` runs before the wait, `then`
+// after it.
+std::string WaitThenAsk(const std::string& prompt, const std::string& first = "", const std::string& then = "")
+{
+    return first +
+           "f = #0;\nwhile(f == #0)\n    pause 0.1;\n    f = fopen(\"go.txt\", OPEN_EXIST);\nend\nfclose(f);\n" +
+           then + "n = 0;\ninput \"" + prompt +
+           "\", $n;\nif(n == 42)\n    fclose(fopen(\"answered.txt\", CREATE_ALWAYS));\nend\n";
+}
+
 std::string IdeAt(int left, int top, int right, int bottom)
 {
     return "Winpos=" + PlacementValue(left, top, right, bottom) + "\n";
@@ -324,19 +335,7 @@ TEST(SystemFocus, AWaitingInputKeepsTheKeysFromAWindowThatMapsAfterIt)
     const char* wmPid = std::getenv("VELDRA_DESKTOP_WM_PID");
     ASSERT_NE(wmPid, nullptr) << "no window manager's process to starve";
     Home home("input-late-map", IdeAt(20, 40, 1220, 840));
-    const fs::path prog = home.Write("l.vdx", "print \"Waiting\";\n"
-                                              "f = #0;\n"
-                                              "while(f == #0)\n"
-                                              "    pause 0.1;\n"
-                                              "    f = fopen(\"go.txt\", OPEN_EXIST);\n"
-                                              "end\n"
-                                              "fclose(f);\n"
-                                              "plot #L ([1, 3, 2]);\n"
-                                              "n = 1;\n"
-                                              "input \"How many? \", $n;\n"
-                                              "if(n == 42)\n"
-                                              "    fclose(fopen(\"answered.txt\", CREATE_ALWAYS));\n"
-                                              "end\n");
+    const fs::path prog = home.Write("l.vdx", WaitThenAsk("How many? ", "print \"Waiting\";\n", "plot #L ([1, 3, 2]);\n"));
     const fs::path answered = home.root / "answered.txt";
     Child ide(home, {prog.string()});
     const unsigned long frame = FindWindow("^Veldra - l\\.vdx");
@@ -383,18 +382,7 @@ TEST(SystemFocus, AWaitingInputKeepsTheKeysFromAWindowThatMapsAfterIt)
 TEST(SystemFocus, AWaitingInputLeavesTheKeysWithAnotherApplication)
 {
     Home home("input-other", IdeAt(20, 40, 1220, 840));
-    const fs::path prog = home.Write("o.vdx", "print \"Waiting\";\n"
-                                              "f = #0;\n"
-                                              "while(f == #0)\n"
-                                              "    pause 0.1;\n"
-                                              "    f = fopen(\"go.txt\", OPEN_EXIST);\n"
-                                              "end\n"
-                                              "fclose(f);\n"
-                                              "n = 1;\n"
-                                              "input \"How many? \", $n;\n"
-                                              "if(n == 42)\n"
-                                              "    fclose(fopen(\"answered.txt\", CREATE_ALWAYS));\n"
-                                              "end\n");
+    const fs::path prog = home.Write("o.vdx", WaitThenAsk("How many? ", "print \"Waiting\";\n"));
     const fs::path answered = home.root / "answered.txt";
     Child ide(home, {prog.string()});
     const unsigned long frame = FindWindow("^Veldra - o\\.vdx");
@@ -440,17 +428,7 @@ TEST(SystemFocus, AWaitingInputLeavesTheKeysWithAnotherApplication)
 TEST(SystemFocus, AnInputThatOpensTheConsoleLeavesTheKeysWithAnotherApplication)
 {
     Home home("input-opens", IdeAt(20, 40, 1220, 840));
-    const fs::path prog = home.Write("p.vdx", "f = #0;\n"
-                                              "while(f == #0)\n"
-                                              "    pause 0.1;\n"
-                                              "    f = fopen(\"go.txt\", OPEN_EXIST);\n"
-                                              "end\n"
-                                              "fclose(f);\n"
-                                              "n = 0;\n"
-                                              "input \"Value? \", $n;\n"
-                                              "if(n == 42)\n"
-                                              "    fclose(fopen(\"answered.txt\", CREATE_ALWAYS));\n"
-                                              "end\n");
+    const fs::path prog = home.Write("p.vdx", WaitThenAsk("Value? "));
     const fs::path answered = home.root / "answered.txt";
     Child ide(home, {prog.string()});
     const unsigned long frame = FindWindow("^Veldra - p\\.vdx");
@@ -492,17 +470,7 @@ TEST(SystemFocus, AnInputThatOpensTheConsoleLeavesTheKeysWithAnotherApplication)
 TEST(SystemFocus, AnInputTakesTheKeysFromTheEmptyDesktop)
 {
     Home home("input-desktop", IdeAt(20, 40, 1220, 840));
-    const fs::path prog = home.Write("d.vdx", "f = #0;\n"
-                                              "while(f == #0)\n"
-                                              "    pause 0.1;\n"
-                                              "    f = fopen(\"go.txt\", OPEN_EXIST);\n"
-                                              "end\n"
-                                              "fclose(f);\n"
-                                              "n = 0;\n"
-                                              "input \"Value? \", $n;\n"
-                                              "if(n == 42)\n"
-                                              "    fclose(fopen(\"answered.txt\", CREATE_ALWAYS));\n"
-                                              "end\n");
+    const fs::path prog = home.Write("d.vdx", WaitThenAsk("Value? "));
     const fs::path answered = home.root / "answered.txt";
     Child ide(home, {prog.string()});
     const unsigned long frame = FindWindow("^Veldra - d\\.vdx");
