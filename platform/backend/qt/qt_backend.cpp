@@ -136,7 +136,11 @@ std::shared_ptr<Win> FindWin(HWND hwnd)
 CCursorShape g_cursor;          // display thread
 HWND g_grab = nullptr;          // display thread: the top-level window holding the grab
 bool g_focusWasOurs = false;    // display thread: one of our windows has had the keys
+// Display thread: the window that last asked for the keys (a waiting input),
+// until the user next presses a key or button.
+std::weak_ptr<Win> g_keysWanted;
 bool FocusIsElsewhere();
+bool KeysStayWith(const std::shared_ptr<Win>& w);
 void SetInputHint(QWindow* q, bool input);
 
 Qt::CursorShape ShapeOf(int id)
@@ -450,6 +454,7 @@ private:
     {
         UINT vk = ButtonOf(e->button());
         if (!vk) return;
+        if (down) g_keysWanted.reset();
         POINT pt = PointerAt(e->position(), e->globalPosition(), down && e->buttons() == e->button());
         QueuePointerMove(pt, win->hwnd);
         RawInput in;
@@ -464,6 +469,7 @@ private:
     {
         UINT vk = VirtualKeyOf(e->key(), e->modifiers(), e->nativeVirtualKey());
         if (!vk) return;
+        if (down) g_keysWanted.reset();
         // Every key event carries the modifiers held with it: one whose
         // release we never saw is up before this key counts.
         ReleaseModifiersNotHeld(e->modifiers(), win->hwnd, vk);
@@ -784,8 +790,11 @@ void ApplyPlacement(const std::shared_ptr<Win>& w, const CWindowPlacement& p)
         // Nor does a floating bar the program shows without activating it
         // (the output bar coming back as a debug run ends): the window in
         // use keeps them. Other windows shown so may still be asked for the
-        // keys (a console's waiting input) and map as they always did.
-        const bool quiet = elsewhere || (!p.activate && (flags & Qt::WindowType_Mask) == Qt::Tool);
+        // keys (a console's waiting input) and map as they always did. Nor
+        // a main window shown after a waiting input asked for the keys (a
+        // plot the program drew just before it): the input keeps them.
+        const bool quiet = elsewhere || (!p.activate && (flags & Qt::WindowType_Mask) == Qt::Tool) ||
+                           (!p.owner && KeysStayWith(w));
         q->setProperty("_q_showWithoutActivating", quiet);
         if (quiet) {
             // Some managers focus a new window whatever its user time says:
@@ -880,6 +889,16 @@ void KeepKeysFromMapping(const std::shared_ptr<Win>& w)
     }
 }
 
+// Another of our windows asked for the keys, still has them, and the user
+// has pressed nothing since.
+bool KeysStayWith(const std::shared_ptr<Win>& w)
+{
+    std::shared_ptr<Win> wanted = g_keysWanted.lock();
+    xcb_connection_t* c = XConnection();
+    if (!wanted || wanted == w || !c || !wanted->window || !wanted->window->isVisible()) return false;
+    return FocusHolder(ServerFocus(c)) == wanted;
+}
+
 void WantsKeysOnDisplay(const std::shared_ptr<Win>& w)
 {
     SurfaceWindow* q = w->window;
@@ -888,6 +907,7 @@ void WantsKeysOnDisplay(const std::shared_ptr<Win>& w)
     const xcb_window_t focus = ServerFocus(c);
     std::shared_ptr<Win> holder = FocusHolder(focus);
     if (holder == w) {
+        g_keysWanted = w;
         KeepKeysFromMapping(w);
         return;
     }
@@ -900,6 +920,7 @@ void WantsKeysOnDisplay(const std::shared_ptr<Win>& w)
     }
     // The user is in one of our dialogs: the keys stay there.
     if (holder && (holder->placement.owner || !holder->placement.enabled)) return;
+    g_keysWanted = w;
     KeepKeysFromMapping(w);
     // The manager's own activation (_NET_ACTIVE_WINDOW with our latest
     // timestamp, the window's user time) raises it and marks it active; a
