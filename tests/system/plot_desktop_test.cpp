@@ -225,9 +225,6 @@ TEST(SystemPlotDesktop, AToolbarButtonsHotFrameAndTipGoWhenThePointerLeavesTheWi
     // The desktop beside the window, level with the toolbar; the bar as it
     // looks once the window has settled with the pointer there.
     const struct { int x, y; } away{c.Right() + 60 < ScreenRect().width ? c.Right() + 60 : c.x - 60, c.y + 32};
-    MoveTo(away.x, away.y);
-    run.Settle();
-    const Image cold = GrabScreen(bar);
     auto tipShows = [&] {
         for (unsigned long p : UnmanagedPopups(run.child->Pid())) {
             const Rect r = ClientRect(p);
@@ -235,6 +232,12 @@ TEST(SystemPlotDesktop, AToolbarButtonsHotFrameAndTipGoWhenThePointerLeavesTheWi
         }
         return false;
     };
+    MoveTo(away.x, away.y);
+    // The pointer may have rested on a button as the window opened: its hot
+    // frame and tip go with the leave, which a loaded machine answers late.
+    ASSERT_TRUE(WaitFor([&] { return !tipShows(); }, kLong)) << "a tip stayed from before";
+    run.Settle();
+    const Image cold = GrabScreen(bar);
     // The second button (Open), in the first row.
     Hover(run.plot, 45, 30);
     Hover(run.plot, 47, 32);
@@ -243,8 +246,11 @@ TEST(SystemPlotDesktop, AToolbarButtonsHotFrameAndTipGoWhenThePointerLeavesTheWi
     Screenshot("plot-toolbar-hot.png");
     MoveTo(away.x, away.y);
     int differ = -1;
-    EXPECT_TRUE(WaitFor([&] { return (differ = GrabScreen(bar).Differences(cold)) == 0; }, kLong))
-        << differ << " pixels of the toolbar differ from before the hover";
+    if (!WaitFor([&] { return (differ = GrabScreen(bar).Differences(cold)) == 0; }, kLong)) {
+        SavePng(cold, "plot-toolbar-cold.png");
+        SavePng(GrabScreen(bar), "plot-toolbar-not-cold.png");
+        ADD_FAILURE() << differ << " pixels of the toolbar differ from before the hover";
+    }
     // At once, not when its time is up.
     EXPECT_TRUE(WaitFor([&] { return !tipShows(); }, 1000 * kSlowdown)) << "the tip stayed";
     Screenshot("plot-toolbar-left.png");
