@@ -478,7 +478,12 @@ TEST_F(WmRouting, AKeyTheDesktopGaveAWindowReachesIt)
         e.input.vk = 'A';
         ReportBackendEvent(std::move(e));
     }
-    PumpUntilIdle();
+    // The key waits for the activation to reach this thread, which a loaded
+    // machine may bring past the first idle.
+    for (int i = 0; i < 1000 && r.Of(WM_KEYDOWN).empty(); ++i) {
+        PumpUntilIdle();
+        Sleep(10);
+    }
     EXPECT_EQ(r.Of(WM_KEYDOWN).size(), 1u);
     EXPECT_EQ(GetForegroundWindow(), mine);
     PostThreadMessage(tid, WM_QUIT, 0, 0);
