@@ -13,8 +13,10 @@ namespace {
 using namespace system_test;
 using desktop::kToolbarY;
 
-// The plot toolbar's mode buttons (client points).
-constexpr int kEditButtonX = 193, kScaleButtonX = 219;
+// The plot toolbar's mode buttons (client points); its first row starts
+// below the menu, its buttons are 26 pixels wide.
+constexpr int kSelectButtonX = 167, kEditButtonX = 193, kScaleButtonX = 219;
+constexpr int kBarTop = 20, kBarRowHeight = 29;
 // Below the menu and two toolbar rows, above the status bar.
 constexpr int kViewTop = 76, kStatusHeight = 30;
 
@@ -37,6 +39,24 @@ Rect ViewArea(unsigned long plot)
 {
     const Rect c = ClientRect(plot);
     return Rect{c.x, c.y + kViewTop, c.width, c.height - kViewTop - kStatusHeight};
+}
+
+// The toolbar as the frame's idle update leaves it for a figure with planes:
+// Select drawn pressed (its top edge in shadow) and the second row's Open
+// arrows enabled (blue). A starved plot thread shows its bar as created
+// (nothing pressed) until then, or with the arrows greyed while no plane
+// has come.
+bool BarUpToDate(unsigned long plot)
+{
+    const Rect c = ClientRect(plot);
+    if (c.width <= 0) return false;
+    const Image edge = GrabScreen(Rect{c.x + kSelectButtonX - 10, c.y + kBarTop, 20, 1});
+    const bool pressed =
+        !edge.px.empty() && std::all_of(edge.px.begin(), edge.px.end(), [](uint32_t p) { return (p & 0xFF) < 0xC0; });
+    const Image arrows = GrabScreen(Rect{c.x, c.y + kBarTop + kBarRowHeight, 130, 20});
+    return pressed && std::any_of(arrows.px.begin(), arrows.px.end(), [](uint32_t p) {
+               return (p & 0xFF) >= 0x80 && ((p >> 8) & 0xFF) < 0x40 && ((p >> 16) & 0xFF) < 0x40;
+           });
 }
 
 // A hidden run of the program: its plot window, titled NAME, shows alone.
@@ -221,7 +241,7 @@ TEST(SystemPlotDesktop, AToolbarButtonsHotFrameAndTipGoWhenThePointerLeavesTheWi
     ASSERT_NE(run.plot, 0u);
     ASSERT_TRUE(ClickTitle(run.plot));
     const Rect c = ClientRect(run.plot);
-    const Rect bar{c.x, c.y + 20, c.width, kViewTop - 20};
+    const Rect bar{c.x, c.y + kBarTop, c.width, kViewTop - kBarTop};
     // The desktop beside the window, level with the toolbar; the bar as it
     // looks once the window has settled with the pointer there.
     const struct { int x, y; } away{c.Right() + 60 < ScreenRect().width ? c.Right() + 60 : c.x - 60, c.y + 32};
@@ -236,6 +256,12 @@ TEST(SystemPlotDesktop, AToolbarButtonsHotFrameAndTipGoWhenThePointerLeavesTheWi
     // The pointer may have rested on a button as the window opened: its hot
     // frame and tip go with the leave, which a loaded machine answers late.
     ASSERT_TRUE(WaitFor([&] { return !tipShows(); }, kLong)) << "a tip stayed from before";
+    // Two looks alike do not say the bar is up to date: its thread may be
+    // starved before its first idle update.
+    if (!WaitFor([&] { return BarUpToDate(run.plot); }, kLong)) {
+        SavePng(GrabScreen(bar), "plot-toolbar-not-up-to-date.png");
+        FAIL() << "the toolbar never showed Select pressed with the arrows enabled";
+    }
     run.Settle();
     const Image cold = GrabScreen(bar);
     // The second button (Open), in the first row.
