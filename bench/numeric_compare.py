@@ -50,9 +50,6 @@ Conventions of the language (kept; Octave answers otherwise):
                  (1/(0+0i)); the reciprocal functions of a complex zero follow.
   ascending      Polynomials are ascending coefficient vectors (mapped, not a
                  difference; roots are compared as sets).
-  polyroots-tol  polyroots deflates when a subdiagonal falls below tol = 1e-12
-                 (its documented default) of its neighbours: roots are within
-                 n cond (1e-12 + 64 eps) of the exact ones, not within eps.
   exact-mod      mod and rem are the exact residue of the doubles given (C's
                  fmod, then mod takes the sign of y): mod(0.3, 0.1) =
                  0.09999999999999998, mod(1e22, 7) = 4; Octave snaps to 0.
@@ -93,7 +90,6 @@ except ImportError:  # pragma: no cover
 
 EPS = 2.220446049250313e-16
 SUBNORMAL_UNIT = 5e-324  # below the normal range a result is judged to the subnormal unit
-POLYROOTS_TOL = 1e-12  # polyroots' default: a subdiagonal below 1e-12 of its neighbours counts as zero
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # ---- the table of calls ----------------------------------------------------
@@ -1094,7 +1090,7 @@ def judge_roots(c, v, exact):
             dp = sum(k * p[k] * r ** (k - 1) for k in range(1, len(p)))
             num_ = sum(abs(p[k]) * abs(r) ** k for k in range(len(p)))
             cond = float(num_ / (abs(r) * abs(dp))) if dp != 0 else math.inf
-            tol = len(p) * cond * (64 * EPS + POLYROOTS_TOL) * float(abs(r))
+            tol = len(p) * cond * 64 * EPS * float(abs(r))
             err = abs(got - to_c(r))
         if err > tol:
             worst = max(worst, err / tol if tol > 0 else math.inf)
@@ -1159,8 +1155,7 @@ def judge(calls):
                 peer.append((c, "Octave: error %s" % o[1]))
             elif c.tol[0] == "roots":
                 if len(o) != len(v) or not roots_close(v, o):
-                    conventions.setdefault("polyroots-tol", []).append(
-                        (c, "Veldra %s, Octave %s" % (fmt(v), fmt(o))))
+                    peer.append((c, "Octave %s" % fmt(o)))
             elif len(o) != len(v) or not all(close_enough(a, b) for a, b in zip(v, o)):
                 tag = classify_peer(c)
                 conventions.setdefault(tag, []).append((c, "Veldra %s, Octave %s" % (fmt(v), fmt(o))))

@@ -65,13 +65,12 @@ StatusWord BuiltinPolyroots(CValue** args, int count, CValue* out)
         if (!c.IsNumber()) return Refuse("Polynomial coefficients must be a complex or real numbers");
         coeffs.push_back(c.GetComplex());
     }
-    double tol = 1e-12;
-    if (count >= 2) {
-        if (!args[1]->IsRealValued()) return Refuse("Tolerance must be a scalar");
-        tol = args[1]->GetComplex().re;
-    }
+    // The tolerance is checked as ever, but no longer steers the search: the
+    // eigenvalue routine decides convergence, and the roots are refined to
+    // the precision of the polynomial's values whatever it says.
+    if (count >= 2 && !args[1]->IsRealValued()) return Refuse("Tolerance must be a scalar");
     std::vector<Complex> roots;
-    if (int st = PolyRoots(coeffs.data(), (int)coeffs.size(), roots, tol))
+    if (int st = PolyRoots(coeffs.data(), (int)coeffs.size(), roots))
         return st == kPolyRootsStopped ? ERR_STOPPED : ERR_INTERNAL;  // else reported
     CValue result;
     CValueMatrix& r = result.MakeMatrix(roots.empty() ? 0 : 1, (int)roots.size());

@@ -42,6 +42,10 @@ void zgehrd_(const int* n, const int* ilo, const int* ihi, Complex* a, const int
              Complex* work, const int* lwork, int* info);
 void zunghr_(const int* n, const int* ilo, const int* ihi, Complex* a, const int* lda,
              const Complex* tau, Complex* work, const int* lwork, int* info);
+// Balancing by a diagonal similarity (job "S") and/or permutations; scale
+// receives the factors and the permutation.
+void zgebal_(const char* job, const int* n, Complex* a, const int* lda, int* ilo, int* ihi, double* scale,
+             int* info, size_t jobLen);
 // Schur form of a Hessenberg matrix.
 void zhseqr_(const char* job, const char* compz, const int* n, const int* ilo, const int* ihi,
              Complex* h, const int* ldh, Complex* w, Complex* z, const int* ldz, Complex* work,
@@ -52,7 +56,10 @@ double zlange_(const char* norm, const int* m, const int* n, const Complex* a, c
 // Reciprocal condition estimate from the zgetrf factors.
 void zgecon_(const char* norm, const int* n, const Complex* a, const int* lda, const double* anorm,
              double* rcond, Complex* work, double* rwork, int* info, size_t normLen);
-// Real Hessenberg reduction, its orthogonal factor and the real Schur form.
+// Real Hessenberg reduction, its orthogonal factor and the real Schur form;
+// the balancing as zgebal's.
+void dgebal_(const char* job, const int* n, double* a, const int* lda, int* ilo, int* ihi, double* scale, int* info,
+             size_t jobLen);
 void dgehrd_(const int* n, const int* ilo, const int* ihi, double* a, const int* lda, double* tau,
              double* work, const int* lwork, int* info);
 void dorghr_(const int* n, const int* ilo, const int* ihi, double* a, const int* lda, const double* tau,

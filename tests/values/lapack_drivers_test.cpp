@@ -234,6 +234,78 @@ TEST(PolyRoots, RootsAndFailures)
     }
 }
 
+namespace {
+
+// Each expected root paired with the nearest computed root not yet taken;
+// the largest distance.
+double LargestRootError(const std::vector<Complex>& expected, std::vector<Complex> found)
+{
+    auto distance = [](const Complex& a, const Complex& b) { return CAbs(Complex(a.re - b.re, a.im - b.im)); };
+    double worst = 0.0;
+    for (const Complex& e : expected) {
+        if (found.empty()) return INFINITY;
+        size_t best = 0;
+        for (size_t i = 1; i < found.size(); i++)
+            if (distance(found[i], e) < distance(found[best], e)) best = i;
+        worst = std::max(worst, distance(found[best], e));
+        found.erase(found.begin() + (long)best);
+    }
+    return worst;
+}
+
+}  // namespace
+
+// Roots far from 1 (or far apart) come out right to the last digits of the
+// largest: a cell of 1e20 beside the 1s of the companion matrix made those
+// negligible, and the roots wrong or not found at all.
+TEST(PolyRoots, RootsFarFromOneAreRightToTheLastDigits)
+{
+    const double c = 0.5 * std::sqrt(3.0), h = std::sqrt(0.5);
+    struct Case {
+        std::vector<Complex> coeffs;
+        std::vector<Complex> roots;
+    } cases[] = {
+        {{{-6000, 0}, {1100, 0}, {-60, 0}, {1, 0}}, {{10, 0}, {20, 0}, {30, 0}}},
+        {{{-1e6, 0}, {0, 0}, {0, 0}, {1, 0}}, {{100, 0}, {-50, 100 * c}, {-50, -100 * c}}},
+        {{{1e8, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 0}},
+         {{100 * h, 100 * h}, {100 * h, -100 * h}, {-100 * h, 100 * h}, {-100 * h, -100 * h}}},
+        {{{-1e9, 0}, {0, 0}, {0, 0}, {1, 0}}, {{1000, 0}, {-500, 1000 * c}, {-500, -1000 * c}}},
+        {{{1e20, 0}, {1, 0}, {1e-20, 0}}, {{-0.5e20, 1e20 * c}, {-0.5e20, -1e20 * c}}},
+        {{{1e12, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 0}},
+         {{1000 * h, 1000 * h}, {1000 * h, -1000 * h}, {-1000 * h, 1000 * h}, {-1000 * h, -1000 * h}}},
+        {{{1e300, 0}, {0, 0}, {1e-300, 0}}, {{0, 1e300}, {0, -1e300}}},  // c(0) / c(2) is beyond the range
+    };
+    for (const auto& k : cases) {
+        CCaptureStream cap;
+        std::vector<Complex> roots;
+        ASSERT_EQ(PolyRoots(k.coeffs.data(), (int)k.coeffs.size(), roots), 0) << k.coeffs[0].re;
+        EXPECT_TRUE(cap.messages.empty());
+        ASSERT_EQ(roots.size(), k.roots.size());
+        double size = 0.0;
+        for (const Complex& r : k.roots) size = std::max(size, CAbs(r));
+        EXPECT_LE(LargestRootError(k.roots, roots), 4 * 2.220446049250313e-16 * size) << k.coeffs[0].re;
+    }
+}
+
+// (x - 1) (x - 2) ... (x - 20) with its coefficients rounded: its roots are
+// very sensitive, yet each integer keeps a root of its own nearby.
+TEST(PolyRoots, SensitiveRootsStayApart)
+{
+    std::vector<Complex> coeffs = {{1, 0}};
+    for (int r = 1; r <= 20; r++) {
+        std::vector<Complex> next(coeffs.size() + 1);
+        for (size_t i = 0; i < coeffs.size(); i++) {
+            next[i + 1].re += coeffs[i].re;
+            next[i].re -= r * coeffs[i].re;
+        }
+        coeffs = next;
+    }
+    std::vector<Complex> roots, integers;
+    ASSERT_EQ(PolyRoots(coeffs.data(), (int)coeffs.size(), roots), 0);
+    for (int r = 1; r <= 20; r++) integers.push_back(Complex(r, 0));
+    EXPECT_LT(LargestRootError(integers, roots), 0.1);
+}
+
 // Exactly zero low coefficients are exact roots 0, after the other roots.
 TEST(PolyRoots, ZeroLowCoefficientsAreExactRoots)
 {
