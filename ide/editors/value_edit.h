@@ -50,8 +50,8 @@ enum class ValueEditorKind { Scalar, Matrix, Struct, Binary };
 class IValueEditHost {
 public:
     virtual ~IValueEditHost() = default;
-    // name + " = " + the value text under setting "202", first line only, at
-    // the caret of the program editor.
+    // name + " = " + the whole value text under setting "202" (ValueInsertText),
+    // at the caret of the program editor.
     virtual void InsertValue(const std::string& name, const CValue& value) = 0;
     // name + " = " (when not empty) + text, at the caret.
     virtual void InsertValueText(const std::string& name, const std::string& text) = 0;

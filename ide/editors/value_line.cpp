@@ -29,12 +29,6 @@ std::string ValueInsertText(const std::string& name, const CValue& value)
     return text + body;
 }
 
-std::string FirstLine(const std::string& text)
-{
-    size_t end = text.find_first_of("\r\n");
-    return end == std::string::npos ? text : text.substr(0, end);
-}
-
 std::string BinaryLiteralText(const std::string& name, const std::vector<unsigned char>& bytes, int rowLength,
                               int digits)
 {

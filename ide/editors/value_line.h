@@ -15,8 +15,6 @@ std::string& FormatValueLine(std::string& text, const CValue* value, int* status
 // name + " = " (only for a non-empty name) + the value under the editor
 // format (setting "202"), up to the first NUL.
 std::string ValueInsertText(const std::string& name, const CValue& value);
-// The first line of a text (an editor's Insert button inserts only that).
-std::string FirstLine(const std::string& text);
 
 // "<" + the hex dump of the bytes (rowLength items per line, digits per
 // item) + ">", after name + " = " when the name is not empty.

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "ide/bars/output_bar.h"
+#include "ide/editors/value_line.h"
 #include "ide/run/hidden_run.h"
 #include "ide/run/run_lock.h"
 #include "ide/shell/veldra_view.h"
@@ -14,7 +15,6 @@
 #include "platform/kernel/clock.h"
 #include "values/app_settings.h"
 #include "values/edit_text.h"
-#include "values/value_text.h"
 
 namespace {
 // A hidden run that failed shows the IDE (when an error message has not
@@ -342,14 +342,9 @@ void CVeldraDoc::InsertValueText(const std::string& name, const std::string& tex
 
 void CVeldraDoc::InsertValue(const std::string& name, const CValue* value)
 {
-    if (!value) return;
-    std::ostringstream os;
-    WriteValue(os, *value, AppSettings::EditorFormat);
-    std::string text = os.str();
-    // The editors' Insert buttons put in only the first line.
-    const size_t eol = text.find('\n');
-    if (eol != std::string::npos) text.erase(eol);
-    InsertValueText(name, text);
+    // The whole text, over as many lines as the format writes: a first line
+    // alone is half a statement.
+    if (value) InsertText(ValueInsertText(name, *value));
 }
 
 // ---- class library ----------------------------------------------------------

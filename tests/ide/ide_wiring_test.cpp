@@ -3,8 +3,8 @@
 // cursor pane.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <sstream>
 
 #include "ide/dialogs/function_dlg.h"
@@ -357,6 +357,42 @@ TEST_F(IdeWiring, AModelessMatrixEditorFollowsTheViewsRefreshMessage)
     EXPECT_EQ(editor->m_grid.GetRowCount(), 4);
     EXPECT_STREQ(editor->m_grid.GetCellText(3, 3), "9");
     EXPECT_TRUE(editor->m_grid.IsReadOnly());
+}
+
+// The editor format writes a structure and a matrix over several lines;
+// Insert in the editor "..." opened puts in the whole statement, which a
+// program reads back.
+TEST_F(IdeWiring, InsertInAVariablesEditorPutsTheWholeValue)
+{
+    ASSERT_TRUE(Start());
+    const std::string program = "p.name = \"point\"; p.x = 1;\nM = [1,2;3,4];\n";
+    CVeldraDoc* doc = Open("v.vdx", program);
+    ASSERT_NE(doc, nullptr);
+    Frame()->SendMessage(WM_COMMAND, ID_PROGRAM_CALCULATE);
+    ASSERT_TRUE(PumpUntil([&] { return doc->GetRunState() == RunState::Idle; }));
+    KyrEditCtrl* edit = Editor(doc);
+    for (const char* name : {"p", "M"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(edit->SetCaretOffset((int)edit->Text().size(), false, true));
+        OpenVariable(doc, name);
+        ASSERT_EQ(doc->editorLists.Count(), 1u);
+        CDialog* editor = doc->editorLists.MatrixEditors().empty()
+                              ? static_cast<CDialog*>(doc->editorLists.RecordsEditors().at(0))
+                              : doc->editorLists.MatrixEditors()[0];
+        RECT r;
+        ::GetWindowRect(::GetDlgItem(editor->m_hWnd, IDOK), &r);
+        InjectClick((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        PumpUntilIdle();
+        EXPECT_EQ(doc->editorLists.Count(), 0u);   // Insert closes a modeless editor
+        edit->InsertText(";\n");
+    }
+    const std::string text = edit->Text();
+    ASSERT_EQ(text.rfind(program, 0), 0u) << text;
+    const std::string inserted = text.substr(program.size());
+    const std::string got = RunBatchText(root / "batch" / "v.vdx", inserted + "p;\nM;\n");
+    EXPECT_EQ(got.find("Error"), std::string::npos) << got << inserted;
+    EXPECT_EQ(got, RunBatchText(root / "batch" / "w.vdx", "p = {name=\"point\", x=1};\nM = [1,2;3,4];\np;\nM;\n"))
+        << inserted;
 }
 
 TEST_F(IdeWiring, EditsAtABreakReachTheProgram)

@@ -22,7 +22,7 @@ using namespace vetest;
 
 void vetest::RecordingHost::InsertValue(const std::string& name, const CValue& value)
 {
-    inserted.push_back(FirstLine(ValueInsertText(name, value)));
+    inserted.push_back(ValueInsertText(name, value));
 }
 
 namespace {
