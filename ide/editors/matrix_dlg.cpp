@@ -18,6 +18,13 @@ bool MatrixEditSizeAllowed(long long rows, long long cols)
 
 // ---------------------------------------------------------------- CMatrixCtrl
 
+CMatrixCtrl::CMatrixCtrl()
+{
+    // A cell's text is a value's, which may hold commas ([1, 2], (1, 90)):
+    // pasted text splits into cells at tabs and line ends only.
+    m_pasteSplitsAtCommas = FALSE;
+}
+
 CMatrixCtrl::~CMatrixCtrl()
 {
     // The grid's own destruction may still ask for cells: not from this object.
@@ -114,6 +121,16 @@ void CMatrixCtrl::ApplyCellEdit(int row, int col, const char* text)
     std::istringstream in(text ? text : "");
     ReadValue(in, m.Cell(row - 1, col - 1));   // a typo leaves what the parser made
     RedrawCell(row, col);
+}
+
+void CMatrixCtrl::ClearSelectedCells()
+{
+    if (!m_editable) return;
+    // No element is empty: a cleared one holds 0, as the cells a resize adds,
+    // and takes the road of a typed edit.
+    const auto snapshot = m_selectedCells;
+    for (const auto& e : snapshot)
+        if (IsDataCell(e.second.row, e.second.col)) EditCellText(e.second.row, e.second.col, "0");
 }
 
 BOOL CMatrixCtrl::ItemText(GridDispInfo* info, LPARAM context)

@@ -5,7 +5,8 @@
 //
 // Input -> result:
 //   rows/columns box, Enter or leaving it   Resize; refused sizes restore the box
-//   cell edit ends                          the text read into the working element
+//   cell edit ends, paste                   the text read into the working element
+//   Delete, Cut                             the selected elements become 0
 //   Extend...                               the selected element's own editor
 //   Insert                                  working copy -> caller's matrix
 //   Close                                   the caller's matrix untouched
@@ -29,7 +30,7 @@ constexpr COLORREF kMatrixChangedColor = RGB(192, 192, 0);
 
 class CMatrixCtrl : public CDataGridCtrl {
 public:
-    CMatrixCtrl() = default;
+    CMatrixCtrl();
     ~CMatrixCtrl() override;
 
     // The caller's value (a matrix, not owned).
@@ -49,6 +50,8 @@ public:
 
     void BeginEditCell(int row, int col, POINT point, UINT character) override;
     void ApplyCellEdit(int row, int col, const char* text) override;
+    // Delete and Cut: the selected elements become 0.
+    void ClearSelectedCells() override;
     // The virtual-mode callback.
     static BOOL ItemText(GridDispInfo* info, LPARAM context);
 

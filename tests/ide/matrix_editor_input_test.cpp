@@ -1,9 +1,11 @@
 // The matrix editor driven by injected input: a click on a cell and typing
 // edit it in place (virtual mode cleared the grid's editable flag, the
 // control sets it again), the changed cell paints in the highlight colour,
-// and the editor's image is kept as a PNG under test-artifacts.
+// and the editor's image is kept as a PNG under test-artifacts; Paste,
+// Delete and Cut change the matrix as typing does.
 #include <cairo.h>
 
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -12,6 +14,7 @@
 #include "ide/editors/value_edit.h"
 #include "ide/editors/value_line.h"
 #include "platform/backend/headless.h"
+#include "platform/user/clipboard.h"
 #include "values/value_text.h"
 
 namespace {
@@ -87,6 +90,98 @@ TEST_F(MatrixEditorInput, TypingInACellEditsTheWorkingCopyAndPaintsTheHighlight)
     EXPECT_EQ(pixelAt(CellPoint(dlg.m_grid, 2, 1, -4)), 0xC0C000u);   // RGB(192, 192, 0)
     EXPECT_NE(pixelAt(CellPoint(dlg.m_grid, 2, 2, -4)), 0xC0C000u);
     WritePng(dlg.m_hWnd, pixels, size, "matrix_editor.png");
+    dlg.DestroyWindow();
+    PumpUntilIdle();
+}
+
+namespace {
+
+void PutOnClipboard(HWND owner, const std::string& bytes)
+{
+    ASSERT_TRUE(OpenClipboard(owner));
+    EmptyClipboard();
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, bytes.size() + 1);
+    memcpy(GlobalLock(g), bytes.c_str(), bytes.size() + 1);
+    GlobalUnlock(g);
+    SetClipboardData(CF_TEXT, g);
+    CloseClipboard();
+}
+
+std::string ClipboardText(HWND owner)
+{
+    std::string text;
+    if (!OpenClipboard(owner)) return text;
+    if (HANDLE h = GetClipboardData(CF_TEXT)) text = ClipboardBlockBytes(h);
+    CloseClipboard();
+    return text.substr(0, text.find('\0'));
+}
+
+void CtrlKey(UINT vk)
+{
+    InjectKey(VK_CONTROL, true);
+    InjectKeyStroke(vk);
+    InjectKey(VK_CONTROL, false);
+    PumpUntilIdle();
+}
+
+}  // namespace
+
+// The grid keeps no cell text in virtual mode: Paste, Delete and Cut reach
+// the working copy the way typed edits do, and the changed cells show the
+// highlight. Tabs and line ends part the pasted cells; a comma belongs to
+// the cell's text, which the value reader reads.
+TEST_F(MatrixEditorInput, PasteDeleteAndCutChangeTheWorkingCopy)
+{
+    CValue v;
+    std::istringstream in("[1, 2; 3, 4]");
+    ReadValue(in, v);
+    CMatrixDlg dlg(nullptr, "M", &v, false, nullptr);
+    ASSERT_TRUE(dlg.CreateIndirect(dlg.FindTemplate(), nullptr));
+    dlg.ShowWindow(SW_SHOW);
+    PumpUntilIdle();
+    CMatrixCtrl& grid = dlg.m_grid;
+    auto element = [&](int r, int c) {
+        std::string text;
+        return FormatValueLine(text, &grid.Shown()->Cell(r, c));
+    };
+    auto changed = [&](int row, int col) { return grid.GetCell(row, col)->GetBackColor() == kMatrixChangedColor; };
+
+    PutOnClipboard(dlg.m_hWnd, "1,2\t3\r\n8");
+    POINT p = CellPoint(grid, 1, 1, 20);
+    InjectClick(p.x, p.y);
+    PumpUntilIdle();
+    CtrlKey('V');
+    ASSERT_TRUE(grid.CopyMade());
+    EXPECT_EQ(element(0, 0), "1");   // "1,2" reads as 1
+    EXPECT_EQ(element(0, 1), "3");
+    EXPECT_EQ(element(1, 0), "8");
+    EXPECT_EQ(element(1, 1), "4");
+    EXPECT_FALSE(changed(1, 1));
+    EXPECT_TRUE(changed(1, 2));
+    EXPECT_TRUE(changed(2, 1));
+    EXPECT_FALSE(changed(2, 2));
+    EXPECT_TRUE(grid.IsCellSelected(1, 2) && grid.IsCellSelected(2, 1));
+
+    // Delete clears the selected element to 0, as a resize's new cells hold.
+    p = CellPoint(grid, 2, 2, 20);
+    InjectClick(p.x, p.y);
+    PumpUntilIdle();
+    InjectKeyStroke(VK_DELETE);
+    PumpUntilIdle();
+    EXPECT_EQ(element(1, 1), "0");
+    EXPECT_TRUE(changed(2, 2));
+
+    // Cut: the text to the clipboard, the element to 0.
+    p = CellPoint(grid, 1, 1, 20);
+    InjectClick(p.x, p.y);
+    PumpUntilIdle();
+    CtrlKey('X');
+    EXPECT_EQ(ClipboardText(dlg.m_hWnd), "1");
+    EXPECT_EQ(element(0, 0), "0");
+    EXPECT_TRUE(changed(1, 1));
+
+    std::string text;
+    EXPECT_EQ(FormatValueLine(text, &v), "[1,2; 3,4]");   // the caller's matrix waits for Insert
     dlg.DestroyWindow();
     PumpUntilIdle();
 }

@@ -332,6 +332,71 @@ TEST_F(GridInputTest, PasteFillsBlockAndLeavesTheRest)
     EXPECT_STREQ(grid.GetCellText(6, 1), "6/1");
 }
 
+// A grid over data of its own (virtual mode) takes edits in ApplyCellEdit:
+// Paste and Delete reach it there as typing does. Without comma splitting a
+// pasted comma stays in its cell's text.
+class OwnDataGrid : public CDataGridCtrl {
+public:
+    ~OwnDataGrid() override { SetCallbackFunc(nullptr, 0); }   // the base's clean-up asks for cells
+    std::map<std::pair<int, int>, std::string> data;
+    void ApplyCellEdit(int row, int col, const char* text) override
+    {
+        CDataGridCtrl::ApplyCellEdit(row, col, text);
+        data[{row, col}] = text;
+    }
+    static BOOL Text(GridDispInfo* info, LPARAM context)
+    {
+        auto& d = reinterpret_cast<OwnDataGrid*>(context)->data;
+        auto it = d.find({info->item.row, info->item.column});
+        info->item.text = it != d.end() ? it->second : "v";
+        return TRUE;
+    }
+};
+
+TEST_F(GridTest, VirtualGridTakesPasteAndDeleteWhereItTakesTypedEdits)
+{
+    GridHost host;
+    OwnDataGrid grid;
+    MakeGrid(grid, host);
+    grid.SetVirtualMode(TRUE);
+    grid.m_editable = TRUE;   // virtual mode starts read-only
+    grid.SetRowCount(5);
+    grid.SetColumnCount(4);
+    grid.SetFixedRowCount(1);
+    grid.SetFixedColumnCount(1);
+    grid.m_pasteSplitsAtCommas = FALSE;
+    grid.SetCallbackFunc(&OwnDataGrid::Text, reinterpret_cast<LPARAM>(&grid));
+    grid.SetFocus();
+    ASSERT_TRUE(OpenClipboard(host.m_hWnd));
+    EmptyClipboard();
+    const char text[] = "1,2\t3\r\nxy";
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, sizeof text);
+    memcpy(GlobalLock(g), text, sizeof text);
+    GlobalUnlock(g);
+    SetClipboardData(CF_TEXT, g);
+    CloseClipboard();
+    auto click = [&](int row, int col) {
+        RECT r{};
+        ASSERT_TRUE(grid.GetCellRect(row, col, &r));
+        POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ClientToScreen(grid.m_hWnd, &p);
+        InjectClick(p.x, p.y);
+        PumpUntilIdle();
+    };
+    click(1, 1);
+    InjectKey(VK_CONTROL, true);
+    InjectKeyStroke('V');
+    InjectKey(VK_CONTROL, false);
+    PumpUntilIdle();
+    using Cells = std::map<std::pair<int, int>, std::string>;
+    EXPECT_EQ(grid.data, (Cells{{{1, 1}, "1,2"}, {{1, 2}, "3"}, {{2, 1}, "xy"}}));
+    EXPECT_STREQ(grid.GetCellText(1, 2), "3");
+    click(3, 3);
+    InjectKeyStroke(VK_DELETE);
+    PumpUntilIdle();
+    EXPECT_EQ(grid.data[std::make_pair(3, 3)], "");
+}
+
 TEST_F(GridInputTest, CommandStates)
 {
     auto state = [&](UINT id) {

@@ -140,6 +140,15 @@ void CDataGridCtrl::EditCellText(int row, int col, const char* text)
 {
     if (!IsValid(row, col) || !IsCellEditable(row, col)) return;
     if (NotifyParent(row, col, GVN_BEGINLABELEDIT) < 0) return;
+    if (m_virtualMode) {
+        // No cell keeps the text: it goes where a typed one goes, to
+        // ApplyCellEdit, where a grid over data of its own takes it. An
+        // in-place edit still open ends first, as it holds the one display
+        // cell that ApplyCellEdit finishes.
+        if (m_virtualCell && m_virtualCell->IsEditing()) m_virtualCell->FinishEdit();
+        ApplyCellEdit(row, col, text);
+        return;
+    }
     std::string old = GetCellText(row, col);
     if (old == text) return;
     SetCellText(row, col, text);
@@ -215,7 +224,7 @@ BOOL CDataGridCtrl::PasteTextFromClipboard(int row, int col, COleDataObject* dat
         int tcol = col;
         size_t s = 0;
         while (true) {
-            size_t e = line.find_first_of("\t,", s);
+            size_t e = line.find_first_of(m_pasteSplitsAtCommas ? "\t," : "\t", s);
             std::string field = line.substr(s, e == std::string::npos ? std::string::npos : e - s);
             while (tcol < m_columnCount && GetColumnWidth(tcol) == 0) tcol++;
             if (tcol >= m_columnCount) break;
