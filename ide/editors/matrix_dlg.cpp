@@ -18,13 +18,6 @@ bool MatrixEditSizeAllowed(long long rows, long long cols)
 
 // ---------------------------------------------------------------- CMatrixCtrl
 
-CMatrixCtrl::CMatrixCtrl()
-{
-    // A cell's text is a value's, which may hold commas ([1, 2], (1, 90)):
-    // pasted text splits into cells at tabs and line ends only.
-    m_pasteSplitsAtCommas = FALSE;
-}
-
 CMatrixCtrl::~CMatrixCtrl()
 {
     // The grid's own destruction may still ask for cells: not from this object.

@@ -30,7 +30,6 @@ constexpr COLORREF kMatrixChangedColor = RGB(192, 192, 0);
 
 class CMatrixCtrl : public CDataGridCtrl {
 public:
-    CMatrixCtrl();
     ~CMatrixCtrl() override;
 
     // The caller's value (a matrix, not owned).

@@ -128,8 +128,8 @@ void CtrlKey(UINT vk)
 
 // The grid keeps no cell text in virtual mode: Paste, Delete and Cut reach
 // the working copy the way typed edits do, and the changed cells show the
-// highlight. Tabs and line ends part the pasted cells; a comma belongs to
-// the cell's text, which the value reader reads.
+// highlight. Tabs, commas and line ends part the pasted cells; what lies
+// beyond the matrix is dropped.
 TEST_F(MatrixEditorInput, PasteDeleteAndCutChangeTheWorkingCopy)
 {
     CValue v;
@@ -152,12 +152,12 @@ TEST_F(MatrixEditorInput, PasteDeleteAndCutChangeTheWorkingCopy)
     PumpUntilIdle();
     CtrlKey('V');
     ASSERT_TRUE(grid.CopyMade());
-    EXPECT_EQ(element(0, 0), "1");   // "1,2" reads as 1
-    EXPECT_EQ(element(0, 1), "3");
+    EXPECT_EQ(element(0, 0), "1");
+    EXPECT_EQ(element(0, 1), "2");
     EXPECT_EQ(element(1, 0), "8");
     EXPECT_EQ(element(1, 1), "4");
-    EXPECT_FALSE(changed(1, 1));
-    EXPECT_TRUE(changed(1, 2));
+    EXPECT_FALSE(changed(1, 1));   // the same value again
+    EXPECT_FALSE(changed(1, 2));
     EXPECT_TRUE(changed(2, 1));
     EXPECT_FALSE(changed(2, 2));
     EXPECT_TRUE(grid.IsCellSelected(1, 2) && grid.IsCellSelected(2, 1));

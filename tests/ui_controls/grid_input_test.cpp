@@ -333,8 +333,7 @@ TEST_F(GridInputTest, PasteFillsBlockAndLeavesTheRest)
 }
 
 // A grid over data of its own (virtual mode) takes edits in ApplyCellEdit:
-// Paste and Delete reach it there as typing does. Without comma splitting a
-// pasted comma stays in its cell's text.
+// Paste and Delete reach it there as typing does.
 class OwnDataGrid : public CDataGridCtrl {
 public:
     ~OwnDataGrid() override { SetCallbackFunc(nullptr, 0); }   // the base's clean-up asks for cells
@@ -364,7 +363,6 @@ TEST_F(GridTest, VirtualGridTakesPasteAndDeleteWhereItTakesTypedEdits)
     grid.SetColumnCount(4);
     grid.SetFixedRowCount(1);
     grid.SetFixedColumnCount(1);
-    grid.m_pasteSplitsAtCommas = FALSE;
     grid.SetCallbackFunc(&OwnDataGrid::Text, reinterpret_cast<LPARAM>(&grid));
     grid.SetFocus();
     ASSERT_TRUE(OpenClipboard(host.m_hWnd));
@@ -389,8 +387,8 @@ TEST_F(GridTest, VirtualGridTakesPasteAndDeleteWhereItTakesTypedEdits)
     InjectKey(VK_CONTROL, false);
     PumpUntilIdle();
     using Cells = std::map<std::pair<int, int>, std::string>;
-    EXPECT_EQ(grid.data, (Cells{{{1, 1}, "1,2"}, {{1, 2}, "3"}, {{2, 1}, "xy"}}));
-    EXPECT_STREQ(grid.GetCellText(1, 2), "3");
+    EXPECT_EQ(grid.data, (Cells{{{1, 1}, "1"}, {{1, 2}, "2"}, {{1, 3}, "3"}, {{2, 1}, "xy"}}));
+    EXPECT_STREQ(grid.GetCellText(1, 3), "3");
     click(3, 3);
     InjectKeyStroke(VK_DELETE);
     PumpUntilIdle();

@@ -242,9 +242,6 @@ public:
     BOOL m_columnHeaderSelects = TRUE;
     BOOL m_headerClickSorts = FALSE;
     BOOL m_takesTabKey = TRUE;
-    // Pasted text splits into cells at tabs and line ends, and at commas
-    // unless this is cleared (cell texts that hold commas themselves).
-    BOOL m_pasteSplitsAtCommas = TRUE;
     BOOL m_paintOffscreen = TRUE;
     BOOL m_showTitleTips = TRUE;
     int m_scrollBarsShown = 0;

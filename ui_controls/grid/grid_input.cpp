@@ -224,7 +224,7 @@ BOOL CDataGridCtrl::PasteTextFromClipboard(int row, int col, COleDataObject* dat
         int tcol = col;
         size_t s = 0;
         while (true) {
-            size_t e = line.find_first_of(m_pasteSplitsAtCommas ? "\t," : "\t", s);
+            size_t e = line.find_first_of("\t,", s);
             std::string field = line.substr(s, e == std::string::npos ? std::string::npos : e - s);
             while (tcol < m_columnCount && GetColumnWidth(tcol) == 0) tcol++;
             if (tcol >= m_columnCount) break;
