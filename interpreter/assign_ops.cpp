@@ -285,15 +285,14 @@ bool FoldTwoMatrices(ExprNode** ops, CValue& result, ValueOperation op, StatusWo
     return true;
 }
 
-// The operation of a matrix with a Real scalar on the right, and whether its
-// in-place loop stops at a failing cell; false for the other operations.
-bool AsScalarOp(ValueOperation op, ScalarOp& sop, bool& stops)
+// The operation of a matrix with a Real scalar on the right; false for the
+// other operations.
+bool AsScalarOp(ValueOperation op, ScalarOp& sop)
 {
-    stops = true;
-    if (op == ValueAdd) sop = SCALAR_ADD, stops = false;
-    else if (op == ValueSub) sop = SCALAR_SUB, stops = false;
-    else if (op == ValueMul) sop = SCALAR_MUL, stops = false;
-    else if (op == ValueDiv) sop = SCALAR_DIV, stops = false;
+    if (op == ValueAdd) sop = SCALAR_ADD;
+    else if (op == ValueSub) sop = SCALAR_SUB;
+    else if (op == ValueMul) sop = SCALAR_MUL;
+    else if (op == ValueDiv) sop = SCALAR_DIV;
     else if (op == ValueElemMul) sop = SCALAR_MUL;
     else if (op == ValueElemDiv) sop = SCALAR_DIV;
     else if (op == ValueCompareGreater) sop = SCALAR_GT;
@@ -322,13 +321,12 @@ const CValue* PlainOperand(const ExprNode* node)
 bool FoldMatrixWithScalar(ExprNode** ops, CValue& result, ValueOperation op, StatusWord& status, bool& allReal)
 {
     ScalarOp sop;
-    bool stops;
-    if (!AsScalarOp(op, sop, stops)) return false;
+    if (!AsScalarOp(op, sop)) return false;
     const CValue* a = VariableMatrix(ops[0]);
     const CValue* s = PlainOperand(ops[1]);
     if (!a || !s || a == &result || s == &result || s->Tag() != VT_REAL) return false;
     CValue r;
-    status = MatrixScalarCopy(r.MakeMatrix(0, 0), a->Matrix(), *s, sop, op, stops, &allReal);
+    status = MatrixScalarCopy(r.MakeMatrix(0, 0), a->Matrix(), *s, sop, op, &allReal);
     result.Swap(r);
     return true;
 }

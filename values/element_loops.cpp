@@ -150,12 +150,12 @@ PackedMade PackedFromTwo(CValueMatrix& out, const CValueMatrix& a, const CValueM
     return odd ? PACKED_NOT : PACKED_STOPPED;
 }
 
-// stopAtFailure: the element-wise product and quotient stop at a failing cell;
-// the plain operators report per cell and go on.
+// Every loop stops at the first failing cell and gives its status: the cell
+// has reported, and the statement must end there.
 // allReal, when given, tells whether every cell pair was Real with Real (so
 // every cell of a is Real afterwards).
 template <RealOp R>
-int WithMatrix(CValueMatrix& a, const CValueMatrix& b, CellOp op, const char* shapeText, bool stopAtFailure,
+int WithMatrix(CValueMatrix& a, const CValueMatrix& b, CellOp op, const char* shapeText,
                bool* allReal = nullptr)
 {
     if (allReal) *allReal = false;
@@ -198,8 +198,7 @@ int WithMatrix(CValueMatrix& a, const CValueMatrix& b, CellOp op, const char* sh
             if (each.Stopped()) return Stopped();
             if (RealCells<R>(ra[c], rb[c])) continue;
             all = false;
-            int st = op(ra[c], rb[c]);
-            if (st && stopAtFailure) return st;
+            if (int st = op(ra[c], rb[c])) return st;
         }
     }
     if (allReal) *allReal = all;
@@ -207,7 +206,7 @@ int WithMatrix(CValueMatrix& a, const CValueMatrix& b, CellOp op, const char* sh
 }
 
 template <RealOp R>
-int WithScalar(CValueMatrix& a, const CValue& s, CellOp op, bool stopAtFailure)
+int WithScalar(CValueMatrix& a, const CValue& s, CellOp op)
 {
     if constexpr (R != REAL_NONE) {
         // Packed reals; and packed Complex cells of +0 imaginary parts with +
@@ -245,19 +244,18 @@ int WithScalar(CValueMatrix& a, const CValue& s, CellOp op, bool stopAtFailure)
         for (int c = 0; c < a.Cols(); ++c) {
             if (each.Stopped()) return Stopped();
             if (RealCells<R>(ra[c], s)) continue;
-            int st = op(ra[c], s);
-            if (st && stopAtFailure) return st;
+            if (int st = op(ra[c], s)) return st;
         }
     }
     return 0;
 }
 
 template <RealOp R>
-int ScalarWith(CValueMatrix& dest, const CValue& s, const CValueMatrix& m, CellOp op, bool stopAtFailure)
+int ScalarWith(CValueMatrix& dest, const CValue& s, const CValueMatrix& m, CellOp op)
 {
     if (&dest == &m) {
         CValueMatrix copy(m);
-        return ScalarWith<R>(dest, s, copy, op, stopAtFailure);
+        return ScalarWith<R>(dest, s, copy, op);
     }
     CValue scalar(s);  // s may be a cell of dest
     if constexpr (R != REAL_NONE) {
@@ -289,8 +287,7 @@ int ScalarWith(CValueMatrix& dest, const CValue& s, const CValueMatrix& m, CellO
                 }
             }
             cell = scalar;
-            int st = op(cell, rm[c]);
-            if (st && stopAtFailure) return st;
+            if (int st = op(cell, rm[c])) return st;
         }
     }
     return 0;
@@ -310,71 +307,70 @@ const char kDivShape[] = "Division, matrix dimensions must be an agree";
 
 int MatrixAddMatrix(CValueMatrix& a, const CValueMatrix& b)
 {
-    return WithMatrix<REAL_ADD>(a, b, ValueAdd, kAddShape, false);
+    return WithMatrix<REAL_ADD>(a, b, ValueAdd, kAddShape);
 }
 
 int MatrixSubMatrix(CValueMatrix& a, const CValueMatrix& b)
 {
-    return WithMatrix<REAL_SUB>(a, b, ValueSub, kSubShape, false);
+    return WithMatrix<REAL_SUB>(a, b, ValueSub, kSubShape);
 }
 
 int MatrixElemMulMatrix(CValueMatrix& a, const CValueMatrix& b)
 {
-    return WithMatrix<REAL_MUL>(a, b, ValueElemMul, kMulShape, true);
+    return WithMatrix<REAL_MUL>(a, b, ValueElemMul, kMulShape);
 }
 
 int MatrixElemDivMatrix(CValueMatrix& a, const CValueMatrix& b)
 {
-    return WithMatrix<REAL_DIV>(a, b, ValueElemDiv, kDivShape, true);
+    return WithMatrix<REAL_DIV>(a, b, ValueElemDiv, kDivShape);
 }
 
 int MatrixElementwise(CValueMatrix& a, const CValueMatrix& b, ElementOp op, bool& allReal)
 {
     switch (op) {
-    case ELEM_ADD: return WithMatrix<REAL_ADD>(a, b, ValueAdd, kAddShape, false, &allReal);
-    case ELEM_SUB: return WithMatrix<REAL_SUB>(a, b, ValueSub, kSubShape, false, &allReal);
-    case ELEM_MUL: return WithMatrix<REAL_MUL>(a, b, ValueElemMul, kMulShape, true, &allReal);
-    default: return WithMatrix<REAL_DIV>(a, b, ValueElemDiv, kDivShape, true, &allReal);
+    case ELEM_ADD: return WithMatrix<REAL_ADD>(a, b, ValueAdd, kAddShape, &allReal);
+    case ELEM_SUB: return WithMatrix<REAL_SUB>(a, b, ValueSub, kSubShape, &allReal);
+    case ELEM_MUL: return WithMatrix<REAL_MUL>(a, b, ValueElemMul, kMulShape, &allReal);
+    default: return WithMatrix<REAL_DIV>(a, b, ValueElemDiv, kDivShape, &allReal);
     }
 }
 
-int MatrixAddScalar(CValueMatrix& a, const CValue& s) { return WithScalar<REAL_ADD>(a, CValue(s), ValueAdd, false); }
-int MatrixSubScalar(CValueMatrix& a, const CValue& s) { return WithScalar<REAL_SUB>(a, CValue(s), ValueSub, false); }
-int MatrixMulScalar(CValueMatrix& a, const CValue& s) { return WithScalar<REAL_MUL>(a, CValue(s), ValueMul, false); }
-int MatrixDivScalar(CValueMatrix& a, const CValue& s) { return WithScalar<REAL_DIV>(a, CValue(s), ValueDiv, false); }
-int MatrixElemMulScalar(CValueMatrix& a, const CValue& s) { return WithScalar<REAL_MUL>(a, CValue(s), ValueElemMul, true); }
-int MatrixElemDivScalar(CValueMatrix& a, const CValue& s) { return WithScalar<REAL_DIV>(a, CValue(s), ValueElemDiv, true); }
+int MatrixAddScalar(CValueMatrix& a, const CValue& s) { return WithScalar<REAL_ADD>(a, CValue(s), ValueAdd); }
+int MatrixSubScalar(CValueMatrix& a, const CValue& s) { return WithScalar<REAL_SUB>(a, CValue(s), ValueSub); }
+int MatrixMulScalar(CValueMatrix& a, const CValue& s) { return WithScalar<REAL_MUL>(a, CValue(s), ValueMul); }
+int MatrixDivScalar(CValueMatrix& a, const CValue& s) { return WithScalar<REAL_DIV>(a, CValue(s), ValueDiv); }
+int MatrixElemMulScalar(CValueMatrix& a, const CValue& s) { return WithScalar<REAL_MUL>(a, CValue(s), ValueElemMul); }
+int MatrixElemDivScalar(CValueMatrix& a, const CValue& s) { return WithScalar<REAL_DIV>(a, CValue(s), ValueElemDiv); }
 
 int ScalarAddMatrix(CValueMatrix& dest, const CValue& s, const CValueMatrix& m)
 {
-    return ScalarWith<REAL_ADD>(dest, s, m, ValueAdd, false);
+    return ScalarWith<REAL_ADD>(dest, s, m, ValueAdd);
 }
 
 int ScalarSubMatrix(CValueMatrix& dest, const CValue& s, const CValueMatrix& m)
 {
-    return ScalarWith<REAL_SUB>(dest, s, m, ValueSub, false);
+    return ScalarWith<REAL_SUB>(dest, s, m, ValueSub);
 }
 
 int ScalarMulMatrix(CValueMatrix& dest, const CValue& s, const CValueMatrix& m)
 {
-    return ScalarWith<REAL_MUL>(dest, s, m, ValueMul, false);
+    return ScalarWith<REAL_MUL>(dest, s, m, ValueMul);
 }
 
 int ScalarElemMulMatrix(CValueMatrix& dest, const CValue& s, const CValueMatrix& m)
 {
-    return ScalarWith<REAL_MUL>(dest, s, m, ValueElemMul, true);
+    return ScalarWith<REAL_MUL>(dest, s, m, ValueElemMul);
 }
 
 int ScalarElemDivMatrix(CValueMatrix& dest, const CValue& s, const CValueMatrix& m)
 {
-    return ScalarWith<REAL_DIV>(dest, s, m, ValueElemDiv, true);
+    return ScalarWith<REAL_DIV>(dest, s, m, ValueElemDiv);
 }
 
 namespace {
 
 template <RealOp R>
-int ElementwiseCopy(CValueMatrix& out, const CValueMatrix& a, const CValueMatrix& b, CellOp op, bool stopAtFailure,
-                    bool* allReal)
+int ElementwiseCopy(CValueMatrix& out, const CValueMatrix& a, const CValueMatrix& b, CellOp op, bool* allReal)
 {
     if (allReal) *allReal = false;
     if constexpr (R != REAL_NONE) {
@@ -396,7 +392,7 @@ int ElementwiseCopy(CValueMatrix& out, const CValueMatrix& a, const CValueMatrix
     if (a.Rows() > 0 && a.Cols() > 0 && !ShapeOverFreedCells(r, a.Rows(), a.Cols(), live)) {
         // No room for the new matrix: the plain route reports what it meets.
         r = a;
-        int st = WithMatrix<R>(r, b, op, "", stopAtFailure);
+        int st = WithMatrix<R>(r, b, op, "");
         out.Swap(r);
         return st;
     }
@@ -421,8 +417,7 @@ int ElementwiseCopy(CValueMatrix& out, const CValueMatrix& a, const CValueMatrix
             all = false;
             rr[j].CopyFrom(ra[j]);
             if (status) continue;
-            int st = op(rr[j], rb[j]);
-            if (st && stopAtFailure) status = st;
+            status = op(rr[j], rb[j]);
         }
     }
     if (stopped) return Stopped();
@@ -437,10 +432,10 @@ int MatrixElementwiseCopy(CValueMatrix& out, const CValueMatrix& a, const CValue
                           bool* allReal)
 {
     switch (op) {
-    case ELEM_ADD: return ElementwiseCopy<REAL_ADD>(out, a, b, ValueAdd, false, allReal);
-    case ELEM_SUB: return ElementwiseCopy<REAL_SUB>(out, a, b, ValueSub, false, allReal);
-    case ELEM_MUL: return ElementwiseCopy<REAL_MUL>(out, a, b, ValueElemMul, true, allReal);
-    default: return ElementwiseCopy<REAL_DIV>(out, a, b, ValueElemDiv, true, allReal);
+    case ELEM_ADD: return ElementwiseCopy<REAL_ADD>(out, a, b, ValueAdd, allReal);
+    case ELEM_SUB: return ElementwiseCopy<REAL_SUB>(out, a, b, ValueSub, allReal);
+    case ELEM_MUL: return ElementwiseCopy<REAL_MUL>(out, a, b, ValueElemMul, allReal);
+    default: return ElementwiseCopy<REAL_DIV>(out, a, b, ValueElemDiv, allReal);
     }
 }
 
@@ -480,8 +475,7 @@ bool RealRowWithScalar(const CValue* in, CValue* out, int n, double s)
 }
 
 template <ScalarOp S>
-int ScalarCopy(CValueMatrix& out, const CValueMatrix& m, const CValue& s, CellOp op, bool stopAtFailure,
-               bool* allReal)
+int ScalarCopy(CValueMatrix& out, const CValueMatrix& m, const CValue& s, CellOp op, bool* allReal)
 {
     if (allReal) *allReal = false;
     if constexpr (S == SCALAR_ADD || S == SCALAR_SUB) {
@@ -524,7 +518,7 @@ int ScalarCopy(CValueMatrix& out, const CValueMatrix& m, const CValue& s, CellOp
             for (int j = 0; j < r.Cols(); ++j) {
                 if (each.Stopped()) return Stopped();
                 st = op(r.Cell(i, j), s);
-                if (st && stopAtFailure) {
+                if (st) {
                     out.Swap(r);
                     return st;
                 }
@@ -600,8 +594,7 @@ int ScalarCopy(CValueMatrix& out, const CValueMatrix& m, const CValue& s, CellOp
             new (rr + j) CValue();
             rr[j].CopyFrom(rm[j]);
             if (status) continue;
-            int st = op(rr[j], s);
-            if (st && stopAtFailure) status = st;
+            status = op(rr[j], s);
         }
         live = 0;
     }
@@ -614,7 +607,7 @@ int ScalarCopy(CValueMatrix& out, const CValueMatrix& m, const CValue& s, CellOp
 }  // namespace
 
 int MatrixScalarCopy(CValueMatrix& out, const CValueMatrix& m, const CValue& s, ScalarOp op, CellOp cellOp,
-                     bool stopAtFailure, bool* allReal)
+                     bool* allReal)
 {
     if (s.Tag() != VT_REAL) {
         if (allReal) *allReal = false;
@@ -623,21 +616,20 @@ int MatrixScalarCopy(CValueMatrix& out, const CValueMatrix& m, const CValue& s, 
         for (int i = 0; i < out.Rows(); ++i)
             for (int j = 0; j < out.Cols(); ++j) {
                 if (each.Stopped()) return Stopped();
-                int st = cellOp(out.Cell(i, j), s);
-                if (st && stopAtFailure) return st;
+                if (int st = cellOp(out.Cell(i, j), s)) return st;
             }
         return 0;
     }
     switch (op) {
-    case SCALAR_ADD: return ScalarCopy<SCALAR_ADD>(out, m, s, cellOp, stopAtFailure, allReal);
-    case SCALAR_SUB: return ScalarCopy<SCALAR_SUB>(out, m, s, cellOp, stopAtFailure, allReal);
-    case SCALAR_MUL: return ScalarCopy<SCALAR_MUL>(out, m, s, cellOp, stopAtFailure, allReal);
-    case SCALAR_DIV: return ScalarCopy<SCALAR_DIV>(out, m, s, cellOp, stopAtFailure, allReal);
-    case SCALAR_GT: return ScalarCopy<SCALAR_GT>(out, m, s, cellOp, stopAtFailure, allReal);
-    case SCALAR_LT: return ScalarCopy<SCALAR_LT>(out, m, s, cellOp, stopAtFailure, allReal);
-    case SCALAR_GE: return ScalarCopy<SCALAR_GE>(out, m, s, cellOp, stopAtFailure, allReal);
-    case SCALAR_LE: return ScalarCopy<SCALAR_LE>(out, m, s, cellOp, stopAtFailure, allReal);
-    case SCALAR_EQ: return ScalarCopy<SCALAR_EQ>(out, m, s, cellOp, stopAtFailure, allReal);
-    default: return ScalarCopy<SCALAR_NE>(out, m, s, cellOp, stopAtFailure, allReal);
+    case SCALAR_ADD: return ScalarCopy<SCALAR_ADD>(out, m, s, cellOp, allReal);
+    case SCALAR_SUB: return ScalarCopy<SCALAR_SUB>(out, m, s, cellOp, allReal);
+    case SCALAR_MUL: return ScalarCopy<SCALAR_MUL>(out, m, s, cellOp, allReal);
+    case SCALAR_DIV: return ScalarCopy<SCALAR_DIV>(out, m, s, cellOp, allReal);
+    case SCALAR_GT: return ScalarCopy<SCALAR_GT>(out, m, s, cellOp, allReal);
+    case SCALAR_LT: return ScalarCopy<SCALAR_LT>(out, m, s, cellOp, allReal);
+    case SCALAR_GE: return ScalarCopy<SCALAR_GE>(out, m, s, cellOp, allReal);
+    case SCALAR_LE: return ScalarCopy<SCALAR_LE>(out, m, s, cellOp, allReal);
+    case SCALAR_EQ: return ScalarCopy<SCALAR_EQ>(out, m, s, cellOp, allReal);
+    default: return ScalarCopy<SCALAR_NE>(out, m, s, cellOp, allReal);
     }
 }

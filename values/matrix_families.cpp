@@ -442,6 +442,31 @@ CValueMatrix ScalarArithMatrix(const CValue& s, const CValueMatrix& m, ArithOp o
     return r;
 }
 
+namespace {
+
+// The product of value cells into r; a failing cell ends it with its status
+// (the cell has reported), a stop with 25 (noted).
+int CellProduct(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& r)
+{
+    r = CValueMatrix(a.Rows(), b.Cols(), CValue(0.0));
+    for (int i = 0; i < r.Rows(); ++i) {
+        if (RowStopped()) return 25;
+        for (int j = 0; j < r.Cols(); ++j) {
+            CValue& cell = r.Cell(i, j);
+            for (int p = 0; p < a.Cols(); ++p) {
+                CValue t = ValueProduct(a.Cell(i, p), b.Cell(p, j));
+                // A product of cells that are matrices may have been cut short.
+                if (!t.IsNumber() && RowStopped()) return 25;
+                if (t.IsEmpty()) return kReported;  // a failed product leaves nothing
+                if (int st = ValueAdd(cell, t)) return st;
+            }
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
 CValueMatrix MatrixProduct(const CValueMatrix& a, const CValueMatrix& b)
 {
     if (a.Cols() != b.Rows()) {
@@ -450,19 +475,8 @@ CValueMatrix MatrixProduct(const CValueMatrix& a, const CValueMatrix& b)
         ReportError() << "Multiplication, matrix dimensions must be an agree";
         return CValueMatrix();
     }
-    CValueMatrix r(a.Rows(), b.Cols(), CValue(0.0));
-    for (int i = 0; i < r.Rows(); ++i) {
-        if (RowStopped()) return CValueMatrix();
-        for (int j = 0; j < r.Cols(); ++j) {
-            CValue& cell = r.Cell(i, j);
-            for (int p = 0; p < a.Cols(); ++p) {
-                CValue t = ValueProduct(a.Cell(i, p), b.Cell(p, j));
-                // A product of cells that are matrices may have been cut short.
-                if (!t.IsNumber() && RowStopped()) return CValueMatrix();
-                ValueAdd(cell, t);
-            }
-        }
-    }
+    CValueMatrix r;
+    if (CellProduct(a, b, r)) return CValueMatrix();
     return r;
 }
 
@@ -729,7 +743,8 @@ int CValueMatrix::Trace(CValue& out) const
         return 0;
     }
     CValue acc(Cell(0, 0));
-    for (int k = 1; k < n; ++k) ValueAdd(acc, Cell(k, k));
+    for (int k = 1; k < n; ++k)
+        if (int st = ValueAdd(acc, Cell(k, k))) return st;
     out.Swap(acc);
     return 0;
 }
@@ -757,11 +772,12 @@ int CValueMatrix::Multiply(const CValueMatrix& b)
             return Multiply(copy);
         }
         for (int r = 0; r < m_nRows; ++r)
-            for (int c = 0; c < m_nCols; ++c) ValueMul(Cell(r, c), b.Cell(r, c));
+            for (int c = 0; c < m_nCols; ++c)
+                if (int st = ValueMul(Cell(r, c), b.Cell(r, c))) return st;
         return 0;
     }
-    CValueMatrix product = MatrixProduct(*this, b);
-    if (product.IsEmpty() && ThreadStopRequested()) return 25;  // this stays as it was
+    CValueMatrix product;
+    if (int st = CellProduct(*this, b, product)) return st;  // this stays as it was
     Swap(product);
     return 0;
 }
@@ -778,12 +794,23 @@ int CValueMatrix::ScalarDivide(const CValue& s, const CValueMatrix& m)
         if (int st = Invert()) return st;
         if (!IsExactOne(scalar))
             for (int r = 0; r < m_nRows; ++r)
-                for (int c = 0; c < m_nCols; ++c) ValueMul(Cell(r, c), scalar);
+                for (int c = 0; c < m_nCols; ++c)
+                    if (int st = ValueMul(Cell(r, c), scalar)) return st;
         return 0;
     }
     Resize(m.Rows(), m.Cols());
     for (int r = 0; r < m_nRows; ++r)
-        for (int c = 0; c < m_nCols; ++c) Cell(r, c) = ValueQuotient(scalar, m.Cell(r, c));
+        for (int c = 0; c < m_nCols; ++c) {
+            const CValue& d = m.Cell(r, c);
+            if (d.Type() == VT_MATRIX && scalar.IsNumber()) {
+                // What the quotient does with a nested matrix, keeping its status.
+                if (NestingTooDeep()) return kReported;
+                if (int st = Cell(r, c).MakeMatrix(0, 0).ScalarDivide(scalar, d.Matrix())) return st;
+                continue;
+            }
+            Cell(r, c) = ValueQuotient(scalar, d);
+            if (Cell(r, c).IsEmpty()) return kReported;  // a failed quotient leaves nothing
+        }
     return 0;
 }
 
@@ -795,7 +822,8 @@ int CValueMatrix::DivideRight(const CValueMatrix& b)
             return DivideRight(copy);
         }
         for (int r = 0; r < m_nRows; ++r)
-            for (int c = 0; c < m_nCols; ++c) ValueDiv(Cell(r, c), b.Cell(r, c));
+            for (int c = 0; c < m_nCols; ++c)
+                if (int st = ValueDiv(Cell(r, c), b.Cell(r, c))) return st;
         return 0;
     }
     CValueMatrix w(b);

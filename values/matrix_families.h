@@ -49,8 +49,8 @@ int MatrixElementwise(CValueMatrix& a, const CValueMatrix& b, ElementOp op, bool
 
 // out = m op s for a scalar s, giving exactly what copying m and applying
 // cellOp(cell, s) to each cell row-major gives (the same cells, messages and
-// status; with stopAtFailure the walk stops at a failing cell and the cells
-// after it are copies of m, otherwise it goes on and gives 0). op names what
+// status; the walk stops at a failing cell and the cells after it are copies
+// of m). op names what
 // cellOp does to a Real cell with a Real s; Real cells with a Real s are
 // written straight into out. allReal, when given, is set when every cell of
 // out is Real.
@@ -59,7 +59,7 @@ enum ScalarOp {
     SCALAR_GT, SCALAR_LT, SCALAR_GE, SCALAR_LE, SCALAR_EQ, SCALAR_NE
 };
 int MatrixScalarCopy(CValueMatrix& out, const CValueMatrix& m, const CValue& s, ScalarOp op,
-                     int (*cellOp)(CValue&, const CValue&), bool stopAtFailure, bool* allReal = nullptr);
+                     int (*cellOp)(CValue&, const CValue&), bool* allReal = nullptr);
 
 // ---- new matrices from the three-operand arithmetic -------------------------------
 // A shape error is reported and gives the empty matrix. So does the program's

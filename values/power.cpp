@@ -142,7 +142,8 @@ int ValuePower(CValue& a, const CValue& b)
         const CValueMatrix& y = b.Matrix();
         if (x.Rows() != y.Rows() || x.Cols() != y.Cols()) return ReportShapes();
         for (int r = 0; r < x.Rows(); ++r)
-            for (int c = 0; c < x.Cols(); ++c) ValuePower(x.Cell(r, c), y.Cell(r, c));
+            for (int c = 0; c < x.Cols(); ++c)
+                if (int st = ValuePower(x.Cell(r, c), y.Cell(r, c))) return st;
         return 0;
     }
     return ReportTypes(a, b);

@@ -118,7 +118,8 @@ int MatrixPowerMatrix(CValueMatrix& a, const CValueMatrix& b)
 {
     if (!SameShape(a, b)) return ReportShapes();
     for (int i = 0; i < a.Rows(); ++i)
-        for (int j = 0; j < a.Cols(); ++j) ValuePower(a.Cell(i, j), b.Cell(i, j));
+        for (int j = 0; j < a.Cols(); ++j)
+            if (int st = ValuePower(a.Cell(i, j), b.Cell(i, j))) return st;
     return 0;
 }
 
@@ -127,7 +128,8 @@ int MatrixSqrtOrPower(CValueMatrix& m, const CValue& p)
     if (!p.IsNumber()) return ReportTypes(VT_MATRIX, p.Type());
     if (!IsSquare(m) || m.Rows() <= 1) {
         for (int i = 0; i < m.Rows(); ++i)
-            for (int j = 0; j < m.Cols(); ++j) ValuePower(m.Cell(i, j), p);
+            for (int j = 0; j < m.Cols(); ++j)
+                if (int st = ValuePower(m.Cell(i, j), p)) return st;
         return 0;
     }
     double whole = 0.0;
@@ -144,7 +146,7 @@ int ScalarPowerMatrix(const CValue& s, CValueMatrix& m)
                 CValue exponent;
                 exponent.Swap(m.Cell(i, j));
                 m.Cell(i, j) = s;
-                ValuePower(m.Cell(i, j), exponent);
+                if (int st = ValuePower(m.Cell(i, j), exponent)) return st;
             }
         return 0;
     }

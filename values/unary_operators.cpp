@@ -19,6 +19,36 @@ int ReportOperand(const char* what, const CValue& v)
     return kReported;
 }
 
+// The types each operator takes as they are; a Matrix when its cells do.
+bool TakesNumber(uint32_t t) { return t == VT_REAL || t == VT_COMPLEX; }
+bool TakesNot(uint32_t t)
+{
+    return t == VT_REAL || t == VT_COMPLEX || t == VT_STRING || t == VT_CHAR || t == VT_POINTER ||
+           t == VT_IDENTIFIER;
+}
+
+// A matrix whose cells the operator refuses somewhere is looked at before the
+// walk changes anything: the first refused cell, row by row and into nested
+// matrices, is reported as the walk would meet it, and the matrix stays as it
+// was. 10 without a report when the nesting runs out of stack.
+int CheckCells(const CValueMatrix& m, bool (*takes)(uint32_t), const char* what)
+{
+    if (m.IsPacked() || m.IsPackedComplex()) return 0;
+    if (NestingTooDeep()) return kReported;
+    for (int r = 0; r < m.Rows(); ++r) {
+        const CValue* row = m.Row(r);
+        for (int c = 0; c < m.Cols(); ++c) {
+            const CValue& cell = row[c];
+            if (cell.Type() == VT_MATRIX) {
+                if (int st = CheckCells(cell.Matrix(), takes, what)) return st;
+            } else if (!takes(cell.Type())) {
+                return ReportOperand(what, cell);
+            }
+        }
+    }
+    return 0;
+}
+
 int AddToReal(CValue& v, double d, const char* what)
 {
     switch (v.Type()) {
@@ -28,17 +58,18 @@ int AddToReal(CValue& v, double d, const char* what)
         // A variable steps in place: a long step works on a copy, so that a
         // stop leaves the variable as it was.
         CValueMatrix& m = v.Matrix();
-        if ((uint64_t)m.Rows() * (uint64_t)m.Cols() <= kCellStopBlock) {
-            m.ForEachCell(d > 0 ? IncrementCell : DecrementCell);
-            return 0;
-        }
+        if (int st = CheckCells(m, TakesNumber, what)) return st;
+        if ((uint64_t)m.Rows() * (uint64_t)m.Cols() <= kCellStopBlock)
+            return m.ForEachCell(d > 0 ? IncrementCell : DecrementCell);
         const bool noted = TakeOutOfMemory();
         CValueMatrix t(m);
-        if (t.Rows() == m.Rows() && t.Cols() == m.Cols()) t.ForEachCell(d > 0 ? IncrementCell : DecrementCell);
+        int st = 0;
+        if (t.Rows() == m.Rows() && t.Cols() == m.Cols()) st = t.ForEachCell(d > 0 ? IncrementCell : DecrementCell);
         const bool refused = TakeOutOfMemory();  // the copy or the walk: stopped or refused
         if (noted || refused) NoteOutOfMemory();
-        if (!refused) m.Swap(t);
-        return 0;
+        if (refused) return kReported;
+        if (!st) m.Swap(t);
+        return st;
     }
     default: return ReportOperand(what, v);
     }
@@ -73,8 +104,8 @@ int CValue::Negate()
                 NoteOutOfMemory();
             return 0;
         }
-        Matrix().ForEachCell(NegateCell);  // a stop is noted
-        return 0;
+        if (int st = CheckCells(Matrix(), TakesNumber, "unary minus")) return st;
+        return Matrix().ForEachCell(NegateCell);  // a stop is noted
     default: return ReportOperand("unary minus", *this);
     }
 }
@@ -100,8 +131,8 @@ int CValue::Not()
                 NoteOutOfMemory();
             return 0;
         }
-        Matrix().ForEachCell(NotCell);  // a stop is noted
-        return 0;
+        if (int st = CheckCells(Matrix(), TakesNot, "unary NOT")) return st;
+        return Matrix().ForEachCell(NotCell);  // a stop is noted
     case VT_STRING:
         // Cells keep to their character byte so that they compare with other chars.
         if (CValue* c = Cells())

@@ -5,8 +5,8 @@ Writes seeded, mostly well-formed programs over the whole language and every
 built-in function (read from the help page the build writes from the
 interpreter's own tables), runs them through `veldra --run` in batches under a
 watchdog and a memory limit, and reports every program that crashes, trips a
-sanitizer, hangs, or (with --compare) prints something else in the second
-build. Program N of seed S is always the same program, so any finding is
+sanitizer, hangs, runs on after its first error, or (with --compare) prints
+something else in the second build. Program N of seed S is always the same program, so any finding is
 repeated with --only N.
 
   program_fuzz.py --veldra build-asan/out/veldra --count 3000 --seed 1
@@ -108,6 +108,10 @@ BINARIES = ["<>", "<00>", "<48 65 6C 6C 6F>", "<FF FF FF FF>", "<00 00 00 00 00 
 BINARY_OPS = ["+", "-", "*", "/", "^", ".*", "./", ".^", "==", "!=", "<", ">", "<=", ">=", "&", "|", "~", "&&",
               "||"]
 ASSIGN_OPS = ["=", "+=", "-=", "*=", "/="]
+# Cells that the unary and arithmetic operators refuse, for matrices whose
+# walk meets them part-way: the statement must end there, the run with it.
+ERROR_CELLS = ["{a=1}", "{x=[1, 2]}", "<41>", "<00 FF>", '"ab"', "@sin"]
+STEPS = ["%s++", "++%s", "%s--", "--%s"]
 FIELDS = ["a", "b", "x", "name", "inner"]
 # Programs that graft a value some 60,000 to 140,000 levels deep (a second
 # or so of the release build's time, ten of the sanitizer build's).
@@ -403,9 +407,38 @@ class Gen:
         return self.r.choice(["%s[1][%s]" % (v, self.r.choice(["1", "2"])), "%s.%s[2]" % (v, self.r.choice(FIELDS)),
                               "%s[2].%s" % (v, self.r.choice(FIELDS))])
 
+    def error_matrix(self):
+        """A matrix literal with one cell an operator refuses, anywhere in it,
+        now and then a level down."""
+        cells = [self.r.choice(SMALL[:7]) for _ in range(self.r.randint(1, 4))]
+        cells.insert(self.r.randint(0, len(cells)), self.r.choice(ERROR_CELLS))
+        m = "[" + ", ".join(cells) + "]"
+        if self.chance(0.2):
+            m = "[%s, %s]" % ((m, self.scalar()) if self.chance(0.5) else (self.scalar(), m))
+        return m
+
+    def cell_error(self, pad):
+        """Every unary and compound operator over a matrix with a refused cell,
+        on either side."""
+        v = self.r.choice(self.vars)
+        m = self.error_matrix()
+        k = self.r.random()
+        if k < 0.35:
+            lines = ["%s = %s;" % (v, m), self.r.choice(STEPS) % v + ";"]
+        elif k < 0.55:
+            lines = ["%s = %s(%s);" % (v, self.r.choice(["-", "!"]), m)]
+        elif k < 0.8:
+            right = self.r.choice([self.scalar(), "[1, 2, 3]", "[1; 2]", m])
+            lines = ["%s = %s;" % (v, m), "%s %s %s;" % (v, self.r.choice(ASSIGN_OPS[1:]), right)]
+        else:
+            lines = ["%s %s %s;" % (self.lvalue(), self.r.choice(ASSIGN_OPS[1:]), m)]
+        return [pad + line for line in lines]
+
     # -- statements
     def statement(self, indent, in_loop, in_function):
         pad = "    " * indent
+        if self.chance(0.03):
+            return self.cell_error(pad)
         k = self.r.random()
         nested = indent < 3
         if k < 0.30:
@@ -802,6 +835,20 @@ def split_outputs(res, ids):
     return parts, current
 
 
+ERROR_LINE = "Error: "
+
+
+def ran_on_after_error(lines):
+    """The first error ends the run: output after it (a value shown, a line
+    printed) means a statement ran on. Further messages may follow from the
+    failing statement itself, as a built-in's call adds its own."""
+    for n, line in enumerate(lines):
+        if line.startswith(ERROR_LINE):
+            rest = [x for x in lines[n + 1:] if x.strip() and not x.startswith((ERROR_LINE, "Warning: "))]
+            return "\n".join(lines[n:n + 6]) if rest else None
+    return None
+
+
 def is_fault(res):
     # A program that runs for ever by its own loops is no fault when the
     # watchdog's stop ends it, as Stop ends it in the IDE.
@@ -855,6 +902,11 @@ class Runner:
     def batch(self, indices):
         progs = {i: make_program(self.a.seed, i, self.functions) for i in indices}
         first = self.run_set(self.a.veldra, progs, indices, self.sanitized_limits(), "")
+        for i in indices:
+            if i in first and not progs[i][1]:
+                after = ran_on_after_error(first[i][1])
+                if after:
+                    self.note("ran on after an error", i, progs[i][0], after)
         compared = 0
         if self.a.compare:
             # The same resident-set limit, so that both builds refuse the same sizes.

@@ -5,7 +5,8 @@
 //
 // Beside FILE.vdx: FILE.out is the expected standard output (trailing
 // newlines aside), FILE.rc the exit status (0 without one), every line of
-// FILE.err must appear as a whole line on standard error, FILE.env holds
+// FILE.err must appear as a whole line on standard error (a place in the
+// program reads "  at FILE.vdx:LINE"), FILE.env holds
 // NAME=VALUE lines set for the run, FILE.in is standard input (/dev/null
 // without one). The program runs in its own folder.
 // Usage: fixture_run [--stderr DIR] FILE.vdx...
@@ -100,7 +101,9 @@ std::vector<std::string> Lines(const std::string& text)
     close(errFd);
     alarm(kTimeLimitSeconds);
     // As main() returning the batch run's status: exit() runs what a process end runs.
-    std::exit(RunBatch(program.c_str()));
+    // By its name in its folder, so that the places on standard error are the
+    // same in every checkout.
+    std::exit(RunBatch(program.filename().c_str()));
 }
 
 // One fixture; false (with why written) when it fails.

@@ -156,22 +156,45 @@ TEST(ArithmeticOperators, StringSubtractionKeepsLength)
 
 TEST(ArithmeticOperators, CellErrorsInMatrixWalks)
 {
-    // + reports the bad cell, keeps it and goes on with status 0.
-    CValue m = Mat({{1, 2, 3}});
-    m.Matrix().Cell(0, 1) = Str("ab");
-    {
-        CCaptureStream cap;
-        EXPECT_EQ(ValueAdd(m, Real(1)), 0);
-        EXPECT_EQ(cap.Text(), "Error: Calculating an addition, String and Real type");
-    }
-    EXPECT_EQ(Text(m), "[2,?,4]");
+    // Every loop stops at the bad cell with its status, reported once: the
+    // cells before it are done, the cells after it untouched.
+    const struct {
+        const char* name;
+        int (*op)(CValue&, const CValue&);
+        const char* message;
+        const char* after;
+    } cases[] = {
+        {"+", ValueAdd, "Error: Calculating an addition, String and Real type", "[11,?,3]"},
+        {"-", ValueSub, "Error: Calculating a subtraction, String and Real type", "[-9,?,3]"},
+        {"*", ValueMul, "Error: Calculating a multiplication, String and Real type", "[10,?,3]"},
+        {"/", ValueDiv, "Error: Calculating a division, String and Real type", "[0.1,?,3]"},
+        {".*", ValueElemMul, "Error: Calculating a multiplication, String and Real type", "[10,?,3]"},
+        {"./", ValueElemDiv, "Error: Calculating a division, String and Real type", "[0.1,?,3]"},
+    };
+    for (const auto& c : cases) {
+        CValue m = Mat({{1, 2, 3}});
+        m.Matrix().Cell(0, 1) = Str("ab");
+        {
+            CCaptureStream cap;
+            EXPECT_EQ(c.op(m, Real(10)), 10) << c.name;
+            EXPECT_EQ(cap.Text(), c.message) << c.name;
+        }
+        EXPECT_EQ(Text(m), c.after) << c.name;
 
-    // .* stops at the bad cell with its status: cells after it are untouched.
-    CValue e = Mat({{1, 2, 3}});
-    e.Matrix().Cell(0, 1) = Str("ab");
-    CCaptureStream cap;
-    EXPECT_EQ(ValueElemMul(e, Real(10)), 10);
-    EXPECT_EQ(Text(e), "[10,?,3]");
+        // The scalar on the left, and two matrices.
+        CValue s = Real(10);
+        CValue bad = Mat({{1, 2, 3}});
+        bad.Matrix().Cell(0, 1) = Str("ab");
+        {
+            CCaptureStream cap;
+            EXPECT_EQ(c.op(s, bad), 10) << c.name;
+            EXPECT_EQ(cap.messages.size(), 1u) << c.name;
+        }
+        CValue left = Mat({{1, 2, 3}});
+        CCaptureStream cap;
+        EXPECT_EQ(c.op(left, bad), 10) << c.name;
+        EXPECT_EQ(cap.messages.size(), 1u) << c.name;
+    }
 }
 
 TEST(ArithmeticOperators, ValueCellPathForNonNumbers)

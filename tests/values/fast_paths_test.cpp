@@ -61,7 +61,7 @@ TEST(FastPaths, ElementLoopsMatchTheCellOperators)
             for (int i = 0; i < 2; ++i)
                 for (int j = 0; j < 4; ++j) {
                     int st = c.cell(expected.Cell(i, j), b.Matrix().Cell(i, j));
-                    if (st && c.loop != MatrixAddMatrix && c.loop != MatrixSubMatrix) i = 2, j = 4;
+                    if (st) i = 2, j = 4;
                 }
             expectedMessages = cap.messages;
         }

@@ -359,13 +359,13 @@ TEST(PackedMatrix, LoopsMatchTheCellForm)
     };
     const Case cases[] = {
         {"a > 0.5", [](const CValueMatrix& a, const CValueMatrix&, CValueMatrix& o) {
-             return MatrixScalarCopy(o, a, CValue(0.5), SCALAR_GT, ValueCompareGreater, false);
+             return MatrixScalarCopy(o, a, CValue(0.5), SCALAR_GT, ValueCompareGreater);
          }},
         {"a == -0", [](const CValueMatrix& a, const CValueMatrix&, CValueMatrix& o) {
-             return MatrixScalarCopy(o, a, CValue(-0.0), SCALAR_EQ, ValueCompareEqual, false);
+             return MatrixScalarCopy(o, a, CValue(-0.0), SCALAR_EQ, ValueCompareEqual);
          }},
         {"a + 1", [](const CValueMatrix& a, const CValueMatrix&, CValueMatrix& o) {
-             return MatrixScalarCopy(o, a, CValue(1.0), SCALAR_ADD, ValueAdd, false);
+             return MatrixScalarCopy(o, a, CValue(1.0), SCALAR_ADD, ValueAdd);
          }},
         {"a .* b", [](const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& o) {
              return MatrixElementwiseCopy(o, a, b, ELEM_MUL);

@@ -101,10 +101,11 @@ TEST(ScalarPowerMatrix, ExponentialAndCellByCell)
     EXPECT_EQ(Text(row), "[2,4,8]");
     EXPECT_TRUE(cap.messages.empty()) << cap.Text();
 
-    // A bad cell reports and the rest is still raised.
+    // A bad cell reports and ends the walk with its status; the cells after it stay.
     CValue bad = WithStringCell(Mat({{1, 0, 3}}), 0, 1);
-    EXPECT_EQ(ScalarPowerMatrix(Real(2), bad.Matrix()), 0);
-    EXPECT_EQ(Text(bad.Matrix().Cell(0, 2)), "8");
+    EXPECT_EQ(ScalarPowerMatrix(Real(2), bad.Matrix()), 10);
+    EXPECT_EQ(Text(bad.Matrix().Cell(0, 0)), "2");
+    EXPECT_EQ(Text(bad.Matrix().Cell(0, 2)), "3");
     EXPECT_EQ(cap.Text(), "Error: Calculating a raise to the power, Real and String type");
 }
 
@@ -129,7 +130,7 @@ TEST(ArrayPowerFamilies, CellsAndShapes)
               "Error: Array power, matrices must be a same sizes\nError: Array power, matrices must be a same sizes");
 }
 
-TEST(ArrayPowerFamilies, ElementWiseStopsButCellByCellPowerGoesOn)
+TEST(ArrayPowerFamilies, BothPowersStopAtAFailingCell)
 {
     CCaptureStream cap;
     CValue a = WithStringCell(Mat({{2, 0, 2}}), 0, 1);
@@ -138,10 +139,10 @@ TEST(ArrayPowerFamilies, ElementWiseStopsButCellByCellPowerGoesOn)
     EXPECT_EQ(Text(a.Matrix().Cell(0, 2)), "2");
 
     CValue b = WithStringCell(Mat({{2, 0, 2}}), 0, 1);
-    EXPECT_EQ(MatrixPowerMatrix(b.Matrix(), Mat({{2, 2, 3}}).Matrix()), 0);
+    EXPECT_EQ(MatrixPowerMatrix(b.Matrix(), Mat({{2, 2, 3}}).Matrix()), 10);
     EXPECT_EQ(Text(b.Matrix().Cell(0, 0)), "4");
-    EXPECT_EQ(Text(b.Matrix().Cell(0, 2)), "8");
-    EXPECT_EQ(cap.messages.size(), 2u);
+    EXPECT_EQ(Text(b.Matrix().Cell(0, 2)), "2");
+    EXPECT_EQ(cap.messages.size(), 2u);  // one for each walk
 
     CValue m = Mat({{1, 2, 3}});
     EXPECT_EQ(ScalarArrayPowerMatrix(Str("ab"), m.Matrix()), 10);

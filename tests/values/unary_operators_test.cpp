@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "support/capture.h"
 #include "values/operators.h"
@@ -105,14 +106,40 @@ TEST(UnaryOperators, NotOfPointerAndIdentifierTestsTheWord)
     }
 }
 
-TEST(UnaryOperators, MatrixCellErrorsAreReportedButTheOperatorSucceeds)
+TEST(UnaryOperators, AMatrixCellErrorFailsTheOperatorAndKeepsTheMatrix)
 {
-    CCaptureStream cap;
-    CValue m = Mat({{1, 2}});
-    m.Matrix().Cell(0, 1) = Str("ab");
-    EXPECT_EQ(m.Negate(), 0);
-    EXPECT_EQ(m.Matrix().Cell(0, 0).Real(), -1.0);
-    EXPECT_EQ(cap.Text(), "Error: Invalid operand of the unary minus operator (String)");
+    CValue record;
+    record.MakeStruct();
+    const CValue byteCell = Chr(0x41, true);  // a binary string's cell
+    CValue nested = Mat({{1, 2}});
+    nested.Matrix().Cell(0, 1) = record;
+    const CValue text = Str("ab");
+    const struct {
+        const char* name;
+        Unary op;
+        const CValue& bad;
+        const char* message;
+    } cases[] = {
+        {"negate struct", NegateCell, record, "Error: Invalid operand of the unary minus operator (Struct)"},
+        {"negate byte", NegateCell, byteCell, "Error: Invalid operand of the unary minus operator (Char)"},
+        {"not struct", NotCell, record, "Error: Invalid operand of the unary NOT operator (Struct)"},
+        {"not nested", NotCell, nested, "Error: Invalid operand of the unary NOT operator (Struct)"},
+        {"increment struct", IncrementCell, record, "Error: Invalid operand of the increment operator (Struct)"},
+        {"increment byte", IncrementCell, byteCell, "Error: Invalid operand of the increment operator (Char)"},
+        {"increment string", IncrementCell, text, "Error: Invalid operand of the increment operator (String)"},
+        {"decrement nested", DecrementCell, nested, "Error: Invalid operand of the decrement operator (Struct)"},
+        {"decrement byte", DecrementCell, byteCell, "Error: Invalid operand of the decrement operator (Char)"},
+    };
+    for (const auto& c : cases) {
+        // The bad cell in the middle: the walk would have changed the first.
+        CValue m = Mat({{1, 2, 3}});
+        m.Matrix().Cell(0, 1) = c.bad;
+        const std::string before = Text(m);
+        CCaptureStream cap;
+        EXPECT_EQ(c.op(m), 10) << c.name;
+        EXPECT_EQ(cap.messages, std::vector<std::string>{c.message}) << c.name;
+        EXPECT_EQ(Text(m), before) << c.name;
+    }
 }
 
 TEST(UnaryOperators, NestedMatricesAreWalked)

@@ -49,22 +49,21 @@ using InPlace = int (*)(CValue&, const CValue&);
 struct ScalarCase {
     ScalarOp op;
     InPlace cell;
-    bool stops;
 };
 
 const ScalarCase kScalarCases[] = {
-    {SCALAR_ADD, ValueAdd, false},
-    {SCALAR_SUB, ValueSub, false},
-    {SCALAR_MUL, ValueMul, false},
-    {SCALAR_DIV, ValueDiv, false},
-    {SCALAR_MUL, ValueElemMul, true},
-    {SCALAR_DIV, ValueElemDiv, true},
-    {SCALAR_GT, ValueCompareGreater, true},
-    {SCALAR_LT, ValueCompareLess, true},
-    {SCALAR_GE, ValueCompareGreaterEqual, true},
-    {SCALAR_LE, ValueCompareLessEqual, true},
-    {SCALAR_EQ, ValueCompareEqual, true},
-    {SCALAR_NE, ValueCompareNotEqual, true},
+    {SCALAR_ADD, ValueAdd},
+    {SCALAR_SUB, ValueSub},
+    {SCALAR_MUL, ValueMul},
+    {SCALAR_DIV, ValueDiv},
+    {SCALAR_MUL, ValueElemMul},
+    {SCALAR_DIV, ValueElemDiv},
+    {SCALAR_GT, ValueCompareGreater},
+    {SCALAR_LT, ValueCompareLess},
+    {SCALAR_GE, ValueCompareGreaterEqual},
+    {SCALAR_LE, ValueCompareLessEqual},
+    {SCALAR_EQ, ValueCompareEqual},
+    {SCALAR_NE, ValueCompareNotEqual},
 };
 
 }  // namespace
@@ -101,7 +100,7 @@ TEST(WholeMatrix, MatrixWithScalarMatchesCopyThenOperator)
                 CCaptureStream cap;
                 CValueMatrix out;
                 bool allReal = false;
-                const int st = MatrixScalarCopy(out, a.Matrix(), scalar, c.op, c.cell, c.stops, &allReal);
+                const int st = MatrixScalarCopy(out, a.Matrix(), scalar, c.op, c.cell, &allReal);
                 const std::string what = std::to_string(c.op) + " with " + std::to_string(s);
                 EXPECT_EQ(st, expectedStatus) << what;
                 EXPECT_EQ(cap.messages, expectedMessages) << what;

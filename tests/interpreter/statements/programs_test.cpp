@@ -107,4 +107,45 @@ const ProgramCase kJumps[] = {
 INSTANTIATE_TEST_SUITE_P(Jumps, Programs, ::testing::ValuesIn(kJumps),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A cell that an operator refuses ends the statement with its one message,
+// and nothing after it runs.
+#define AFTER " \"after\"; x;"
+const ProgramCase kCellErrors[] = {
+    {"negate", "x = -[1, {a=1}, 2];" AFTER, {"Error: Invalid operand of the unary minus operator (Struct)"}},
+    {"negate_binary", "x = -[<41>, 2];" AFTER, {"Error: Invalid operand of the unary minus operator (Char)"}},
+    {"negate_nested", "x = -[[1, {a=1}], 2];" AFTER, {"Error: Invalid operand of the unary minus operator (Struct)"}},
+    {"not", "x = ![1, {a=1}, 2];" AFTER, {"Error: Invalid operand of the unary NOT operator (Struct)"}},
+    {"post_increment", "x = [1, {a=1}, 5]; x++;" AFTER, {"Error: Invalid operand of the increment operator (Struct)"}},
+    {"pre_increment_binary", "x = [<41>, 2]; ++x;" AFTER, {"Error: Invalid operand of the increment operator (Char)"}},
+    {"post_decrement_binary", "x = [2, <41>]; x--;" AFTER, {"Error: Invalid operand of the decrement operator (Char)"}},
+    {"pre_decrement", "x = [1, {a=1}]; --x;" AFTER, {"Error: Invalid operand of the decrement operator (Struct)"}},
+    {"increment_elements", "x = [1, {a=1}, 5]; x[[1, 2, 3]]++;" AFTER,
+     {"Error: Invalid operand of the increment operator (Struct)"}},
+    {"add_assign", "x = [1, {a=1}, 5]; x += 1;" AFTER, {"Error: Calculating an addition, Struct and Real type"}},
+    {"subtract_assign_matrix", "x = [1, {a=1}, 5]; x -= [1, 2, 3];" AFTER,
+     {"Error: Calculating a subtraction, Struct and Real type"}},
+    {"multiply_assign", "x = [1, {a=1}, <41>]; x *= 2;" AFTER,
+     {"Error: Calculating a multiplication, Struct and Real type"}},
+    {"divide_assign_binary", "x = [4, <41>]; x /= 2;" AFTER, {"Error: Calculating a division, Char and Real type"}},
+    {"add_assign_bad_right", "x = [1, 2, 3]; x += [1, {a=1}, 3];" AFTER,
+     {"Error: Calculating an addition, Real and Struct type"}},
+    {"add_assign_elements", "x = [1, 2, 5]; x[[1, 2]] += {a=1};" AFTER,
+     {"Error: Calculating an addition, Real and Struct type"}},
+    {"scalar_minus_matrix", "x = 1 - [1, {a=1}, 5];" AFTER, {"Error: Calculating a subtraction, Real and Struct type"}},
+    {"matrix_plus_matrix", "x = [1, {a=1}] + [1, 2];" AFTER, {"Error: Calculating an addition, Struct and Real type"}},
+    {"scalar_over_matrix", "x = 2 / [1, {a=1}, 5];" AFTER, {"Error: Calculating a division, Real and Struct type"}},
+    {"scalar_over_nested", "x = -1; x /= [[4, {a=1}], 1];" AFTER, {"Error: Calculating a division, Real and Struct type"}},
+    {"matrix_product", "x = [1, {a=1}, 5] * [1; 2; 3];" AFTER,
+     {"Error: Calculating a multiplication, Struct and Real type"}},
+    {"cell_product", "x = [1, {a=1}, 5] * [1, 2, 3];" AFTER,
+     {"Error: Calculating a multiplication, Struct and Real type"}},
+    {"vector_quotient", "x = [1, {a=1}, 5] / [1, 2, 3];" AFTER, {"Error: Calculating a division, Struct and Real type"}},
+    {"power", "x = [1, {a=1}, 5] ^ 2;" AFTER, {"Error: Calculating a raise to the power, Struct and Real type"}},
+    {"power_cells", "x = [1, {a=1}] ^ [1, 2];" AFTER, {"Error: Calculating a raise to the power, Struct and Real type"}},
+};
+#undef AFTER
+
+INSTANTIATE_TEST_SUITE_P(CellErrors, Programs, ::testing::ValuesIn(kCellErrors),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
