@@ -45,6 +45,47 @@ bool WriteFile(const char* path, const std::string& data)
     return fclose(f) == 0 && ok;
 }
 
+// Paints the `src` rectangle of a recording into an image, scaled by (sx, sy)
+// with its corner at (ox, oy). Cairo moves a recorded clip by the scale
+// rounded to 1/256 when it replays a recording scaled: at a page's preview
+// scale a clip lands pixels away from what it clips, which is lost, and one
+// that lands outside the image ends the replay there, so that nothing drawn
+// after it shows. A scale of whole 256ths moves nothing: the recording is
+// replayed at the next such scale up and that image resampled to the one asked.
+void PaintRecordingScaled(cairo_surface_t* image, cairo_surface_t* rec, const RECT& src, double ox, double oy,
+                          double sx, double sy)
+{
+    const double qx = std::ceil(sx * 256) / 256, qy = std::ceil(sy * 256) / 256;
+    cairo_t* c = cairo_create(image);
+    if (qx == sx && qy == sy) {
+        cairo_translate(c, ox, oy);
+        cairo_scale(c, sx, sy);
+        cairo_set_source_surface(c, rec, -src.left, -src.top);
+        cairo_paint(c);
+        cairo_destroy(c);
+        return;
+    }
+    // The image's part of the picture in the replay's pixels, a pixel more
+    // around for the resampling.
+    const double rx = qx / sx, ry = qy / sy;
+    const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+    const double left = std::floor(-ox * rx) - 1, top = std::floor(-oy * ry) - 1;
+    const double right = std::ceil((w - ox) * rx) + 1, bottom = std::ceil((h - oy) * ry) + 1;
+    cairo_surface_t* mid = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, (int)(right - left), (int)(bottom - top));
+    cairo_t* m = cairo_create(mid);
+    cairo_translate(m, -left, -top);
+    cairo_scale(m, qx, qy);
+    cairo_set_source_surface(m, rec, -src.left, -src.top);
+    cairo_paint(m);
+    cairo_destroy(m);
+    cairo_translate(c, ox, oy);
+    cairo_scale(c, 1 / rx, 1 / ry);
+    cairo_set_source_surface(c, mid, left, top);
+    cairo_paint(c);
+    cairo_destroy(c);
+    cairo_surface_destroy(mid);
+}
+
 }   // namespace
 
 HDC CreateEnhMetaFile(HDC ref, const char*, const RECT* bounds, const char* description)
@@ -176,12 +217,7 @@ void PaintRecording(CDc& dc, cairo_surface_t* rec, const RECT& src, const RECT& 
     if (b.left >= b.right || b.top >= b.bottom) return;
     int w = b.right - b.left, h = b.bottom - b.top;
     cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* c = cairo_create(img);
-    cairo_translate(c, d.left - b.left, d.top - b.top);
-    cairo_scale(c, (double)dw / sw, (double)dh / sh);
-    cairo_set_source_surface(c, rec, -src.left, -src.top);
-    cairo_paint(c);
-    cairo_destroy(c);
+    PaintRecordingScaled(img, rec, src, d.left - b.left, d.top - b.top, (double)dw / sw, (double)dh / sh);
     cairo_surface_flush(img);
     const unsigned char* data = cairo_image_surface_get_data(img);
     int stride = cairo_image_surface_get_stride(img);
@@ -272,11 +308,7 @@ BOOL GetEnhMetaFilePng(HENHMETAFILE emf, std::string* png)
     cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
     std::unique_lock<std::mutex> g(RecordingLock());
     std::unique_lock<std::recursive_mutex> fonts(FontLock());
-    cairo_t* c = cairo_create(img);
-    cairo_scale(c, pw / w, ph / h);
-    cairo_set_source_surface(c, m->recording, -m->bounds.left, -m->bounds.top);
-    cairo_paint(c);
-    cairo_destroy(c);
+    PaintRecordingScaled(img, m->recording, m->bounds, 0, 0, pw / w, ph / h);
     fonts.unlock();
     g.unlock();
     std::string out;

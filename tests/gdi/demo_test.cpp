@@ -292,4 +292,43 @@ TEST(Printing, PreviewKeepsPagesAsMetafilesAndAPrinterGetsTheFileThroughLp)
     DeleteDC(dc);
 }
 
+// A preview page shows at whatever size the preview draws it what its clips
+// keep: a square clipped near the page's far corner, and what was drawn after
+// it. Replayed at a small scale, a clip near that corner once landed pixels
+// away, and one beyond the picture ended the replay: both squares were lost.
+TEST(Printing, APreviewPageShowsItsClippedDrawingAndWhatFollowsAtAnySize)
+{
+    HDC dc = CreatePreviewDC(nullptr);
+    DOCINFO info{sizeof(DOCINFO), "Preview", nullptr};
+    ASSERT_GT(StartDoc(dc, &info), 0);
+    StartPage(dc);
+    HRGN clip = CreateRectRgn(100, 400, 4900, 6995);
+    SelectClipRgn(dc, clip);
+    RECT clipped{3900, 5900, 5000, 7016};   // cut at the clip's right and bottom edges
+    FillRect(dc, &clipped, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    MoveToEx(dc, 100, 6993, nullptr);   // a hairline along the clip's bottom edge
+    LineTo(dc, 4900, 6993);
+    SelectClipRgn(dc, nullptr);
+    DeleteObject(clip);
+    RECT after{400, 400, 1400, 1400};
+    FillRect(dc, &after, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    EndPage(dc);
+    EndDoc(dc);
+    HENHMETAFILE page = GetPreviewPage(dc, 0);
+    ASSERT_NE(page, nullptr);
+    // Widths of a whole-page preview on a screen, and of its magnified views.
+    for (int width : {340, 374, 420, 452, 500, 560, 620, 700, 960, 1000, 1496}) {
+        const int height = width * 7016 / 4961;
+        CMemoryCanvas canvas(width, height);
+        RECT to{0, 0, width, height};
+        ASSERT_TRUE(PlayEnhMetaFile(canvas.dc(), page, &to));
+        auto at = [&](double x, double y) { return canvas.At((int)(x * width / 4961), (int)(y * height / 7016)); };
+        EXPECT_EQ(at(4400, 6450), RGB(0, 0, 0)) << "the clipped square is missing at width " << width;
+        EXPECT_EQ(at(4950, 6450), RGB(255, 255, 255)) << "the clip let the square through at width " << width;
+        EXPECT_EQ(at(900, 900), RGB(0, 0, 0)) << "what followed the clip is missing at width " << width;
+    }
+    DeleteEnhMetaFile(page);
+    DeleteDC(dc);
+}
+
 }   // namespace

@@ -369,6 +369,96 @@ TEST(SystemPlotDesktop, APrintedPageShowsTheGapWhereTheScreenDoesNotALineAlongTh
     run.Close();
 }
 
+// The whole-page view of Print Preview shows two planes of the same plot
+// alike, each with its axes and grid: the page's lines along the planes'
+// edges, and everything drawn after them, once went missing at that size.
+TEST(SystemPlotDesktop, ThePreviewsWholePageShowsTwoLikePlanesAlikeWithTheirAxes)
+{
+    const std::string plane = "plot #Twin ([0, 1, 2], [1, 3, 2]), title=\"twin\";\n";
+    PlotRun run("preview-twins", "posplot 1, 1;\n" + plane + "posplot 2, 1;\n" + plane + "posplot *;\n", "Twin");
+    ASSERT_NE(run.plot, 0u);
+    run.Settle();
+    constexpr uint32_t kWorkArea = 0xABABAB, kWhite = 0xFFFFFF;
+    // Whole pages about 370 to 620 pixels wide, as a screen shows them: the
+    // scale decided where the lines went missing.
+    for (const int height : {600, 700, 780, 880}) {
+        SCOPED_TRACE(height);
+        Xdo("windowsize --sync " + std::to_string(run.plot) + " 900 " + std::to_string(height), 10);
+        run.Settle();
+        ASSERT_TRUE(Keys(run.plot, "alt+f v"));
+        // The page: what is neither the grey work area around it nor the bar
+        // above it, found along the client's middle column and a row through it;
+        // two looks in a row agree.
+        Rect page{};
+        Image shown, last;
+        auto findPage = [&] {
+            const Rect c = ClientRect(run.plot);
+            shown = GrabScreen(c);
+            if (shown.area.width <= 0) return false;
+            const int cx = c.x + c.width / 2;
+            int bottom = c.Bottom() - 1;
+            while (bottom > c.y && shown.At(cx, bottom) == kWorkArea) --bottom;
+            int top = bottom;
+            while (top > c.y && shown.At(cx, top - 1) != kWorkArea) --top;
+            if (bottom - top < 200 || shown.At(cx, bottom) == kWorkArea) return false;
+            const int cy = (top + bottom) / 2;
+            int left = cx, right = cx;
+            while (left > c.x && shown.At(left - 1, cy) != kWorkArea) --left;
+            while (right < c.Right() - 1 && shown.At(right + 1, cy) != kWorkArea) ++right;
+            page = Rect{left, top, right - left + 1, bottom - top + 1};
+            const bool same = shown == last;
+            last = shown;
+            return same && page.width > 100 && page.width < page.height;
+        };
+        const bool found = WaitFor(findPage, kLong);
+        Screenshot("plot-preview-twins-" + std::to_string(height) + ".png");
+        ASSERT_TRUE(found) << "no preview page in the plot window";
+        // Per plane (the page's halves): its ink, and its longest column and row
+        // of it (the axes, or the grid's lines, where a plane shows them).
+        struct Look {
+            int ink = 0, column = 0, row = 0;
+        };
+        auto look = [&](int left, int right) {
+            Look l;
+            std::vector<int> rows((size_t)page.height, 0);
+            for (int x = left; x < right; ++x) {
+                int n = 0;
+                for (int y = page.y; y < page.Bottom(); ++y)
+                    if (shown.At(x, y) != kWhite) {
+                        ++n;
+                        ++rows[(size_t)(y - page.y)];
+                    }
+                l.ink += n;
+                l.column = std::max(l.column, n);
+            }
+            l.row = *std::max_element(rows.begin(), rows.end());
+            return l;
+        };
+        const int mid = page.x + page.width / 2;
+        const Look first = look(page.x, mid), second = look(mid, page.Right());
+        const std::string seen = "page " + std::to_string(page.width) + "x" + std::to_string(page.height) + "; ink " +
+                                 std::to_string(first.ink) + " and " + std::to_string(second.ink) + ", longest columns " +
+                                 std::to_string(first.column) + " and " + std::to_string(second.column) + ", rows " +
+                                 std::to_string(first.row) + " and " + std::to_string(second.row) +
+                                 " (screen in plot-preview-twins-" + std::to_string(height) + ".png)";
+        for (const Look& l : {first, second}) {
+            EXPECT_GT(l.column, page.height / 2) << "a plane without its vertical axis: " << seen;
+            EXPECT_GT(l.row, page.width / 4) << "a plane without its horizontal axis: " << seen;
+        }
+        EXPECT_LT(std::abs(first.ink - second.ink), std::max(first.ink, second.ink) / 5) << "the planes differ: " << seen;
+        Key("Escape");
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const Rect c = ClientRect(run.plot);
+                const Image corner = GrabScreen(Rect{c.x + 2, c.Bottom() - 40, 4, 4});
+                return corner.area.width > 0 && corner.At(corner.area.x, corner.area.y) != kWorkArea;
+            },
+            kLong))
+            << "the preview stayed";
+    }
+    run.Close();
+}
+
 std::string PdfText(const fs::path& pdf) { return Shell("pdftotext " + Quote(pdf.string()) + " - 2>/dev/null"); }
 
 TEST(SystemPlotDesktop, WithAPlaneSelectedThePrintDialogOffersTheSelectionAndAll)
