@@ -230,7 +230,7 @@ void LayoutTicks(CGraph& g, HDC dc, const AxisSpec& a, bool xTickAtCrossing, Axi
     const double vmin = a.isX ? g.limits[BOX_LEFT] : g.limits[BOX_BOTTOM];
     const double vmax = a.isX ? g.limits[BOX_RIGHT] : g.limits[BOX_TOP];
     const double units = std::fabs(a.isX ? g.xUnitsPerPixel : g.yUnitsPerPixel);
-    int32_t& storedCount = a.isX ? g.xTickCount : g.yTickCount;
+    const int32_t setCount = a.isX ? g.xTickCount : g.yTickCount;
 
     double step, decadeFactor = 0;
     bool decadeMode;
@@ -238,7 +238,7 @@ void LayoutTicks(CGraph& g, HDC dc, const AxisSpec& a, bool xTickAtCrossing, Axi
     const double D = a.log ? std::log10(std::fabs(vmax / vmin)) : 0;
     if (flags & AXIS_AUTO_TICKS) {
         count = SaturateToInt(RoundToNearest((double)a.w / a.spacing));
-        storedCount = count;
+        (a.isX ? g.xLayoutTickCount : g.yLayoutTickCount) = count;
         if (count < 1) return;
         if (a.log) {
             step = CGraph::NiceStep(vmin * std::pow(10.0, 2 * a.spacing * units) - vmin, 1);
@@ -248,7 +248,7 @@ void LayoutTicks(CGraph& g, HDC dc, const AxisSpec& a, bool xTickAtCrossing, Axi
             decadeMode = false;
         }
     } else {
-        count = storedCount;
+        count = setCount;
         if (count < 1) return;
         if (a.log) {
             step = vmin * std::pow(10.0, D / count) - vmin;

@@ -48,6 +48,8 @@ bool CGraph::CopyFrom(const CGraph& o)
     yAxisFlags = o.yAxisFlags;
     xTickCount = o.xTickCount;
     yTickCount = o.yTickCount;
+    xLayoutTickCount = o.xLayoutTickCount;
+    yLayoutTickCount = o.yLayoutTickCount;
     tickSpacing = o.tickSpacing;
     markerRadius = o.markerRadius;
     clipMargin = o.clipMargin;

@@ -51,8 +51,15 @@ public:
     uint8_t equalAxes = 0;
     uint8_t xAxisFlags = 3;
     uint8_t yAxisFlags = 3;
+    // Tick intervals as the user or a plot file set them: drawn where the axis
+    // kind's automatic bit is clear, and what a plot file stores.
     int32_t xTickCount = 1;
     int32_t yTickCount = 1;
+    // The counts the last layout chose for automatic axes (-1: none yet). Kept
+    // apart from the set ones, so that a figure saves the same bytes whether
+    // or not a paint came before.
+    int32_t xLayoutTickCount = -1;
+    int32_t yLayoutTickCount = -1;
     int32_t tickSpacing = 100;
     // Marker radius in logical units: a print copy takes it in page units.
     int32_t markerRadius = kMarkerRadius;
@@ -126,6 +133,14 @@ public:
         return r;
     }
     bool IsPolar() const { return axisStyle == AXIS_POLAR; }
+    // The count an axis is drawn with: the layout's where it chooses it
+    // (once it has), else the set one.
+    int32_t TickCountInUse(bool x) const
+    {
+        const int32_t chosen = x ? xLayoutTickCount : yLayoutTickCount;
+        const bool automatic = ((x ? xAxisFlags : yAxisFlags) & AXIS_AUTO_TICKS) != 0;
+        return automatic && chosen >= 0 ? chosen : (x ? xTickCount : yTickCount);
+    }
 
     // ---- Polar frame ----
     void SetPolarOffset(double degrees);

@@ -181,6 +181,8 @@ bool CGraph::ReadFromStream(CByteStream& s)
               Get(s, xLog) && Get(s, yLog) && Get(s, tickSpacing) && Get(s, polarOffset) && Get(s, box[0]) &&
               Get(s, box[1]) && Get(s, box[2]) && Get(s, box[3]);
     if (!ok) return false;
+    // The counts read are the set ones; the layout chooses its own again.
+    xLayoutTickCount = yLayoutTickCount = -1;
     // Limits a file cannot mean (not finite, huge, not positive on a log
     // axis) get the corrections of SetLimits.
     bool bad = false;

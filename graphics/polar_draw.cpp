@@ -63,7 +63,7 @@ void CGraph::DrawPolarAxes(HDC dc)
             step = NiceStep(360.0 / q, 1);
             count = step > 0 ? (int)std::min<double>(kMaxSpokes, std::floor(360.0 / step)) : 0;
         }
-        yTickCount = count;
+        yLayoutTickCount = count;
     } else if (yTickCount >= 1) {
         count = std::min(yTickCount, kMaxSpokes);
         step = 360.0 / count;
@@ -100,7 +100,7 @@ void CGraph::DrawPolarAxes(HDC dc)
     double ringStep = 0;
     if (xAxisFlags & AXIS_AUTO_TICKS) {
         const double n = std::floor(2.0 * r / TickSpacingInUse() + 0.5);
-        xTickCount = (int32_t)n;
+        xLayoutTickCount = (int32_t)n;
         if (n >= 1) ringStep = NiceStep(range / n, 1);
     } else if (xTickCount >= 1) {
         ringStep = ((double)(pr.right - pr.left) / xTickCount) * xUnitsPerPixel;

@@ -136,8 +136,10 @@ BOOL CGraphsetPage1::OnInitDialog()
         const CPlotPlane& p = *m_plane;
         m_xTicks = p.xTickCount != 0;
         m_yTicks = p.yTickCount != 0;
-        m_xCount = p.xTickCount;
-        m_yCount = p.yTickCount;
+        // The counts the axes are drawn with: an automatic axis shows the
+        // layout's, which clearing Autotick then keeps.
+        m_xCount = p.TickCountInUse(true);
+        m_yCount = p.TickCountInUse(false);
         m_xAutotick = (p.xAxisFlags & AXIS_AUTO_TICKS) != 0;
         m_yAutotick = (p.yAxisFlags & AXIS_AUTO_TICKS) != 0;
         m_xGrid = (p.xAxisFlags & AXIS_GRID) != 0;
@@ -218,8 +220,14 @@ BOOL CGraphsetPage1::OnApply()
     p.xLog = m_xLog ? 10 : 0;
     p.yLog = m_yLog ? 10 : 0;
     p.equalAxes = m_equal ? 1 : 0;
-    p.xTickCount = m_xTicks ? m_xCount : 0;
-    p.yTickCount = m_yTicks ? m_yCount : 0;
+    // An automatic axis keeps the count set before (what a plot file
+    // stores): the box shows the layout's, which changes with the window.
+    auto count = [](int32_t set, int autotick, int ticks, int shown) -> int32_t {
+        if (!ticks) return 0;
+        return autotick && set != 0 ? set : shown;
+    };
+    p.xTickCount = count(p.xTickCount, m_xAutotick, m_xTicks, m_xCount);
+    p.yTickCount = count(p.yTickCount, m_yAutotick, m_yTicks, m_yCount);
     // The style goes in before the limits: a plane switched to polar is
     // autoscaled to its polar bounds, not to the cartesian ones.
     p.axisStyle = style;

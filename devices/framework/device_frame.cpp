@@ -3,6 +3,7 @@
 
 #include "devices/framework/device_framework.h"
 #include "devices/framework/device_resources.h"
+#include "platform/port/backend.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -123,6 +124,10 @@ RECT PlaceWhereItShows(HWND self, RECT wanted)
     RECT work;
     SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
     const Frame frame{GetSystemMetrics(SM_CXFRAME), GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME)};
+    // Windows nobody sees (a batch run's) cover nothing: the place does not
+    // hang on which of the others happened to show first, and a figure saved
+    // there records the same placement run after run.
+    if (!Backend().KeepsImages()) return frame.Inside(work, wanted, wanted.left, wanted.top);
     ShownWindows shown{self, {}};
     EnumWindows(CollectShown, (LPARAM)&shown);
     std::lock_guard<std::mutex> g(g_lastPlaceLock);

@@ -21,7 +21,8 @@
 // such place to `wanted` when several do as well. The desktop's frame around
 // each window counts as part of it. Past a dozen such windows the new one
 // cascades instead: a title bar down and right from the place last given,
-// back to the work area's left or top edge where it would leave it.
+// back to the work area's left or top edge where it would leave it. Where
+// the windows keep no images (nothing shows them), only the work area counts.
 RECT PlaceWhereItShows(HWND self, RECT wanted);
 
 class CDeviceFrame : public CFrameWnd {

@@ -110,8 +110,11 @@ TEST(AxisLayout, AutomaticCountAndOneZeroAtTheCrossing)
     Place(g, 640, 400, -1, 5, -1, 2);
     RecordingDC rec;
     g.LayoutAxis(rec.dc);
-    EXPECT_EQ(g.xTickCount, 6);
-    EXPECT_EQ(g.yTickCount, 4);
+    EXPECT_EQ(g.TickCountInUse(true), 6);
+    EXPECT_EQ(g.TickCountInUse(false), 4);
+    // The set counts stay what they were: a plot file stores those.
+    EXPECT_EQ(g.xTickCount, 1);
+    EXPECT_EQ(g.yTickCount, 1);
     std::vector<std::string> s = rec.Strings();
     EXPECT_EQ(std::count(s.begin(), s.end(), "0"), 1);
     EXPECT_EQ(s, (std::vector<std::string>{"-1", "0", "1", "2", "3", "4", "5", "-1", "1", "2"}));
@@ -154,7 +157,7 @@ TEST(AxisLayout, LogAxisThinsItsNumbersAndMultipliesTheStepAtDecades)
         Place(g, 640, 300, 1, 1000, 0, 1);
         RecordingDC rec;
         g.LayoutAxis(rec.dc);
-        EXPECT_EQ(g.xTickCount, 6);
+        EXPECT_EQ(g.TickCountInUse(true), 6);
         EXPECT_EQ(rec.Strings(), (std::vector<std::string>{"10", "20", "30", "100", "200", "300", "1000"})) << xLog;
         // Ticks stand at 10, 20, ..., 90, 100, 200, ..., 1000.
         int ticks = 0;
@@ -318,7 +321,7 @@ TEST(AxisLayout, DegenerateAxesEndAtOnce)
     Place(small, 40, 40, 0, 1, 0, 1);
     RecordingDC r2;
     small.LayoutAxis(r2.dc);
-    EXPECT_EQ(small.xTickCount, 0);
+    EXPECT_EQ(small.TickCountInUse(true), 0);
     EXPECT_TRUE(r2.Texts().empty());
 
     CGraph huge;

@@ -263,6 +263,27 @@ TEST_F(GraphSettings, AxesLimitsLogTicksAndPolar)
     EXPECT_DOUBLE_EQ(plane->limits[BOX_LEFT], -plane->limits[BOX_RIGHT]);
 }
 
+// An automatic axis shows the count it is drawn with; applying the page
+// unchanged keeps the count set before (a saved figure stays as it was), and
+// clearing Autotick keeps the look.
+TEST_F(GraphSettings, AutomaticAxesShowTheirDrawnCountAndKeepTheSetOne)
+{
+    HDC rec = CreateRecordingDC(FALSE);
+    figure.Draw(rec, true);
+    DeleteDC(rec);
+    const int32_t drawnX = plane->TickCountInUse(true);
+    ASSERT_NE(drawnX, plane->xTickCount);
+    HWND page = Open(0);
+    EXPECT_EQ(sheet->m_page1.GetDlgItemText(IDC_X_DIVCOUNT), std::to_string(drawnX));
+    ASSERT_TRUE(Apply());
+    EXPECT_EQ(plane->xTickCount, 1);
+    EXPECT_EQ(plane->yTickCount, 1);
+    Click(page, IDC_X_AUTOTICK);
+    ASSERT_TRUE(Apply());
+    EXPECT_EQ(plane->xTickCount, drawnX);
+    EXPECT_EQ(plane->yTickCount, 1);
+}
+
 TEST_F(GraphSettings, ObjectsStoreLoadAndEnable)
 {
     CGraphObject* first = plane->objects[0].get();

@@ -150,6 +150,14 @@ std::string PaneText(HWND statusCtrl, int part)
     return buf;
 }
 
+std::string ReadFile(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
 void SaveFramePng(HWND frame, const char* name)
 {
     InvalidateRect(frame, nullptr, TRUE);
@@ -380,6 +388,50 @@ TEST(PlotDevicePlace, WindowsOpenApartThenCascade)
     }
     EXPECT_GT(wrapped, 0);
     for (auto& d : devices) EXPECT_EQ(d->link->Close(), 1);
+}
+
+// Windows nobody sees (a batch run's back end keeps no images) open where
+// they were made, whichever of them happened to show first: the figures they
+// save carry the same placement run after run.
+TEST(PlotDevicePlace, UnseenWindowsSaveOnePlacementWhateverShowedFirst)
+{
+    ScopedDeviceTest scope;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("quorra-unseen-" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    SetBackend(MakeUnseenBackend());
+    TakeMessageBoxLog();
+    // The two placement records, in the order the windows were made.
+    auto placements = [&](bool firstShowsFirst) {
+        CFakePlotHost host;
+        Device a(host, false), b(host, false);
+        std::vector<std::string> out;
+        if (!a.thread || !b.thread) return out;
+        for (Device* d : firstShowsFirst ? std::vector<Device*>{&a, &b} : std::vector<Device*>{&b, &a}) {
+            d->link->Start();
+            EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(d->Frame()) != FALSE; }, kWait));
+        }
+        for (Device* d : {&a, &b}) {
+            const std::filesystem::path path = dir / (d == &a ? "a.qra" : "b.qra");
+            CommonDialogAnswer answer;
+            answer.paths = {path.string()};
+            PushCommonDialogAnswer(answer);
+            d->link->Send(WM_COMMAND, ID_FILE_SAVE_AS, 0);
+            out.push_back(ReadFile(path).substr(0, 44));
+        }
+        EXPECT_EQ(a.link->Close(), 1);
+        EXPECT_EQ(b.link->Close(), 1);
+        return out;
+    };
+    const std::vector<std::string> inOrder = placements(true), reversed = placements(false);
+    SetBackend(nullptr);
+    EXPECT_TRUE(TakeMessageBoxLog().empty());
+    ASSERT_EQ(inOrder.size(), 2u);
+    EXPECT_EQ(inOrder[0].size(), 44u);
+    EXPECT_EQ(inOrder, reversed);
+    ClearCommonDialogAnswers();
+    TakeCommonDialogLog();
+    std::filesystem::remove_all(dir);
 }
 
 // Two host threads plot into two device windows at once; each window's
@@ -622,14 +674,6 @@ TEST(PlotDeviceResources, ToolbarPanesAndPrompts)
     if (accel) DestroyAcceleratorTable(accel);
 }
 
-std::string ReadFile(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 TEST(PlotDeviceSettings, RecentFilesOfTwoThreadsWrittenOnceAndNeverInBatch)
 {
     ScopedDeviceTest scope;
@@ -750,7 +794,7 @@ TEST(PlotDeviceFile, OpenSaveAndRefusedFiles)
         const std::string saved = (dir / "saved.qra").string();
         command(d, ID_FILE_SAVE_AS, saved);
         EXPECT_TRUE(TakeMessageBoxLog().empty());
-        // (The window lays the planes out again, and tick counts follow its drawing.)
+        // (The window lays the planes out again in its drawing.)
         const std::string written = ReadFile(saved);
         EXPECT_EQ(written.size(), golden.size());
         EXPECT_EQ(written.substr(44, 19), golden.substr(44, 19));
@@ -794,6 +838,78 @@ TEST(PlotDeviceFile, OpenSaveAndRefusedFiles)
     std::filesystem::remove_all(dir);
 }
 
+// A figure saves the same bytes before its window ever painted and after:
+// the axes' drawing chooses tick counts of its own, which the file does not
+// take. Classic, logarithmic, polar and boxed planes, plotted into a window
+// not shown yet (nothing paints there), in a drawing of a fixed size so that
+// showing the window lays nothing out anew.
+TEST(PlotDeviceFile, APaintChangesNothingSaved)
+{
+    ScopedDeviceTest scope;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("quorra-paint-" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    auto saveAs = [&](Device& d, const char* name) {
+        CommonDialogAnswer answer;
+        answer.paths = {(dir / name).string()};
+        PushCommonDialogAnswer(answer);
+        d.link->Send(WM_COMMAND, ID_FILE_SAVE_AS, 0);
+        return ReadFile(dir / name);
+    };
+    auto plot = [](Device& d, int col, int row, const char* kind, const char* option, CValue value) {
+        // One row for every kind; a polar plot takes it as radii and angles.
+        PlotExprItem item;
+        CValueMatrix& m = item.value.MakeMatrix(1, 4);
+        for (int i = 0; i < 4; i++) m.Cell(0, i) = CValue(1.0 + i * i);
+        PlotExprItem* items[2] = {&item, &item};
+        PlotSeriesRecord series;
+        series.items = items;
+        series.itemCount = std::string(kind) == "polar" ? 2 : 1;
+        PlotSeriesRecord* list[1] = {&series};
+        PlotOptionRecord opt;
+        opt.name = option;
+        opt.value = value;
+        PlotOptionRecord* opts[1] = {&opt};
+        PlotCommandText text;
+        text.figure = "P";
+        text.command = kind;
+        text.series = list;
+        text.seriesCount = 1;
+        text.options = opts;
+        text.optionCount = 1;
+        PlotCommandPosition pos{col, row, -1, 0};
+        return d.link->Send(WM_PLOT_COMMAND, (WPARAM)&pos, (LPARAM)&text);
+    };
+    TakeMessageBoxLog();
+    {
+        CFakePlotHost host;
+        Device d(host, false);
+        ASSERT_NE(d.thread, nullptr);
+        EXPECT_EQ(plot(d, 1, 1, "", "title", CValue(std::string("classic"))), 0);
+        EXPECT_EQ(plot(d, 2, 1, "", "ylog", CValue(1.0)), 0);
+        EXPECT_EQ(plot(d, 1, 2, "polar", "title", CValue(std::string("polar"))), 0);
+        EXPECT_EQ(plot(d, 2, 2, "", "axisstyle", CValue(std::string("boxed"))), 0);
+        ASSERT_EQ(plot_inspect::Planes(d.Frame()), 4);
+        EXPECT_EQ(d.link->Send(WM_PLOT_DIM, 0, 800 | (600 << 16)), 0);
+        ASSERT_FALSE(IsWindowVisible(d.Frame()));
+        const std::string unpainted = saveAs(d, "unpainted.qra");
+        EXPECT_TRUE(PaintPending(d.Frame()));
+
+        d.link->Start();
+        ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(d.Frame()) != FALSE; }, kWait));
+        InvalidateRect(d.Frame(), nullptr, TRUE);
+        ASSERT_TRUE(WaitForPaints(d.Frame()));
+        const std::string painted = saveAs(d, "painted.qra");
+        EXPECT_TRUE(TakeMessageBoxLog().empty());
+        ASSERT_GT(unpainted.size(), 63u);
+        // The placement record is the window's own: showing it moved it.
+        EXPECT_EQ(painted.substr(44), unpainted.substr(44));
+        EXPECT_EQ(d.link->Close(), 1);
+    }
+    ClearCommonDialogAnswers();
+    TakeCommonDialogLog();
+    std::filesystem::remove_all(dir);
+}
 
 // The view driven with injected input on a 2x2 figure read from a file.
 TEST(PlotDeviceView, SelectZoomAndPanPlanes)

@@ -352,6 +352,11 @@ TEST(PlotFile, ProgramsLeaveTheirFiguresAsGoldens)
         {"clear_first", "clrplot #F;\n", {"F"}},
         {"clear_any", "posplot 1, 1; plot #F ([1, 2]); posplot 1, 2; plot #F ([3, 4]); posplot *; clrplot #F;\n", {"F"}},
         {"clear_one", "posplot 1, 1; plot #F ([1, 2]); posplot 1, 2; plot #F ([3, 4]); clrplot #F;\n", {"F"}},
+        // Held plots of two windows: whether their windows painted before
+        // they closed, and which showed first, changes nothing saved.
+        {"held_two_windows",
+         "hldplot on; for(k = 1:100) subplot k; plot2d #X ([k, k + 1], [1, 2]); end; plot ([1, 2], [1, 2]);\n",
+         {"X", "DEFAULT"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
