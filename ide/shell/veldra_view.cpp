@@ -60,17 +60,15 @@ void CVeldraEditCtrl::ReportCaret(bool always)
     reportedColumn = column;
 }
 
-bool CVeldraEditCtrl::GetTipText(std::string& text, POINT& point)
+bool CVeldraEditCtrl::GetTipText(std::string& text, POINT&)
 {
     const std::string word = text;
     text.clear();
-    POINT p = point;
-    const int at = OffsetFromPoint(p, true, false);
-    if (at < 0 || !view) return true;
-    int start = at, end = at;
-    GetWordBounds(at, &start, &end);
+    // The word the editor found under the pointer.
+    const int start = TipWordOffset();
+    if (start < 0 || !view) return true;
     std::string tip;
-    if (view->ShowValueTip(word, end, &tip)) text = tip;
+    if (view->ShowValueTip(word, start + (int)word.size(), &tip)) text = tip;
     return true;
 }
 

@@ -1,5 +1,6 @@
 // A dialog bar docked in a frame: the hosted dialog survives Enter and
-// Escape, the bar stops at the dialog's first size plus its borders,
+// Escape, the bar starts at the dialog's first size plus its borders and
+// keeps that length, docked it gets thinner when its edge is dragged,
 // commands reach the dialog first, frame accelerators and Tab work inside.
 #include <unistd.h>
 
@@ -108,21 +109,30 @@ TEST_F(BarDynamic, DialogFillsTheBarAndTheBarStopsAtItsMinimum)
     dlg.GetWindowRect(&d);
     EXPECT_EQ(d.right - d.left, c.right);
     EXPECT_EQ(d.bottom - d.top, c.bottom);
-    // Minimums: the dialog's first client size plus the bar's non-client size, per state.
+    // Minimums: the dialog's first client size plus the bar's non-client
+    // size, per state; docked, the thickness may go down to the sizing bar's
+    // own minimum.
     struct State {
         UINT id;
         SIZE min;
         int gripX, gripY;
-    } states[] = {{AFX_IDW_DOCKBAR_FLOAT, bar.m_szMinFloat, 0, 0},
-                  {AFX_IDW_DOCKBAR_LEFT, bar.m_szMinVert, 0, 12},
-                  {AFX_IDW_DOCKBAR_TOP, bar.m_szMinHorz, 12, 0}};
+        int ownCx, ownCy;   // the sizing bar's own thickness minimum, 0: none
+    } states[] = {{AFX_IDW_DOCKBAR_FLOAT, bar.m_szMinFloat, 0, 0, 0, 0},
+                  {AFX_IDW_DOCKBAR_LEFT, bar.m_szMinVert, 0, 12, 33, 0},
+                  {AFX_IDW_DOCKBAR_TOP, bar.m_szMinHorz, 12, 0, 0, 32}};
     for (const State& s : states) {
+        SCOPED_TRACE(s.id);
         RECT r{0, 0, 0, 0};
         bar.ComputeClientArea(r, s.id);
-        EXPECT_EQ(s.min.cx, dlg.m_szMin.cx + (r.left - r.right) + s.gripX);
-        EXPECT_EQ(s.min.cy, dlg.m_szMin.cy + (r.top - r.bottom) + s.gripY);
+        EXPECT_EQ(s.min.cx, s.ownCx ? s.ownCx : dlg.m_szMin.cx + (r.left - r.right) + s.gripX);
+        EXPECT_EQ(s.min.cy, s.ownCy ? s.ownCy : dlg.m_szMin.cy + (r.top - r.bottom) + s.gripY);
     }
-    // Dragging the thickness edge far left stops at the minimum width.
+    // The bar starts at its dialog's first size.
+    RECT r{0, 0, 0, 0};
+    bar.ComputeClientArea(r, AFX_IDW_DOCKBAR_LEFT);
+    EXPECT_EQ(bar.m_szVert.cx, dlg.m_szMin.cx + (r.left - r.right));
+    // Dragging the thickness edge far left stops at that minimum; the
+    // dialog still fills the bar.
     RECT w;
     bar.GetWindowRect(&w);
     POINT e{w.right - 2, (w.top + w.bottom) / 2};
@@ -135,7 +145,50 @@ TEST_F(BarDynamic, DialogFillsTheBarAndTheBarStopsAtItsMinimum)
     bar.GetWindowRect(&w);
     EXPECT_EQ(w.right - w.left, bar.m_szMinVert.cx);
     bar.GetClientRect(&c);
-    EXPECT_EQ(c.right, dlg.m_szMin.cx);
+    dlg.GetWindowRect(&d);
+    EXPECT_EQ(d.right - d.left, c.right);
+}
+
+// Docked at the bottom of a frame less than twice its dialog's height, the
+// bar shows half the frame, and its top edge makes it smaller at the first
+// drag and larger again, as far as that half.
+TEST_F(BarDynamic, BottomBarInASmallFrameResizesAtTheFirstDrag)
+{
+    frame->DockControlBar(&bar, AFX_IDW_DOCKBAR_BOTTOM);
+    ::SetWindowPos(frame->m_hWnd, nullptr, 0, 0, 500, 2 * bar.m_szHorz.cy - 40, SWP_NOZORDER | SWP_NOACTIVATE);
+    frame->RecalcLayout();
+    Idle();
+    ASSERT_TRUE(bar.IsHorzDocked());
+    RECT fc;
+    frame->GetClientRect(&fc);
+    const int half = fc.bottom / 2;
+    ASSERT_LT(half, bar.m_szHorz.cy);
+    auto height = [&] {
+        RECT w;
+        bar.GetWindowRect(&w);
+        return (int)(w.bottom - w.top);
+    };
+    EXPECT_EQ(height(), half);
+    struct Step {
+        int dy, want;
+    } steps[] = {{30, half - 30}, {-20, half - 10}, {-50, half}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.dy);
+        RECT w;
+        bar.GetWindowRect(&w);
+        const POINT e{(w.left + w.right) / 2, w.top + 2};
+        InjectMouseMove(e.x, e.y);
+        InjectButton(VK_LBUTTON, true, e.x, e.y);
+        InjectMouseMove(e.x, e.y + s.dy / 2);
+        InjectMouseMove(e.x, e.y + s.dy);
+        InjectButton(VK_LBUTTON, false, e.x, e.y + s.dy);
+        Idle();
+        EXPECT_EQ(height(), s.want);
+        RECT c, d;
+        bar.GetClientRect(&c);
+        dlg.GetWindowRect(&d);
+        EXPECT_EQ(d.bottom - d.top, c.bottom);
+    }
 }
 
 TEST_F(BarDynamic, EnterEscapeAndCloseLeaveTheDialogOpen)

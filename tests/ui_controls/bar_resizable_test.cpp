@@ -194,6 +194,37 @@ TEST_F(BarResizable, EdgeDragStopsAtMinimumAndThicknessEdgeResizesTheRow)
     EXPECT_EQ(W(two), w + 50);
 }
 
+// A bar that asks for more than half a small frame shows half of it; its
+// edge moves from where it is seen, every pixel of the drag, and stops
+// where the bar would grow past what it can show.
+TEST_F(BarResizable, ThicknessEdgeInASmallFrameMovesFromTheShownEdge)
+{
+    three.m_szHorz.cy = 400;
+    ::SetWindowPos(frame->m_hWnd, nullptr, 0, 0, 800, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+    frame->RecalcLayout();
+    Idle();
+    RECT fc;
+    frame->GetClientRect(&fc);
+    const int half = fc.bottom / 2;
+    ASSERT_EQ(H(three), half);
+    auto topEdge = [&] {
+        RECT r = Rect(three);
+        return POINT{(r.left + r.right) / 2, r.top + 2};
+    };
+    // A press and release that do not move keep the size asked for.
+    Drag(topEdge(), topEdge());
+    EXPECT_EQ(three.m_szHorz.cy, 400);
+    struct Step {
+        int dy, want;
+    } steps[] = {{20, half - 20}, {-10, half - 10}, {-100, half}, {10, half - 10}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.dy);
+        const POINT from = topEdge();
+        Drag(from, POINT{from.x, from.y + s.dy});
+        EXPECT_EQ(H(three), s.want);
+    }
+}
+
 TEST_F(BarResizable, MinimumsLongerThanTheDockMakeTwoRows)
 {
     one.m_szMinVert.cy = two.m_szMinVert.cy = 300;

@@ -32,6 +32,37 @@ public:
     using EditTest::ScreenOf;
     using EditTest::Type;
     using EditTest::Pump;
+
+    // Messages reach the tip through the editor's PreTranslateMessage.
+    void PumpTip()
+    {
+        PumpUntilIdle([](MSG& m) {
+            for (HWND h = m.hwnd; h; h = GetParent(h))
+                if (CWnd* w = CWnd::FromHandlePermanent(h); w && w->PreTranslateMessage(&m)) return true;
+            return false;
+        });
+    }
+    bool TipShown()
+    {
+        for (const VisibleWindow& v : VisibleTopLevelWindows())
+            if (v.hwnd == edit->ToolTip().m_hWnd) return true;
+        return false;
+    }
+    // One move onto the point, then rest past the tip's delay.
+    void RestAt(POINT p)
+    {
+        InjectMouseMove(p.x, p.y);
+        PumpTip();
+        g_editTicks += 600;
+        PumpTip();
+    }
+    // One move onto the offset's character, then rest.
+    POINT Rest(int offset, int dx = 1)
+    {
+        POINT p = ScreenOf(offset, dx);
+        RestAt(p);
+        return p;
+    }
 };
 
 const std::string kLong2047 = std::string(2047, 'x');
@@ -337,28 +368,8 @@ TEST_F(EditKeysTest, HoverTipComesFromTheHook)
     edit->tipFor = "beta";
     HWND tip = edit->ToolTip().m_hWnd;
     ASSERT_NE(tip, nullptr);
-    // Messages reach the tip through the editor's PreTranslateMessage.
-    auto pump = [&] {
-        PumpUntilIdle([](MSG& m) {
-            for (HWND h = m.hwnd; h; h = GetParent(h))
-                if (CWnd* w = CWnd::FromHandlePermanent(h); w && w->PreTranslateMessage(&m)) return true;
-            return false;
-        });
-    };
-    auto shown = [&] {
-        for (const VisibleWindow& v : VisibleTopLevelWindows())
-            if (v.hwnd == tip) return true;
-        return false;
-    };
-    // One move onto the word, then rest.
-    auto rest = [&](int offset) {
-        POINT p = ScreenOf(offset);
-        InjectMouseMove(p.x, p.y);
-        pump();
-        g_editTicks += 600;
-        pump();
-        return p;
-    };
+    auto shown = [&] { return TipShown(); };
+    auto rest = [&](int offset) { return Rest(offset); };
     // The owner's tip font and width (the tip window keeps them).
     edit->ToolTip().SendMessage(WM_SETFONT, (WPARAM)font, 0);
     EXPECT_EQ((HFONT)edit->ToolTip().SendMessage(WM_GETFONT), font);
@@ -403,6 +414,72 @@ TEST_F(EditKeysTest, HoverTipComesFromTheHook)
     EXPECT_TRUE(shown());
     EXPECT_EQ(KyrEditCtrl::TipAutoPop(std::string(40, 'x')), 32000);
     EXPECT_EQ(KyrEditCtrl::TipAutoPop("\xC3\xA9t\xC3\xA9"), 3000);
+}
+
+// The tip is the one of the word whose letters are under the pointer:
+// both halves of a one-letter name ask for it, a character that is no word
+// (the "(" before a name, a blank) asks for none, nor does the line's end.
+TEST_F(EditKeysTest, HoverTipIsTheWordUnderThePointer)
+{
+    Open("t = f(t);\nab");
+    edit->hoverTips = 1;
+    edit->tipFor = "t";
+    POINT a, b;
+    ASSERT_TRUE(edit->PointFromOffset(0, &a) && edit->PointFromOffset(1, &b));
+    const int cell = b.x - a.x;
+    ASSERT_GT(cell, 4);
+    struct Case {
+        int offset;
+        bool rightHalf;
+        int wantOffset;   // the word's offset; -1: no tip
+    } cases[] = {
+        {0, false, 0}, {0, true, 0},   // "t"
+        {1, false, -1},                // the blank after it
+        {5, false, -1}, {5, true, -1}, // "("
+        {6, false, 6}, {6, true, 6},   // "t" inside the call
+        {8, true, -1},                 // ";"
+        {9, true, -1},                 // past the line's end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "offset " << c.offset << (c.rightHalf ? " right half" : " left half"));
+        // Away from any word first: the tip hides.
+        Rest(11, 2 * cell);
+        edit->tipOffset = -1;
+        Rest(c.offset, c.rightHalf ? cell - 2 : 1);
+        EXPECT_EQ(TipShown(), c.wantOffset >= 0);
+        if (c.wantOffset >= 0) {
+            EXPECT_EQ(edit->TipText(), "tip:t");
+            EXPECT_EQ(edit->tipOffset, c.wantOffset);
+        }
+    }
+}
+
+// A tip wider than the editor, whose window stands at the screen's right
+// edge, is moved left onto the screen.
+TEST_F(EditKeysTest, HoverTipWiderThanTheEditorLiesOnTheScreen)
+{
+    const std::string word = "a_rather_long_name_for_a_narrow_editor";
+    Open(word, false, 120, 60);
+    edit->hoverTips = 1;
+    edit->tipFor = word;
+    edit->ToolTip().SetMaxTipWidth(GetSystemMetrics(SM_CXSCREEN));
+    RECT work;
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0));
+    // The host's right part, beside the editor, lies off the screen.
+    ::SetWindowPos(host->m_hWnd, nullptr, work.right - 150, work.bottom - 110, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Pump();
+    RECT er;
+    edit->GetWindowRect(&er);
+    ASSERT_LT(er.left, work.right);
+    Rest(2);
+    ASSERT_TRUE(TipShown());
+    RECT tr;
+    GetWindowRect(edit->ToolTip().m_hWnd, &tr);
+    EXPECT_GT(tr.right - tr.left, er.right - er.left) << "the tip is no wider than the editor";
+    EXPECT_GE(tr.left, work.left);
+    EXPECT_LE(tr.right, work.right);
+    EXPECT_GE(tr.top, work.top);
+    EXPECT_LE(tr.bottom, work.bottom);
 }
 
 // The I-beam over text; the arrow over the selection and the margin; a

@@ -62,6 +62,7 @@ LRESULT LytDynamicBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     const UINT ids[3] = {AFX_IDW_DOCKBAR_FLOAT, AFX_IDW_DOCKBAR_LEFT, AFX_IDW_DOCKBAR_TOP};
     SIZE* sizes[3][2] = {{&m_szFloat, &m_szMinFloat}, {&m_szVert, &m_szMinVert}, {&m_szHorz, &m_szMinHorz}};
     const DWORD keep = m_dwSCBStyle;
+    const SIZE ownHorz = m_szMinHorz, ownVert = m_szMinVert;
     for (int i = 0; i < 3; ++i) {
         RECT r{0, 0, 0, 0};
         ComputeClientArea(r, ids[i]);
@@ -71,6 +72,12 @@ LRESULT LytDynamicBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         const SIZE nc{-(r.right - r.left), -(r.bottom - r.top)};
         *sizes[i][0] = *sizes[i][1] = SIZE{min.cx + nc.cx, min.cy + nc.cy};
     }
+    // Docked, the edge facing the view may take the bar below its dialog's
+    // first size, down to a sizing bar's own minimum: in a small frame the
+    // dialog gives way (its controls move in), not the view. The length
+    // along the dock and the floating size keep the dialog's.
+    m_szMinHorz.cy = ownHorz.cy;
+    m_szMinVert.cx = ownVert.cx;
     m_dwSCBStyle = keep;
     return 0;
 }

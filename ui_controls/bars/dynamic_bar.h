@@ -1,7 +1,8 @@
 #pragma once
-// A caption bar hosting one resizable dialog: the bar's minimum sizes come
-// from the dialog's first size, commands reach the dialog first, and Enter,
-// Escape and WM_CLOSE never close the dialog.
+// A caption bar hosting one resizable dialog: the bar's sizes and minimum
+// sizes come from the dialog's first size (docked, its thickness may go
+// below it), commands reach the dialog first, and Enter, Escape and WM_CLOSE
+// never close the dialog.
 #include "ui_controls/bars/resizable_bar_cf.h"
 #include "ui_controls/layout/dynamic_dialog.h"
 

@@ -3,6 +3,7 @@
 #include "ui_controls/bars/resizable_bar.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "platform/afx/win_app.h"
@@ -229,17 +230,22 @@ SIZE CResizableBar::CalcFixedLayout(BOOL stretch, BOOL horz)
     }
     m_bParentSizing = FALSE;
     SIZE s = horz ? Raised(m_szHorz, m_szMinHorz) : Raised(m_szVert, m_szMinVert);
+    LONG& thick = horz ? s.cy : s.cx;
+    thick = std::min<LONG>(thick, ThicknessLimit(horz));
+    return s;
+}
+
+int CResizableBar::ThicknessLimit(bool horz) const
+{
     // Docked, it leaves the frame's view at least half the frame: a small
     // frame keeps room for its text and the bar's edge stays in reach. The
     // size asked for comes back when the frame grows.
-    if (IsVisible() && !IsFloatingBar() && m_pDockSite && m_pDockSite->m_hWnd) {
-        RECT site;
-        ::GetClientRect(m_pDockSite->m_hWnd, &site);
-        LONG& thick = horz ? s.cy : s.cx;
-        const LONG half = (horz ? site.bottom - site.top : site.right - site.left) / 2;
-        if (half > 0) thick = std::min(thick, std::max<LONG>(half, horz ? m_szMinHorz.cy : m_szMinVert.cx));
-    }
-    return s;
+    if (!IsVisible() || IsFloatingBar() || !m_pDockSite || !m_pDockSite->m_hWnd) return INT_MAX;
+    RECT site;
+    ::GetClientRect(m_pDockSite->m_hWnd, &site);
+    const int half = (horz ? site.bottom - site.top : site.right - site.left) / 2;
+    if (half <= 0) return INT_MAX;
+    return std::max<int>(half, horz ? m_szMinHorz.cy : m_szMinVert.cx);
 }
 
 SIZE CResizableBar::CalcDynamicLayout(int length, DWORD mode)
@@ -398,10 +404,15 @@ void CResizableBar::BeginEdgeDrag(UINT ht, POINT pt)
     } else {
         RECT left;
         m_pDockSite->RepositionBars(&left, true);
-        const int free = (horz ? left.bottom - left.top : left.right - left.left) - 2;
+        // The drag starts from the thickness shown, which a small frame may
+        // hold below the one asked for: every move of the edge shows.
+        const int shown = horz ? w.bottom - w.top : w.right - w.left;
+        m_nTrackThickStart = shown;
+        int free = (horz ? left.bottom - left.top : left.right - left.left) - 2;
+        free = std::min(free, ThicknessLimit(horz) - shown);
         int minThick = 0;
         for (CResizableBar* s : row) minThick = std::max(minThick, Len(s->MinSize(horz), !horz));
-        const int spare = std::max(0, Len(DockedSize(horz), !horz) - minThick);
+        const int spare = std::max(0, shown - minThick);
         if (ht == HTLEFT || ht == HTTOP) {
             m_nTrackPosMin = m_nTrackPosOld - std::max(0, free);
             m_nTrackPosMax = m_nTrackPosOld + spare;
@@ -462,8 +473,8 @@ void CResizableBar::UpdateEdgeDrag(POINT pt)
             }
         }
     } else {
-        const int delta = (m_htEdge == HTLEFT || m_htEdge == HTTOP) ? -change : change;
-        const int thick = Len(DockedSize(horz), !horz) + delta;
+        const int moved = pos - m_nTrackStart;
+        const int thick = m_nTrackThickStart + ((m_htEdge == HTLEFT || m_htEdge == HTTOP) ? -moved : moved);
         for (CResizableBar* s : row) ThickRef(s->DockedSize(horz), horz) = thick;
     }
     InvertDragTracker();   // draw at the new place

@@ -52,6 +52,8 @@ public:
     bool GetEdgeRect(const RECT& window, UINT hitCode, RECT& edge) const;
     // Fits the row to `avail`; FALSE when a row break was inserted before this bar.
     BOOL FitRow(int avail, bool horz);
+    // The greatest thickness the bar shows docked in its frame now.
+    int ThicknessLimit(bool horz) const;
 
     DWORD m_dwSCBStyle = 0;
     UINT m_htEdge = 0;
@@ -76,6 +78,7 @@ protected:
     SIZE& DockedSize(bool horz) { return horz ? m_szHorz : m_szVert; }
     SIZE MinSize(bool horz) const { return horz ? m_szMinHorz : m_szMinVert; }
     int m_nTrackStart = 0;
+    int m_nTrackThickStart = 0;   // the thickness shown when a thickness edge was taken
     RECT m_rcTrackStrip{};   // frame client coordinates at the start of the drag
     bool m_bTrackerShown = false;
 };

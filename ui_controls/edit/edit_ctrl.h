@@ -292,6 +292,9 @@ public:
     // --- public operations ---
     bool SetCaretOffset(int offset, bool scrollIntoView, bool redraw);
     int OffsetFromPoint(POINT& point, bool snap, bool force);
+    // The character whose cell holds a client point; -1 outside textRect
+    // or past the line's end.
+    int CharFromPoint(POINT point);
     bool PointFromOffset(int offset, POINT* point, int* line = nullptr);
     int GetColumnOfOffset(int offset);
     int OffsetOfColumn(int column, int anyOffset);
@@ -491,8 +494,9 @@ protected:
     // Width of one character (cached per font, resolution and code point).
     int CharWidth(HDC dc, std::string_view s, int offset);
     int WidthOf(HDC dc, int start, int end, int startColumn = 0);
-    // The offset on the line starting at `lineStart` nearest to document x.
-    int OffsetAtX(int lineStart, int x);
+    // The offset on the line starting at `lineStart` nearest to document x;
+    // with `cell`, the character whose cell holds x (the line end past it).
+    int OffsetAtX(int lineStart, int x, bool cell = false);
     void RedrawLines(int fromOffset, int toOffset, bool toBottom = false);
     void RedrawAll();
 

@@ -162,7 +162,7 @@ bool KyrEditCtrl::PointFromOffset(int offset, POINT* point, int* line)
     return true;
 }
 
-int KyrEditCtrl::OffsetAtX(int lineStart, int x)
+int KyrEditCtrl::OffsetAtX(int lineStart, int x, bool cell)
 {
     bool release;
     HDC dc = MeasureDC(&release);
@@ -178,7 +178,7 @@ int KyrEditCtrl::OffsetAtX(int lineStart, int x)
             w = CharWidth(dc, text, i);
             ++column;
         }
-        if (x < acc + w / 2 + (w & 1)) break;
+        if (x < acc + (cell ? w : w / 2 + (w & 1))) break;
         acc += w;
         i += EditCharLength(text, i);
     }
@@ -199,6 +199,19 @@ int KyrEditCtrl::OffsetFromPoint(POINT& point, bool snap, bool force)
     const int offset = OffsetAtX(start, point.x - textRect.left + firstColumn * columnWidth);
     if (snap) PointFromOffset(offset, &point);
     return offset;
+}
+
+int KyrEditCtrl::CharFromPoint(POINT point)
+{
+    if (point.x < textRect.left || point.x >= textRect.right || point.y < textRect.top || point.y >= textRect.bottom)
+        return -1;
+    const int line = firstLine + (point.y - textRect.top) / lineHeight;
+    if (line > lineCount) return -1;
+    const int start = GetLineOffset(line);
+    if (start < 0) return -1;
+    const int x = point.x - textRect.left + firstColumn * columnWidth;
+    const int at = OffsetAtX(start, x, true);
+    return at < LineEndOf_(start) ? at : -1;
 }
 
 bool KyrEditCtrl::SetCaretOffset(int offset, bool scrollIntoView, bool redraw)

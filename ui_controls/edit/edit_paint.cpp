@@ -579,9 +579,10 @@ void KyrEditCtrl::ActivateToolTip(bool on)
 std::string KyrEditCtrl::TipWordAt(POINT pt, int* offset)
 {
     *offset = -1;
-    POINT p = pt;
-    const int at = OffsetFromPoint(p, true, false);
-    if (at < 0 || at >= Length() || std::abs(pt.x - p.x) > columnWidth) return {};
+    // The word whose letters are under the pointer, not the one nearest the
+    // caret position there: the right half of a letter belongs to it.
+    const int at = CharFromPoint(pt);
+    if (at < 0) return {};
     int a, b;
     GetWordBounds(at, &a, &b);
     if (b <= a || IsDelimiter((unsigned char)text[a])) return {};
@@ -648,8 +649,15 @@ BOOL KyrEditCtrl::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
         tooltip.GetWindowRect(&tip);
         GetWindowRect(&wr);
         const int w = tip.right - tip.left, hgt = tip.bottom - tip.top;
-        const int x = std::max<int>(wr.left + 1, std::min<int>(pt.x, wr.right - 1 - w));
-        const int y = std::max<int>(wr.top + 1, std::min<int>(pt.y, wr.bottom - 1 - hgt));
+        int x = std::max<int>(wr.left + 1, std::min<int>(pt.x, wr.right - 1 - w));
+        int y = std::max<int>(wr.top + 1, std::min<int>(pt.y, wr.bottom - 1 - hgt));
+        // A tip wider or taller than the editor still lies on the screen:
+        // moved left or up, its start shown when it is larger than the screen.
+        RECT work{};
+        if (!::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0) || IsRectEmpty(&work))
+            work = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        x = std::max<int>(work.left, std::min<int>(x, work.right - w));
+        y = std::max<int>(work.top, std::min<int>(y, work.bottom - hgt));
         ::SetWindowPos(tooltip.m_hWnd, HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
         *result = TRUE;
         return TRUE;
