@@ -476,6 +476,67 @@ TEST(SystemDesktop, DialogsOpenOverTheirOwnerAndOnTheScreen)
     EXPECT_NE(ide.WaitExit(kLong), -1);
 }
 
+// A message box opens centred over the dialog it belongs to however long
+// the session has run: the settings sheet's refusal of a font size, three
+// times over, after a run's windows and other dialogs came and went. (The
+// manager frames each new sheet; where the program's display had kept the
+// origin it saw meanwhile, the box opened at the screen's corner.)
+TEST(SystemDesktop, AMessageBoxOpensCentredOverTheSheetItBelongsTo)
+{
+    Home home("box-over-sheet");
+    const fs::path prog = home.Write("box.vdx", "plot #P ([1, 3, 2, 4]);\nprint 42;\n");
+    Child ide(home, {prog.string()});
+    const unsigned long frame = FindWindow("^Veldra - box\\.vdx");
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(ClickTitle(frame));
+    Key("ctrl+F5");
+    const unsigned long plot = FindWindow("^P - Quorra$"), console = FindWindow("^DEFAULT_CONSOLE - Nerith$");
+    ASSERT_NE(plot, 0u);
+    ASSERT_NE(console, 0u);
+    ASSERT_TRUE(TookTheKeys(console)) << desktop::KeysSeen(console);
+    // Dialogs of the IDE come and go.
+    const struct {
+        const char* keys;
+        const char* title;
+    } others[] = {{"alt+h a", "^About Veldra$"}, {"ctrl+f", "^Find$"}, {"alt+t s", "^Settings$"}};
+    for (const auto& o : others) {
+        SCOPED_TRACE(o.keys);
+        ASSERT_TRUE(Keys(frame, o.keys));
+        const unsigned long dialog = desktop::WaitNewDialog(o.title, {}, kLong);
+        ASSERT_NE(dialog, 0u);
+        Key("Escape");
+        ASSERT_TRUE(WaitForNoWindow(o.title, kLong));
+    }
+    auto centreOff = [](const Rect& r, const Rect& over) {
+        return std::max(std::abs((r.x + r.width / 2) - (over.x + over.width / 2)),
+                        std::abs((r.y + r.height / 2) - (over.y + over.height / 2)));
+    };
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(Keys(frame, "alt+t s"));
+        const unsigned long sheet = desktop::WaitNewDialog("^Settings$", {}, kLong);
+        ASSERT_NE(sheet, 0u);
+        // The variables font's size box, after its face box.
+        Key("alt+v Tab");
+        Type("40");
+        const std::vector<unsigned long> before = VisibleWindows("^Veldra$");
+        Key("Return");
+        const unsigned long box = desktop::WaitNewDialog("^Veldra$", before, kLong);
+        ASSERT_NE(box, 0u) << "no message box";
+        const Rect r = ClientRect(box), over = ClientRect(sheet);
+        // The box's title bar, which the sheet draws itself, moves it by half its height.
+        EXPECT_LE(centreOff(r, over), 40) << "the box at " << r << ", the sheet at " << over;
+        if (centreOff(r, over) > 40) Screenshot("desktop-box-over-sheet" + desktop::DesktopSuffix() + ".png");
+        Key("Return");
+        ASSERT_TRUE(desktop::WaitGone(box, kLong));
+        ASSERT_TRUE(TookTheKeys(sheet)) << desktop::KeysSeen(sheet);
+        Key("Escape");
+        ASSERT_TRUE(WaitForNoWindow("^Settings$", kLong));
+    }
+    EXPECT_TRUE(Keys(frame, "alt+f x"));
+    EXPECT_NE(ide.WaitExit(kLong), -1);
+}
+
 // Each of the three windows gives the window manager its own icon
 // (_NET_WM_ICON: width, height, then ARGB pixels), with a transparent
 // corner and an opaque middle, the three different.

@@ -1805,3 +1805,35 @@ std::shared_ptr<void> QtFindWindow(HWND hwnd, QWindow** window)
     *window = w ? w->window : nullptr;
     return w;
 }
+
+bool QtDesktopFrame(HWND hwnd, QRect* frame, QMargins* edges)
+{
+    std::shared_ptr<Win> w = FindWin(hwnd);
+    SurfaceWindow* q = w ? w->window : nullptr;
+    xcb_connection_t* c = XConnection();
+    if (!q || !q->handle() || !q->isVisible() || !c || !g_root) return false;
+    const xcb_window_t id = (xcb_window_t)q->winId();
+    const xcb_window_t top = RootChildOf(c, id);
+    if (!top) return false;
+    auto geometry = [c](xcb_window_t x) { return xcb_get_geometry_reply(c, xcb_get_geometry(c, x), nullptr); };
+    xcb_get_geometry_reply_t* outer = geometry(top);
+    xcb_get_geometry_reply_t* inner = geometry(id);
+    xcb_translate_coordinates_reply_t* at =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, g_root, 0, 0), nullptr);
+    const bool known = outer && inner && at;
+    if (known) {
+        const qreal scale = q->devicePixelRatio() > 0 ? q->devicePixelRatio() : 1.0;
+        auto our = [scale](int v) { return (int)qRound(v / scale); };
+        const QRect f(our(outer->x), our(outer->y), our(outer->width + 2 * outer->border_width),
+                      our(outer->height + 2 * outer->border_width));
+        const QRect in(our(at->dst_x), our(at->dst_y), our(inner->width), our(inner->height));
+        *frame = f;
+        *edges = QMargins(std::max(0, in.left() - f.left()), std::max(0, in.top() - f.top()),
+                          std::max(0, (f.x() + f.width()) - (in.x() + in.width())),
+                          std::max(0, (f.y() + f.height()) - (in.y() + in.height())));
+    }
+    free(outer);
+    free(inner);
+    free(at);
+    return known;
+}

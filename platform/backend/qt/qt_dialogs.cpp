@@ -28,7 +28,9 @@ HWND g_dialogTop = nullptr;
 
 // Centred over its owner (the screen without one), and wholly on the
 // owner's screen whatever the owner's size or place: a narrow plot window
-// near the right edge would push a wide file dialog's buttons off it.
+// near the right edge would push a wide file dialog's buttons off it. The
+// owner's place is the X server's: Qt may hold the origin for a window the
+// manager framed (a settings sheet's box opened at the screen's corner).
 void PlaceOver(QDialog& d, HWND)
 {
     d.setWindowModality(Qt::ApplicationModal);
@@ -40,9 +42,13 @@ void PlaceOver(QDialog& d, HWND)
     d.adjustSize();
     const QSize s = d.size();
     const QRect work = screen->availableGeometry();
-    const QRect around = o ? o->frameGeometry() : work;
+    QRect around = work;
     // The manager's frame around the dialog, taken to be the owner's.
-    const QMargins frame = o ? o->frameMargins() : QMargins();
+    QMargins frame;
+    if (o && !QtDesktopFrame(g_dialogTop, &around, &frame)) {
+        around = o->frameGeometry();
+        frame = o->frameMargins();
+    }
     const int w = s.width() + frame.left() + frame.right(), h = s.height() + frame.top() + frame.bottom();
     int x = around.x() + (around.width() - w) / 2, y = around.y() + (around.height() - h) / 2;
     x = std::max(work.left(), std::min(x, work.x() + work.width() - w));

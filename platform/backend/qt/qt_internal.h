@@ -21,5 +21,11 @@ void ReleaseModifiersNotHeld(Qt::KeyboardModifiers held, HWND hwnd, UINT except 
 // Native dialogs (qt_dialogs.cpp), from the caller's thread.
 int RunQtDialog(CNativeDialog& dialog);
 
+// Where the desktop shows a shown top-level window now, as the X server has
+// it: the manager's frame around it and that frame's edges (display thread).
+// Qt's own idea of a window's place may be the manager's origin that it saw
+// as the manager framed the window, never corrected since.
+bool QtDesktopFrame(HWND hwnd, QRect* frame, QMargins* edges);
+
 // The Qt window of a top-level window (display thread; kept alive by the result).
 VELDRA_QT_API std::shared_ptr<void> QtFindWindow(HWND hwnd, QWindow** window);
