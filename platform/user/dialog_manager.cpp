@@ -72,41 +72,66 @@ void Command(HWND dialog, UINT id)
     SendMessage(dialog, WM_COMMAND, MAKELONG((WORD)id, BN_CLICKED), (LPARAM)ctl);
 }
 
+// The character a control's text marks with "&" (0: none).
+char ControlMnemonic(HWND h)
+{
+    char text[256];
+    GetWindowText(h, text, sizeof text);
+    for (size_t k = 0; text[k] && text[k + 1]; k++)
+        if (text[k] == '&') {
+            if (text[k + 1] != '&') return (char)std::tolower((unsigned char)text[k + 1]);
+            k++;
+        }
+    return 0;
+}
+
+// Alt+letter. One control with the letter acts at once (a button is
+// pressed). Several share it: each press focuses the next of them after
+// the focus, round, and presses nothing, so every one can be reached.
 bool Mnemonic(HWND dialog, UINT ch)
 {
     if (ch <= ' ' || ch >= 0x7F) return false;
-    char c = (char)std::tolower((int)ch);
-    std::vector<HWND> all = Controls(dialog);
+    const char c = (char)std::tolower((int)ch);
+    const std::vector<HWND> all = Controls(dialog);
+    struct Hit {
+        size_t at;     // the control with the letter
+        HWND target;   // what takes the focus: a label names the next control that does
+        UINT code;
+    };
+    std::vector<Hit> hits;
     for (size_t i = 0; i < all.size(); i++) {
-        char text[256];
-        GetWindowText(all[i], text, sizeof text);
-        std::string s = text;
-        bool hit = false;
-        for (size_t k = 0; k + 1 < s.size(); k++)
-            if (s[k] == '&') {
-                if (s[k + 1] == '&') {
-                    k++;
-                    continue;
-                }
-                hit = std::tolower((unsigned char)s[k + 1]) == c;
-                break;
-            }
-        if (!hit || !Usable(all[i])) continue;
-        UINT code = (UINT)SendMessage(all[i], WM_GETDLGCODE, 0, 0);
+        if (ControlMnemonic(all[i]) != c || !Usable(all[i])) continue;
+        const UINT code = (UINT)SendMessage(all[i], WM_GETDLGCODE, 0, 0);
+        HWND target = all[i];
         if (code & DLGC_STATIC) {
-            // A label names the next control that takes the focus.
-            for (size_t k = i + 1; k < all.size(); k++)
-                if (Usable(all[k]) && !(SendMessage(all[k], WM_GETDLGCODE, 0, 0) & DLGC_STATIC)) {
-                    FocusControl(all[k]);
-                    return true;
-                }
-            return true;
+            target = nullptr;
+            for (size_t k = i + 1; k < all.size() && !target; k++)
+                if (Usable(all[k]) && !(SendMessage(all[k], WM_GETDLGCODE, 0, 0) & DLGC_STATIC)) target = all[k];
         }
-        FocusControl(all[i]);
-        if (code & (DLGC_BUTTON | DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON | DLGC_RADIOBUTTON)) SendMessage(all[i], BM_CLICK, 0, 0);
+        hits.push_back(Hit{i, target, target == all[i] ? code : 0u});
+    }
+    if (hits.empty()) return false;
+    if (hits.size() == 1) {
+        const Hit& h = hits.front();
+        if (!h.target) return true;
+        FocusControl(h.target);
+        if (h.code & (DLGC_BUTTON | DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON | DLGC_RADIOBUTTON))
+            SendMessage(h.target, BM_CLICK, 0, 0);
         return true;
     }
-    return false;
+    const HWND focus = ControlOf(dialog, GetFocus());
+    const auto here = std::find(all.begin(), all.end(), focus);
+    const size_t from = here == all.end() ? 0 : (size_t)(here - all.begin()) + 1;
+    const Hit* next = nullptr;
+    for (const Hit& h : hits)
+        if (h.target && h.target != focus && h.at >= from) {
+            next = &h;
+            break;
+        }
+    for (size_t k = 0; k < hits.size() && !next; k++)
+        if (hits[k].target && hits[k].target != focus) next = &hits[k];
+    if (next) FocusControl(next->target);
+    return true;
 }
 
 }  // namespace

@@ -99,6 +99,29 @@ TEST_F(InsertDialogs, NewFunctionDialogKeepsTheFocusOnTheBoxAtFault)
     EXPECT_EQ(dlg.m_strResult, "%one\n%two\nfunction y = f()\ny=\nend\n");
 }
 
+// "&Input arguments:" and "&Insert" share Alt+I: each press goes on to the
+// next control that has it, round, so the button is reached; with the
+// letter shared it is focused, not pressed (Enter or Space does that).
+TEST_F(InsertDialogs, AltIGoesRoundTheInputsAndTheInsertButton)
+{
+    CNewFunctionDlg dlg;
+    ASSERT_TRUE(dlg.CreateIndirect(CNewFunctionDlg::Template(), nullptr));
+    dlg.ShowWindow(SW_SHOW);
+    ::SetActiveWindow(dlg.m_hWnd);
+    ::SetFocus(::GetDlgItem(dlg.m_hWnd, IDC_NEWFN_NAME));
+    const HWND inputs = ::GetDlgItem(dlg.m_hWnd, IDC_NEWFN_INPUTS), insert = ::GetDlgItem(dlg.m_hWnd, IDOK);
+    for (HWND expected : {inputs, insert, inputs, insert}) {
+        InjectKey(VK_MENU, true);
+        InjectKeyStroke('I');
+        InjectKey(VK_MENU, false);
+        PumpUntilIdle([&](MSG& m) { return dlg.PreTranslateMessage(&m) != FALSE; });
+        EXPECT_EQ(::GetFocus(), expected);
+    }
+    EXPECT_TRUE(BoxTexts().empty()) << "Insert was pressed";
+    EXPECT_TRUE(::IsWindowVisible(dlg.m_hWnd));
+    dlg.DestroyWindow();
+}
+
 std::vector<std::vector<std::string>> ReadFixture(const std::string& name)
 {
     std::ifstream in(std::string(std::getenv("VELDRA_SOURCE")) + "/tests/ide/data/" + name);
