@@ -455,6 +455,28 @@ TEST_F(QtDisplay, FileDialogServesSendsAndItsDisabledOwnerIgnoresClose)
     DestroyWindow(frame);
 }
 
+// The open dialog's detail list shows each file's whole date and time in
+// its Date Modified column.
+TEST_F(QtDisplay, TheFileDialogShowsTheWholeDateModified)
+{
+    const std::string folder = "/tmp/veldra-dates-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"a.txt", "b.txt"}) std::ofstream(folder + "/" + name) << "x";
+    Handler proc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT { return DefWindowProc(h, m, w, l); };
+    HWND frame = MakeAt(&proc, WS_OVERLAPPEDWINDOW, RECT{120, 120, 620, 520});
+    WindowGuard guard{frame};
+    ShowAndFocus(frame);
+    DateColumnSeen seen;
+    SeeNextFileDialogDates(2, &seen);
+    std::vector<std::string> files;
+    EXPECT_EQ(NativeFileDialog(frame, false, "Open", {"All files (*)"}, "", folder + "/a.txt", false, &files),
+              kNativeCancelled);
+    ASSERT_EQ(seen.texts.size(), 2u);
+    EXPECT_EQ(seen.drawn, seen.texts) << "in the " << seen.width << " pixels the list shows of the column";
+    std::filesystem::remove_all(folder);
+    DestroyWindow(frame);
+}
+
 TEST_F(QtDisplay, HiDpiKeepsGeometryDoublesPixelsAndHitsTheSamePoint)
 {
     if (ScaleFactor() != 2.0) GTEST_SKIP() << "runs with QT_SCALE_FACTOR=2";

@@ -6,6 +6,10 @@
 #include <QDialog>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTreeView>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
 #include <QMimeData>
@@ -152,6 +156,65 @@ void AcceptNextDialogs(const char* file, HWND closeFirst, const std::atomic<bool
             g_answerer->file = f;
             g_answerer->closeFirst = closeFirst;
             g_answerer->when = when;
+        },
+        5000);
+}
+
+namespace {
+
+// Reads the Date Modified column of the next file dialog (display thread).
+class CDateColumnReader : public QObject {
+public:
+    using QObject::QObject;
+    int rows = 0;
+    DateColumnSeen* out = nullptr;
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* d = qobject_cast<QFileDialog*>(object);
+        if (event->type() != QEvent::Show || !d || !out) return false;
+        DateColumnSeen* seen = std::exchange(out, nullptr);
+        const int want = rows;
+        auto* timer = new QTimer(d);
+        QObject::connect(timer, &QTimer::timeout, d, [=] {
+            auto* tree = d->findChild<QTreeView*>("treeView");
+            auto* model = d->findChild<QFileSystemModel*>();
+            if (!tree || !model || !tree->isVisible() || model->rowCount(tree->rootIndex()) < want) return;
+            timer->stop();
+            constexpr int kDate = 3;
+            // The text a list item shows: elided in its cell's width less a
+            // margin each side, as the style draws it, and only as far as
+            // the list shows the cell.
+            const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+            const int left = tree->header()->sectionViewportPosition(kDate);
+            seen->width = std::min(tree->columnWidth(kDate), tree->viewport()->width() - left);
+            for (int r = 0; r < model->rowCount(tree->rootIndex()); r++) {
+                const QString text = model->index(r, kDate, tree->rootIndex()).data().toString();
+                seen->texts.push_back(text.toStdString());
+                seen->drawn.push_back(
+                    tree->fontMetrics().elidedText(text, Qt::ElideMiddle, seen->width - 2 * margin).toStdString());
+            }
+            d->reject();
+        });
+        timer->start(20);
+        return false;
+    }
+};
+
+QPointer<CDateColumnReader> g_dateReader;
+
+}  // namespace
+
+void SeeNextFileDialogDates(int rows, DateColumnSeen* out)
+{
+    RunOnDisplayAndWait(
+        [rows, out] {
+            if (!g_dateReader) {
+                g_dateReader = new CDateColumnReader(qApp);
+                qApp->installEventFilter(g_dateReader);
+            }
+            g_dateReader->rows = rows;
+            g_dateReader->out = out;
         },
         5000);
 }

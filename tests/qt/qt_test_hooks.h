@@ -3,6 +3,8 @@
 // said otherwise. Built as a library of its own (qt_test_hooks.cpp) over the
 // display library's requests, loaded beside it.
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -18,6 +20,15 @@ void DisplayDropUrls(HWND hwnd, int x, int y, const char* const* urls, int count
 // true; a file dialog selects `file`. Before accepting, a close of
 // `closeFirst` is tried (its window is disabled under the dialog).
 void AcceptNextDialogs(const char* file, HWND closeFirst, const std::atomic<bool>* when);
+// What the next file dialog's detail list shows in its Date Modified
+// column once it lists `rows` entries: the width of the column that the
+// list shows, and each entry's text there as drawn (elided where it does
+// not fit) beside the whole text. The dialog is cancelled then.
+struct DateColumnSeen {
+    int width = 0;
+    std::vector<std::string> texts, drawn;
+};
+void SeeNextFileDialogDates(int rows, DateColumnSeen* out);
 // A picture of one window as the screen shows it (device pixels).
 bool DisplayWindowShot(HWND hwnd, const char* path, int* width, int* height);
 // The desktop's close button on a window.

@@ -4,10 +4,13 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTreeView>
 
 #include "platform/backend/qt/qt_backend.h"
 #include "platform/backend/qt/qt_internal.h"
@@ -56,6 +59,81 @@ void PlaceOver(QDialog& d, HWND)
     d.move(x, y);   // a window's position is its frame's
 }
 
+// The detail list shows each Date Modified text whole: Qt sizes the column
+// for a short date, and a longer one (a month's name, seconds) lost its
+// hour in the middle. The column takes its texts' width; the name column
+// gives up what the list then lacks (names elide in the middle), down to a
+// third of the list, and takes it back as the list grows; what is still
+// missing widens the dialog, within the screen.
+class CDateColumnFit : public QObject {
+public:
+    explicit CDateColumnFit(QTreeView* tree) : QObject(tree), m_tree(tree), m_name(tree->columnWidth(kName))
+    {
+        tree->viewport()->installEventFilter(this);
+    }
+
+    void Fit()
+    {
+        const QAbstractItemView* view = m_tree;   // its texts' width is public only there
+        const int need = std::max(view->sizeHintForColumn(kDate), m_tree->header()->sectionSizeHint(kDate));
+        if (m_tree->columnWidth(kDate) < need) m_tree->setColumnWidth(kDate, need);
+        const int room = m_tree->viewport()->width();
+        if (!m_tree->isVisible() || room <= 0) return;
+        // The date column at its texts' width: the list stretches its last column over what is left.
+        int others = m_tree->isColumnHidden(kDate) ? 0 : need;
+        for (int column = kName + 1; column < kDate; column++)
+            if (!m_tree->isColumnHidden(column)) others += m_tree->columnWidth(column);
+        const int floor = std::min(m_name, room / 3);
+        const int name = std::clamp(room - others, floor, m_name);
+        if (name != m_tree->columnWidth(kName)) m_tree->setColumnWidth(kName, m_given = name);
+        const int missing = name + others - room;
+        QWidget* dialog = m_tree->window();
+        const QScreen* screen = dialog->screen();
+        if (missing <= 0 || !screen) return;
+        const QRect work = screen->availableGeometry();
+        const QRect frame = dialog->frameGeometry();
+        const int grow = std::min(missing, work.width() - frame.width());
+        if (grow <= 0) return;
+        dialog->resize(dialog->width() + grow, dialog->height());
+        const int beyond = frame.x() + frame.width() + grow - (work.x() + work.width());
+        if (beyond > 0) dialog->move(std::max(work.x(), frame.x() - beyond), frame.y());
+    }
+
+    // The dialog keeps its columns' widths for the next one: the name
+    // column goes back to its own unless the user sized it meanwhile, so
+    // that it does not narrow from one dialog to the next.
+    void GiveBack()
+    {
+        if (m_given >= 0 && m_tree->columnWidth(kName) == m_given) m_tree->setColumnWidth(kName, m_name);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize || e->type() == QEvent::Show) Fit();
+        return false;
+    }
+
+private:
+    static constexpr int kName = 0, kDate = 3;
+    QTreeView* m_tree;
+    int m_name;         // the name column's width as the dialog opened
+    int m_given = -1;   // the width we gave it last
+};
+
+CDateColumnFit* FitDateColumn(QFileDialog& d)
+{
+    auto* tree = d.findChild<QTreeView*>("treeView");
+    auto* model = d.findChild<QFileSystemModel*>();
+    if (!tree || !model) return nullptr;
+    auto* fit = new CDateColumnFit(tree);
+    auto again = [fit] { fit->Fit(); };
+    QObject::connect(model, &QFileSystemModel::rowsInserted, fit, again);
+    QObject::connect(model, &QFileSystemModel::dataChanged, fit, again);
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, fit, again);
+    return fit;
+}
+
 int FileDialog(CNativeDialog& c)
 {
     const bool save = c.kind == NativeDialogKind::SaveFile;
@@ -74,8 +152,11 @@ int FileDialog(CNativeDialog& c)
     if (!c.defaultExt.empty()) d.setDefaultSuffix(QString::fromUtf8(c.defaultExt.c_str()));
     if (!c.directory.empty()) d.setDirectory(QString::fromUtf8(c.directory.c_str()));
     if (!c.fileName.empty()) d.selectFile(QString::fromUtf8(c.fileName.c_str()));
+    CDateColumnFit* fit = FitDateColumn(d);
     PlaceOver(d, c.owner);
-    if (d.exec() != QDialog::Accepted) return kNativeCancelled;
+    const int shown = d.exec();
+    if (fit) fit->GiveBack();
+    if (shown != QDialog::Accepted) return kNativeCancelled;
     c.files.clear();
     for (QString f : d.selectedFiles()) {
         // A saved name without an extension gets the default one.
