@@ -448,7 +448,11 @@ namespace {
 // (the cell has reported), a stop with 25 (noted).
 int CellProduct(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& r)
 {
+    // An operand or the result may be a copy the stop refused (empty): the
+    // stop is the error.
+    if (RowStopped()) return 25;
     r = CValueMatrix(a.Rows(), b.Cols(), CValue(0.0));
+    if (r.Rows() != a.Rows() || r.Cols() != b.Cols()) return RowStopped() ? 25 : Stopped();
     for (int i = 0; i < r.Rows(); ++i) {
         if (RowStopped()) return 25;
         for (int j = 0; j < r.Cols(); ++j) {

@@ -30,8 +30,7 @@ TEST_F(InPlaceArguments, HandleCellsReadAsACopyReadsThem)
         {"x'", "Error: Invalid argument of conj function (Handle of smd)"},
         {"max(x)", "Error: Calculating an operator >, Handle of smd and Real type"},
         {"min(x)", "Error: Calculating an operator <, Handle of smd and Real type"},
-        // A matrix with a scalar: the plain operators report and go on.
-        {"x + 1", "Error: Calculating an addition, Handle of smd and Real type", 0},
+        {"x + 1", "Error: Calculating an addition, Handle of smd and Real type"},
         {"x > 1", "Error: Calculating an operator >, Handle of smd and Real type"},
     };
     for (const auto& c : cases) {
