@@ -234,11 +234,10 @@ void CFrameWnd::OnUpdateControlBarMenu(CCmdUI* ui)
 
 void CFrameWnd::OnUpdateKeyIndicator(CCmdUI* ui)
 {
-    UINT vk = ui->m_nID == ID_INDICATOR_CAPS ? VK_CAPITAL : ui->m_nID == ID_INDICATOR_NUM ? VK_NUMLOCK : VK_SCROLL;
-    // The keyboard's state, not the presses this program saw: a lock may
-    // have been toggled in another application.
-    FollowLockKeys();
-    ui->Enable((GetKeyState((int)vk) & 1) != 0);
+    const int bit = ui->m_nID == ID_INDICATOR_CAPS ? 0 : ui->m_nID == ID_INDICATOR_NUM ? 1 : 2;
+    // The keyboard's state, not the presses this window's thread saw: a lock
+    // may have been toggled in another application or another window.
+    ui->Enable(((KeyboardLocks() >> bit) & 1) != 0);
 }
 
 LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM)

@@ -3,7 +3,10 @@
 #include "platform/backend/headless.h"
 #include <cairo.h>
 
+#include <atomic>
 #include <map>
+
+#include "platform/backend/headless_input.h"
 
 namespace {
 
@@ -17,6 +20,10 @@ Icons& IconTable()
     static auto* t = new Icons;
     return *t;
 }
+
+// Whether this program has the desktop's keyboard focus (tests give it to
+// another application and back).
+std::atomic<bool> g_focusOurs{true};
 
 class CHeadlessBackend : public CBackend {
 public:
@@ -38,6 +45,7 @@ public:
     }
     // The dirty list in the surface is the whole record; tests take it.
     void SurfaceChanged(HWND, const RECT&) override {}
+    bool DesktopFocusIsOurs() const override { return g_focusOurs; }
 
 private:
     const bool m_keepImages;
@@ -48,6 +56,14 @@ private:
 std::unique_ptr<CBackend> MakeHeadlessBackend() { return std::make_unique<CHeadlessBackend>(true); }
 
 std::unique_ptr<CBackend> MakeUnseenBackend() { return std::make_unique<CHeadlessBackend>(false); }
+
+void InjectDesktopFocus(bool ours)
+{
+    if (g_focusOurs.exchange(ours) == ours) return;
+    BackendEvent e;
+    e.kind = BackendEventKind::KeysMoved;
+    ReportBackendEvent(std::move(e));
+}
 
 BOOL HeadlessGetPixel(HWND hwnd, int x, int y, COLORREF* color)
 {

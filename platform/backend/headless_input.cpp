@@ -162,4 +162,5 @@ void ResetHeadlessInput()
     ResetSystemSettings();
     BYTE keys[256] = {};
     SetKeyboardState(keys);
+    InjectDesktopFocus(true);
 }

@@ -21,6 +21,9 @@ void InjectButton(UINT buttonVk, bool down, int x, int y);
 void InjectClick(int x, int y, UINT buttonVk = VK_LBUTTON);
 void InjectWheel(int x, int y, int delta);
 void InjectDropFiles(int x, int y, const std::vector<std::string>& files);
+// Another application takes the desktop's keyboard focus (false), or gives
+// it back to this program (true), as a display tells it.
+void InjectDesktopFocus(bool ours);
 
 // Pumps the calling thread's messages (translating keys) until nothing is
 // left for it. `filter` sees each message first; true means it was taken

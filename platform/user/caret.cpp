@@ -4,6 +4,7 @@
 
 #include "platform/user/cursor.h"
 #include "platform/user/geometry.h"
+#include "platform/user/input.h"
 #include "platform/user/settings.h"
 #include "platform/user/window.h"
 #include "platform/user/input_internal.h"
@@ -21,7 +22,22 @@ RECT CaretRect(const CMessageQueue::Caret& c)
     return RECT{c.x, c.y, c.x + w, c.y + h};
 }
 
-bool Showing(const CMessageQueue::Caret& c) { return c.hwnd && c.hideCount == 0 && c.blinkOn && c.inPaint == 0; }
+bool Showing(const CMessageQueue::Caret& c)
+{
+    return c.hwnd && c.hideCount == 0 && c.blinkOn && c.inPaint == 0 && !c.away;
+}
+
+// Whether what the user types reaches the window: the desktop's focus is in
+// this program and the window's top-level window (or one of its owner's
+// family) is in front. A window without the keys shows no caret.
+bool KeysReach(HWND hwnd)
+{
+    if (!hwnd || !DesktopFocusIsOurs()) return false;
+    const HWND top = GetAncestor(hwnd, GA_ROOT);
+    const HWND fg = GetForegroundWindow();
+    if (!top || !fg) return false;
+    return fg == top || GetAncestor(fg, GA_ROOTOWNER) == GetAncestor(top, GA_ROOTOWNER);
+}
 
 // The input method places its candidate window at the caret: tell the display
 // where it is in the top-level window's image.
@@ -50,11 +66,25 @@ BOOL ChangeCaret(F f)
     CThreadData& self = CurrentThreadData();
     CMessageQueue::Caret before, after;
     BOOL ok;
+    HWND hwnd;
     {
         std::lock_guard<std::mutex> g(self.lock);
         before = QueueOf(self).caret;
         ok = f(QueueOf(self).caret);
-        after = QueueOf(self).caret;
+        hwnd = QueueOf(self).caret.hwnd;
+    }
+    // Where the keys are is asked without the thread's lock.
+    const bool away = hwnd && !KeysReach(hwnd);
+    {
+        std::lock_guard<std::mutex> g(self.lock);
+        CMessageQueue::Caret& c = QueueOf(self).caret;
+        if (c.hwnd == hwnd && c.away != away) {
+            c.away = away;
+            // Back with the keys: shown at once, blinking from there.
+            c.blinkOn = true;
+            c.nextBlink = 0;
+        }
+        after = c;
     }
     auto invert = g_invert.load();
     if (invert) {
@@ -183,6 +213,11 @@ void CaretBlinkStep()
     });
 }
 
+void CaretFollowKeys()
+{
+    ChangeCaret([](CMessageQueue::Caret&) { return TRUE; });
+}
+
 bool CaretOfThread(DWORD threadId, CaretState* state)
 {
     std::shared_ptr<CThreadData> t = FindThreadData(threadId);
@@ -190,7 +225,7 @@ bool CaretOfThread(DWORD threadId, CaretState* state)
     std::lock_guard<std::mutex> g(t->lock);
     const CMessageQueue::Caret& c = QueueOf(*t).caret;
     if (!c.hwnd) return false;
-    *state = CaretState{c.hwnd, CaretRect(c), c.hideCount == 0, c.grey, c.blinkOn};
+    *state = CaretState{c.hwnd, CaretRect(c), c.hideCount == 0 && !c.away, c.grey, c.blinkOn};
     return true;
 }
 

@@ -321,6 +321,22 @@ std::vector<unsigned char> ClipboardBytes(UINT format)
     }
 }
 
+std::vector<unsigned char> ClipboardOfferedBytes(UINT format)
+{
+    std::vector<unsigned char> bytes = ClipboardBytes(format);
+    if (format != CF_TEXT) return bytes;
+    size_t n = 0;
+    while (n < bytes.size() && bytes[n]) n++;
+    // Our own formats keep CR LF; the desktop's programs take LF alone and
+    // would show each CR.
+    const std::string shown = ShowBytes((const char*)bytes.data(), n).utf8;
+    std::vector<unsigned char> out;
+    out.reserve(shown.size());
+    for (size_t i = 0; i < shown.size(); i++)
+        if (!(shown[i] == '\r' && i + 1 < shown.size() && shown[i + 1] == '\n')) out.push_back((unsigned char)shown[i]);
+    return out;
+}
+
 void ReleaseClipboardOfThread(DWORD threadId)
 {
     Store& s = TheStore();

@@ -51,6 +51,10 @@ void SetClipboardChangedHook(std::function<void()> hook);
 void SetClipboardMetafileDeleter(void (*deleter)(HANDLE));
 // The bytes of a format's block (empty when absent); for back ends and tests.
 std::vector<unsigned char> ClipboardBytes(UINT format);
+// What another application receives for a format: CF_TEXT as UTF-8 (the
+// display rule) up to its NUL, with the desktop's LF line ends; the other
+// formats as stored. Empty when absent.
+std::vector<unsigned char> ClipboardOfferedBytes(UINT format);
 // The bytes of a clipboard block as text: up to its size or a NUL inside it.
 std::string ClipboardBlockBytes(HANDLE block);
 // Tests: empty store, nobody holding it.

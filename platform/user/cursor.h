@@ -51,7 +51,8 @@ UINT GetCaretBlinkTime();
 BOOL SetCaretBlinkTime(UINT ms);
 
 // Read-back: the caret of the thread that owns the window, in its client
-// coordinates; false when it has none. visible = created, not hidden.
+// coordinates; false when it has none. visible = created, not hidden, and
+// its window has the keys.
 struct CaretState {
     HWND hwnd;
     RECT rect;

@@ -275,6 +275,8 @@ void QueueRawInput(RawInput input)
     InputState& s = State();
     std::shared_ptr<CThreadData> hint;
     UINT bits = BitsOf(input.kind);
+    const bool lockKey = input.vk == VK_CAPITAL || input.vk == VK_NUMLOCK || input.vk == VK_SCROLL;
+    bool lockToggled = false;
     {
         std::lock_guard<std::mutex> g(s.lock);
         RawEvent e;
@@ -289,6 +291,7 @@ void QueueRawInput(RawInput input)
             // Another key with Alt down makes its release no tap, whoever took that key.
             if (!alt && input.kind == RawKind::KeyDown) s.altDownAt = ~0ull;
             ApplyKey(s.async, input.vk, input.kind == RawKind::KeyDown);
+            lockToggled = lockKey && input.kind == RawKind::KeyDown && !e.repeat;
             input.pt = s.cursor;
         } else if (input.kind == RawKind::Wheel) {
             input.pt = s.cursor;
@@ -307,6 +310,9 @@ void QueueRawInput(RawInput input)
         s.raw.push_back(std::move(e));
         g_rawCount = s.raw.size();
     }
+    // Where the display keeps no lock state, the presses are the keyboard's
+    // (the display tells its own changes).
+    if (lockToggled && Backend().LockKeys() < 0) TellLockKeysChanged();
     // Wake whoever may take the head.
     {
         HWND capture;
@@ -680,8 +686,29 @@ SHORT GetAsyncKeyState(int vk)
 
 void SetForegroundInternal(HWND hwnd)
 {
-    std::lock_guard<std::mutex> g(State().lock);
-    g_foreground = hwnd;
+    HWND old;
+    {
+        std::lock_guard<std::mutex> g(State().lock);
+        old = g_foreground;
+        g_foreground = hwnd;
+    }
+    if (old == hwnd) return;
+    NoteKeysMoved(old);
+    NoteKeysMoved(hwnd);
+}
+
+static void NoteKeysMovedFor(CThreadData& t)
+{
+    std::lock_guard<std::mutex> g(t.lock);
+    if (t.ended) return;
+    QueueOf(t).keysMoved = true;
+    t.wake.notify_one();
+}
+
+void NoteKeysMoved(HWND hwnd)
+{
+    if (!hwnd) return;
+    if (std::shared_ptr<CThreadData> t = OwnerOf(hwnd)) NoteKeysMovedFor(*t);
 }
 
 HWND GetForegroundWindow()
@@ -780,6 +807,27 @@ std::vector<std::shared_ptr<CThreadData>> ThreadsWithWindows()
 
 }  // namespace
 
+void NoteKeysMovedEverywhere()
+{
+    for (const auto& t : ThreadsWithWindows()) NoteKeysMovedFor(*t);
+}
+
+int KeyboardLocks()
+{
+    const int locks = Backend().LockKeys();
+    if (locks >= 0) return locks;
+    std::lock_guard<std::mutex> g(State().lock);
+    const BYTE* k = State().async;
+    return (k[VK_CAPITAL] & 1) | ((k[VK_NUMLOCK] & 1) << 1) | ((k[VK_SCROLL] & 1) << 2);
+}
+
+void TellLockKeysChanged()
+{
+    // Each thread's idle pass brings its key panes up to date, whether its
+    // windows are active or not.
+    for (const auto& t : ThreadsWithWindows()) PostThreadMessage(t->id, WM_NULL, 0, 0);
+}
+
 void FollowLockKeys()
 {
     const int locks = Backend().LockKeys();
@@ -872,6 +920,8 @@ void ReportBackendEvent(BackendEvent e)
                     (LPARAM)(DWORD)MAKELONG((WORD)(e.rect.right - e.rect.left), (WORD)(e.rect.bottom - e.rect.top)));
         break;
     case BackendEventKind::CaptureLost: ReportCaptureLost(); break;
+    case BackendEventKind::KeysMoved: NoteKeysMovedEverywhere(); break;
+    case BackendEventKind::LockKeys: TellLockKeysChanged(); break;
     }
 }
 

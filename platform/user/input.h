@@ -160,8 +160,10 @@ void ResetInputForTest();
 // The one entry for what a back end reports: input, activation, the close
 // button (-> SC_CLOSE -> WM_CLOSE), moves and sizes done by the desktop, a
 // lost grab and the desktop's stacking of our top-level windows. Activation,
-// close and moves are posted to the window's own thread.
-enum class BackendEventKind { Input, Activate, Close, Move, CaptureLost, Stacking };
+// close and moves are posted to the window's own thread. KeysMoved: the
+// desktop's keyboard focus came to this program or left it. LockKeys: the
+// keyboard's lock keys changed, in whichever application.
+enum class BackendEventKind { Input, Activate, Close, Move, CaptureLost, Stacking, KeysMoved, LockKeys };
 struct BackendEvent {
     BackendEventKind kind = BackendEventKind::Input;
     HWND hwnd = nullptr;
@@ -182,6 +184,11 @@ void ReconcileKeyState(const std::vector<UINT>& keysDown);
 // The lock keys' toggles of the queue and of every thread take the
 // keyboard's own state, where the display keeps one.
 void FollowLockKeys();
+// The keyboard's lock keys now (bit 0 Caps Lock, 1 Num Lock, 2 Scroll Lock):
+// the display's, else as the presses of every window left them.
+int KeyboardLocks();
+// Every thread with windows brings what shows the lock keys up to date.
+void TellLockKeysChanged();
 // Takes the display's stacking (topmost first) as our top-level order: the
 // listed windows swap into each other's places, the others keep theirs.
 void MirrorTopLevelOrder(const std::vector<HWND>& topmostFirst);

@@ -31,6 +31,13 @@ void PaintNonClient(HWND hwnd);
 void SetCaretInverter(void (*invert)(HWND, const RECT&, bool grey));
 void CaretPaintHide(HWND hwnd, bool hide);
 void CaretBlinkStep();
+// The caret shows only while its window has the keys: looks again (after
+// the thread's keysMoved).
+void CaretFollowKeys();
+// Tells a thread (of a window) or every thread with windows that the keys
+// may have moved to or from their windows.
+void NoteKeysMoved(HWND hwnd);
+void NoteKeysMovedEverywhere();
 // The class cursor of a window.
 HCURSOR GetClassCursorOf(HWND hwnd);
 bool CaretBlinkFrozen();

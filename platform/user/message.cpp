@@ -309,6 +309,12 @@ bool TakeMessage(MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, UINT flags
     std::unique_lock<std::mutex> l(self.lock);
     CMessageQueue& q = QueueOf(self);
     for (;;) {
+        if (q.keysMoved) {
+            q.keysMoved = false;
+            l.unlock();
+            CaretFollowKeys();
+            l.lock();
+        }
         q.changeBits = 0;
         const uint64_t kicks = q.inputKicks;
         if (kinds & QS_SENDMESSAGE)
@@ -362,7 +368,7 @@ bool TakeMessage(MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, UINT flags
         if (q.inputKicks != kicks) continue;   // input turned up for us meanwhile
         // Anything posted, sent or invalidated while the lock was let go
         // above (taking raw input) woke nobody: look again before sleeping.
-        if (q.changeBits) continue;
+        if (q.changeBits || q.keysMoved) continue;
         if (ends && ends->afterSends && ends->served) return false;
         if (ends && now >= ends->deadline) {
             ends->timedOut = true;
@@ -374,7 +380,7 @@ bool TakeMessage(MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, UINT flags
         if (uint64_t retry = TakeRawInputRetryTick()) nextDue = std::min(nextDue, retry);
         // The caret blinks while the thread waits for messages.
         CMessageQueue::Caret& caret = q.caret;
-        if (caret.hwnd && caret.hideCount == 0 && caret.inPaint == 0 && !CaretBlinkFrozen()) {
+        if (caret.hwnd && caret.hideCount == 0 && caret.inPaint == 0 && !caret.away && !CaretBlinkFrozen()) {
             if (caret.nextBlink == 0) caret.nextBlink = now + caret.blinkTime;
             if (now >= caret.nextBlink) {
                 l.unlock();

@@ -69,6 +69,9 @@ struct CMessageQueue final : CThreadState {
     std::u32string lastKeyText;
     DWORD lastMessagePos = 0;
     DWORD lastMessageTime = 0;
+    // The keys may have gone to or from the thread's windows (the desktop's
+    // focus, the foreground): the caret looks again before the next message.
+    bool keysMoved = false;
     struct Caret {
         HWND hwnd = nullptr;
         int width = 0, height = 0;
@@ -78,6 +81,7 @@ struct CMessageQueue final : CThreadState {
         bool blinkOn = true;     // the inverted phase is showing
         UINT blinkTime = 530;
         int inPaint = 0;         // hidden while a window of the thread paints
+        bool away = false;       // its window has not the keys: not shown
         uint64_t nextBlink = 0;  // tick of the next blink step (0: from now)
     } caret;
 };

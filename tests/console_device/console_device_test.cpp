@@ -979,6 +979,88 @@ TEST_F(ConsoleDevice, WaitingInputComesForwardAndTakesTheKeysFromAMainWindowOnly
     }
 }
 
+// An input that waits while another application has the desktop's keys
+// draws no caret after its prompt; the caret shows once the keys come.
+TEST_F(ConsoleDevice, AWaitingInputShowsItsCaretOnlyWithTheKeys)
+{
+    Console c;
+    ASSERT_TRUE(c.view);
+    const DWORD consoleThread = GetWindowThreadProcessId(c.frame, nullptr);
+    // Shown, the caret stays in its drawn phase.
+    FreezeCaretBlink(true);
+    InjectDesktopFocus(false);
+    struct Restore {
+        ~Restore()
+        {
+            InjectDesktopFocus(true);
+            FreezeCaretBlink(false);
+        }
+    } restore;
+    // Whether the window manager shows the caret, and whether the console's
+    // image has it drawn (its place black).
+    auto shown = [&](bool* drawn) {
+        CaretState caret{};
+        if (!CaretOfThread(consoleThread, &caret)) return *drawn = false;
+        POINT at{caret.rect.left, (caret.rect.top + caret.rect.bottom) / 2};
+        ClientToScreen(caret.hwnd, &at);
+        RECT frame{};
+        GetWindowRect(c.frame, &frame);
+        COLORREF pixel = RGB(255, 255, 255);
+        HeadlessGetPixel(c.frame, at.x - frame.left, at.y - frame.top, &pixel);
+        *drawn = pixel == RGB(0, 0, 0);
+        return caret.visible;
+    };
+    bool withoutKeys = true, withKeys = false;
+    std::thread user([&] {
+        ASSERT_TRUE(c.WaitInput());
+        // Served once the input has begun and the console waits.
+        SendMessage(c.view, WM_NULL, 0, 0);
+        bool drawn = false;
+        withoutKeys = shown(&drawn) || drawn;
+        InjectDesktopFocus(true);
+        SendMessage(c.view, WM_NULL, 0, 0);
+        withKeys = shown(&drawn) && drawn;
+        PostMessage(c.frame, WM_DEVICE_BREAK, 0, 0);
+    });
+    c.Print({P(Str("Value? ")), In()});
+    user.join();
+    EXPECT_FALSE(withoutKeys) << "a caret drawn while another application has the keys";
+    EXPECT_TRUE(withKeys) << "no caret once the keys came";
+}
+
+// The key panes show the keyboard: Caps Lock pressed in the program's other
+// window shows (and then hides) CAP in the console, which is neither active
+// nor takes the key.
+TEST_F(ConsoleDevice, TheKeyPanesFollowALockPressedInAnotherWindow)
+{
+    Console c;
+    ASSERT_TRUE(c.view);
+    // The status bar's control, in the bar.
+    HWND bar = GetWindow(FindChildById(c.frame, AFX_IDW_STATUS_BAR), GW_CHILD);
+    ASSERT_TRUE(bar);
+    HWND ide = CreateWindowEx(0, "Edit", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                              nullptr, nullptr);
+    ASSERT_TRUE(ide);
+    SetForegroundWindow(ide);
+    SetFocus(ide);
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == ide; }, 2000));
+    auto caps = [&] {
+        char text[64] = {};
+        SendMessage(bar, SB_GETTEXT, 1, (LPARAM)text);
+        return std::string(text);
+    };
+    ASSERT_TRUE(PumpUntil([&] { return caps().empty(); }, 5000)) << caps();
+    char first[64] = {};
+    SendMessage(bar, SB_GETTEXT, 0, (LPARAM)first);
+    ASSERT_STREQ(first, "Ready");
+    InjectKeyStroke(VK_CAPITAL);
+    EXPECT_TRUE(PumpUntil([&] { return caps() == "CAP"; }, 10000)) << "the console kept its pane";
+    InjectKeyStroke(VK_CAPITAL);
+    EXPECT_TRUE(PumpUntil([&] { return caps().empty(); }, 10000)) << caps();
+    EXPECT_EQ(GetForegroundWindow(), ide);
+    DestroyWindow(ide);
+}
+
 // The host starts a console before its first request, yet that request can
 // be served while the console's thread still waits for the start: inside
 // another thread's send. An input then shows the window first, as the start

@@ -234,9 +234,14 @@ TEST_F(QtDisplay, ClipboardGoesBothWays)
         CloseClipboard();
         SyncDisplay();
     };
-    // Our bytes leave as UTF-8 after the display rule.
+    // Our bytes leave as UTF-8 after the display rule, lines ended by LF as
+    // the desktop's programs end them (a CR alone stays).
     put(CF_TEXT, "caf\xE9", 5);
     EXPECT_EQ(ShOut("xclip -o -selection clipboard"), "caf\xC3\xA9");
+    const char lines[] = "a = 1\r\nb\r\r\n\r\n";
+    put(CF_TEXT, lines, sizeof lines);
+    for (const char* target : {"UTF8_STRING", "text/plain", "text/plain;charset=utf-8"})
+        EXPECT_EQ(ShOut(std::string("xclip -o -selection clipboard -t '") + target + "'"), "a = 1\nb\r\n\n") << target;
 
     // Registered formats by their MIME names, bytes as they are.
     const unsigned char block[] = {0, 1, 2, 0xFF, 'x', 0};

@@ -550,6 +550,129 @@ TEST(SystemFocus, TheKeyPanesShowALockToggledInAnotherApplication)
     EXPECT_NE(ide.WaitExit(kLong), -1);
 }
 
+// The console's place, stored as the console keeps it.
+void PlaceConsole(const Home& home, int left, int top, int right, int bottom)
+{
+    std::ofstream(home.root / "config" / "Brenholt" / "Nerith.conf")
+        << "[Settings]\nVer=dword:00000002\nWinpos=" << PlacementValue(left, top, right, bottom) << "\n";
+}
+
+// The key panes' ink (CAP, NUM, SCRL at the right of a frame's status bar).
+long KeyPaneInk(unsigned long window)
+{
+    const Rect c = ClientRect(window);
+    return DarkPixels(GrabScreen(Rect{c.Right() - 130, c.Bottom() - 18, 112, 14}));
+}
+
+// A caret blinks in the window: two looks in a row differ in one short
+// upright line and nowhere else.
+bool CaretBlinks(unsigned long window, int milliseconds)
+{
+    Image last;
+    return WaitFor(
+        [&] {
+            Image now = GrabScreen(ClientRect(window));
+            bool blink = false;
+            if (!last.px.empty() && last.area == now.area && now.area.width > 0) {
+                int changed = 0, left = now.area.width, right = -1;
+                for (size_t i = 0; i < now.px.size(); ++i)
+                    if (now.px[i] != last.px[i]) {
+                        ++changed;
+                        left = std::min(left, (int)(i % now.area.width));
+                        right = std::max(right, (int)(i % now.area.width));
+                    }
+                blink = changed >= 6 && changed <= 60 && right - left <= 2;
+            }
+            last = std::move(now);
+            return blink;
+        },
+        milliseconds);
+}
+
+// An input that opens the console while the user types in another
+// application leaves the keys there, and the console shows no caret after
+// its prompt: a window without the keys has none. The caret comes with the
+// keys.
+TEST(SystemFocus, AConsoleWithoutTheKeysShowsNoCaret)
+{
+    Home home("caret-away", IdeAt(20, 40, 900, 640));
+    PlaceConsole(home, 960, 40, 1700, 560);
+    const fs::path prog = home.Write("c.vdx", WaitThenAsk("Value? "));
+    const fs::path answered = home.root / "answered.txt";
+    Child ide(home, {prog.string()});
+    const unsigned long frame = FindWindow("^Veldra - c\\.vdx");
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(Keys(frame, "ctrl+F5"));
+    // Beside the console, not over it.
+    OtherApplication otherApp("Other application", "400x120+1300+750");
+    const unsigned long other = FindWindow("^Other application$");
+    ASSERT_NE(other, 0u);
+    ASSERT_TRUE(ClickTitle(other));
+    ASSERT_TRUE(WaitFor([&] { return HasTheKeys(other); }, kLong)) << "active " << ActiveWindow();
+    { std::ofstream(home.root / "go.txt") << "go\n"; }
+    const unsigned long console = FindWindow("^DEFAULT_CONSOLE - Nerith$");
+    ASSERT_NE(console, 0u);
+    // The input has begun once the console asks for the user's attention.
+    auto attention = [&] {
+        const std::vector<uint32_t> state = XServer::Get().Property32((xcb_window_t)console, "_NET_WM_STATE");
+        return std::count(state.begin(), state.end(), XServer::Get().Atom("_NET_WM_STATE_DEMANDS_ATTENTION")) > 0;
+    };
+    ASSERT_TRUE(WaitFor(attention, kLong)) << "the console does not ask for attention";
+    ASSERT_TRUE(HasTheKeys(other)) << KeysSeen(console);
+    EXPECT_FALSE(CaretBlinks(console, 3000 * kSlowdown)) << "a caret blinks in the console without the keys";
+    Screenshot("focus-caret-away" + desktop::DesktopSuffix() + ".png");
+    ASSERT_TRUE(ClickTitle(console));
+    ASSERT_TRUE(WaitFor([&] { return HasTheKeys(console); }, kLong)) << KeysSeen(console);
+    EXPECT_TRUE(CaretBlinks(console, kLong)) << "no caret in the console with the keys";
+    Screenshot("focus-caret-back" + desktop::DesktopSuffix() + ".png");
+    Type("42");
+    Key("Return");
+    EXPECT_TRUE(WaitForFile(answered, nullptr, kLong)) << "the typed answer did not reach the console";
+    EXPECT_TRUE(Keys(frame, "alt+f x"));
+    EXPECT_NE(ide.WaitExit(kLong), -1);
+}
+
+// Every window's key panes follow the keyboard, also while it is inactive:
+// Caps Lock pressed in the console shows CAP in the IDE behind it, and
+// turned off in the IDE, leaves the console without CAP, with neither
+// activated nor the pointer over it.
+TEST(SystemFocus, InactiveWindowsKeyPanesFollowTheKeyboard)
+{
+    Home home("lock-panes", IdeAt(20, 40, 900, 640));
+    PlaceConsole(home, 960, 40, 1700, 560);
+    const fs::path prog = home.Write("k.vdx", "print \"Hello\";\n");
+    Child ide(home, {prog.string()});
+    const unsigned long frame = FindWindow("^Veldra - k\\.vdx");
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(Keys(frame, "ctrl+F5"));
+    const unsigned long console = FindWindow("^DEFAULT_CONSOLE - Nerith$");
+    ASSERT_NE(console, 0u);
+    struct CapsOff {
+        ~CapsOff()
+        {
+            if (CapsLockOn()) Key("Caps_Lock");
+        }
+    } capsOff;
+    ASSERT_TRUE(WaitFor([&] { return KeyPaneInk(frame) == 0 && KeyPaneInk(console) == 0; }, kLong))
+        << KeyPaneInk(frame) << " and " << KeyPaneInk(console) << " dark pixels";
+    ASSERT_TRUE(ClickTitle(console));
+    ASSERT_TRUE(WaitFor([&] { return HasTheKeys(console); }, kLong)) << KeysSeen(console);
+    Key("Caps_Lock");
+    ASSERT_TRUE(WaitFor(CapsLockOn, kLong));
+    EXPECT_TRUE(WaitFor([&] { return KeyPaneInk(console) > 0; }, kLong)) << "no CAP in the console";
+    EXPECT_TRUE(WaitFor([&] { return KeyPaneInk(frame) > 0; }, kLong)) << "no CAP in the inactive IDE";
+    Screenshot("focus-lock-panes-on" + desktop::DesktopSuffix() + ".png");
+    ASSERT_TRUE(ClickTitle(frame));
+    ASSERT_TRUE(WaitFor([&] { return HasTheKeys(frame); }, kLong)) << KeysSeen(frame);
+    Key("Caps_Lock");
+    ASSERT_TRUE(WaitFor([] { return !CapsLockOn(); }, kLong));
+    EXPECT_TRUE(WaitFor([&] { return KeyPaneInk(frame) == 0; }, kLong)) << "CAP stays in the IDE";
+    EXPECT_TRUE(WaitFor([&] { return KeyPaneInk(console) == 0; }, kLong)) << "CAP stays in the inactive console";
+    Screenshot("focus-lock-panes-off" + desktop::DesktopSuffix() + ".png");
+    EXPECT_TRUE(Keys(frame, "alt+f x"));
+    EXPECT_NE(ide.WaitExit(kLong), -1);
+}
+
 // Alt+2 goes to the Variables window: its first control takes the keys (Down
 // picks the next scope, whose list differs), and letting go of Alt opens no
 // menu: the accelerator took the key pressed with it.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "tests/system/desktop_util.h"
 
@@ -25,6 +26,7 @@ constexpr int kFileMenuX = 17, kMenuY = 9;
 using desktop::kCalculateX;
 using desktop::kToolbarY;
 using desktop::ButtonInColour;
+using desktop::KeysSeen;
 // The editor of a program document shown in a frame at least 1200 x 800.
 const Rect kEditor{240, 90, 700, 450};
 
@@ -711,6 +713,68 @@ TEST(SystemDesktop, ADeviceWindowShowsItsTitleFromTheStart)
         ASSERT_TRUE(Keys(console, "alt+f x"));
         ASSERT_TRUE(WaitForNoWindow("^DEFAULT_CONSOLE - Nerith$", kLong));
     }
+    EXPECT_TRUE(Keys(frame, "alt+f x"));
+    EXPECT_NE(ide.WaitExit(kLong), -1);
+}
+
+// The lines of a text, each without the CR of a CR LF end.
+std::vector<std::string> LinesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The desktop's clipboard: text copied in the editor and in the console
+// reaches other programs with LF line ends (no CR to show at each), and
+// text another program copied, with CR LF or LF ends, pastes as its lines.
+TEST(SystemDesktop, CopiedTextReachesOtherProgramsWithLfLineEnds)
+{
+    int rc = 0;
+    Shell("command -v xclip", &rc);
+    ASSERT_EQ(rc, 0) << "xclip is missing (scripts/setup installs it)";
+    Home home("clipboard", IdeAt(20, 40, 900, 640));
+    const std::string program = "print \"one\";\nprint \"two\";\n";
+    const fs::path prog = home.Write("clip.vdx", program);
+    Child ide(home, {prog.string()});
+    const unsigned long frame = FindWindow("^Veldra - clip\\.vdx");
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(Keys(frame, "ctrl+F5"));
+    const unsigned long console = FindWindow("^DEFAULT_CONSOLE - Nerith$");
+    ASSERT_NE(console, 0u);
+    std::string copied;
+    auto clipboardIs = [&](const std::string& want) {
+        return WaitFor([&] { return (copied = Shell("timeout 10 xclip -o -selection clipboard 2>/dev/null")) == want; },
+                       kLong);
+    };
+    ASSERT_TRUE(ClickTitle(console));
+    ASSERT_TRUE(WaitFor([&] { return HasTheKeys(console); }, kLong)) << KeysSeen(console);
+    Key("ctrl+a ctrl+c");
+    EXPECT_TRUE(clipboardIs("one\ntwo\n")) << "the console's text reached the clipboard as " << Quote(copied);
+    ASSERT_TRUE(ClickTitle(frame));
+    ASSERT_TRUE(WaitFor([&] { return HasTheKeys(frame); }, kLong)) << KeysSeen(frame);
+    Key("ctrl+a ctrl+c");
+    EXPECT_TRUE(clipboardIs(program)) << "the editor's text reached the clipboard as " << Quote(copied);
+
+    // Pasted from another program at the end of the program, then saved.
+    Shell("printf 'p = 3;\\r\\nq = 4;\\r\\n' | xclip -selection clipboard -i >/dev/null 2>&1");
+    Key("ctrl+End ctrl+v");
+    Shell("printf 'r = 5;\\ns = 6;\\n' | xclip -selection clipboard -i >/dev/null 2>&1");
+    Key("ctrl+v ctrl+s");
+    std::vector<std::string> lines;
+    EXPECT_TRUE(WaitForFile(prog,
+                            [&](const std::string& t) {
+                                lines = LinesOf(t);
+                                return lines.size() >= 6 && lines.back() == "s = 6;";
+                            },
+                            kLong))
+        << ReadFile(prog);
+    const std::vector<std::string> want{"print \"one\";", "print \"two\";", "p = 3;", "q = 4;", "r = 5;", "s = 6;"};
+    EXPECT_EQ(lines, want) << Quote(ReadFile(prog));
     EXPECT_TRUE(Keys(frame, "alt+f x"));
     EXPECT_NE(ide.WaitExit(kLong), -1);
 }

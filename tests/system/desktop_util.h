@@ -96,11 +96,11 @@ inline void Click(int x, int y, int button = 1)
 // in every desktop set-up), ended with its object.
 class OtherApplication {
 public:
-    explicit OtherApplication(const std::string& title)
+    explicit OtherApplication(const std::string& title, const std::string& geometry = "500x150+700+300")
     {
         m_pid = fork();
         if (m_pid == 0) {
-            execlp("xmessage", "xmessage", "-geometry", "500x150+700+300", "-title", title.c_str(), "another application",
+            execlp("xmessage", "xmessage", "-geometry", geometry.c_str(), "-title", title.c_str(), "another application",
                    (char*)nullptr);
             _exit(127);
         }

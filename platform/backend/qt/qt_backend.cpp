@@ -23,6 +23,10 @@
 #include <QUrl>
 #include <QWheelEvent>
 #include <xcb/xcb.h>
+// The header names a member `explicit`, a C++ keyword.
+#define explicit xkb_explicit
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <atomic>
 #include <cstring>
@@ -994,15 +998,8 @@ void OfferClipboard()
                 if (emf) data->metafile = CopyEnhMetaFile(emf, nullptr);
                 continue;
             }
-            std::vector<unsigned char> bytes = ClipboardBytes(f);
-            if (f == CF_TEXT) {
-                size_t n = 0;
-                while (n < bytes.size() && bytes[n]) n++;
-                CShownText shown = ShowBytes((const char*)bytes.data(), n);
-                data->blocks[QString::fromStdString(mime)] = QByteArray::fromStdString(shown.utf8);
-            } else {
-                data->blocks[QString::fromStdString(mime)] = QByteArray((const char*)bytes.data(), (qsizetype)bytes.size());
-            }
+            std::vector<unsigned char> bytes = ClipboardOfferedBytes(f);
+            data->blocks[QString::fromStdString(mime)] = QByteArray((const char*)bytes.data(), (qsizetype)bytes.size());
         }
         CloseClipboard();
     }
@@ -1304,6 +1301,44 @@ public:
 };
 
 StackingWatch* g_stackingWatch = nullptr;
+
+// The keyboard's lock lights as the server changes them, whichever
+// application the user toggles a lock in: the program's key panes follow at
+// once, in inactive windows too.
+class LockKeysWatch : public QAbstractNativeEventFilter {
+public:
+    explicit LockKeysWatch(uint8_t xkbEvent) : m_xkbEvent(xkbEvent) {}
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t" || !message) return false;
+        auto* ev = static_cast<xcb_generic_event_t*>(message);
+        if ((ev->response_type & ~0x80) != m_xkbEvent) return false;
+        // Every XKB event tells its kind in the same place.
+        if (reinterpret_cast<xcb_xkb_indicator_state_notify_event_t*>(ev)->xkbType == XCB_XKB_INDICATOR_STATE_NOTIFY)
+            Report(BackendEventKind::LockKeys, nullptr);
+        return false;
+    }
+
+private:
+    uint8_t m_xkbEvent;
+};
+
+LockKeysWatch* g_lockKeysWatch = nullptr;
+
+void WatchLockKeys()
+{
+    xcb_connection_t* c = XConnection();
+    if (!c) return;
+    const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(c, &xcb_xkb_id);
+    if (!xkb || !xkb->present) return;
+    // Qt has the extension in use on this connection and selects its own
+    // XKB events; only the indicators' are added to them.
+    const uint16_t indicators = XCB_XKB_EVENT_TYPE_INDICATOR_STATE_NOTIFY;
+    xcb_xkb_select_events(c, XCB_XKB_ID_USE_CORE_KBD, indicators, 0, indicators, 0, 0, nullptr);
+    xcb_flush(c);
+    g_lockKeysWatch = new LockKeysWatch(xkb->first_event);
+    qApp->installNativeEventFilter(g_lockKeysWatch);
+}
 
 void WatchStacking()
 {
@@ -1764,6 +1799,8 @@ void StartQtDisplay()
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
         if (g_backend) g_backend->focusOurs = state == Qt::ApplicationActive;
         if (state == Qt::ApplicationActive) g_focusWasOurs = true;
+        // The carets show only where the keys go.
+        Report(BackendEventKind::KeysMoved, nullptr);
         if (state == Qt::ApplicationActive || !g_grab) return;
         HWND lost = g_grab;
         g_grab = nullptr;
@@ -1774,6 +1811,7 @@ void StartQtDisplay()
     SetDesktopDrawsFrames(true);
     g_running = true;
     WatchStacking();
+    WatchLockKeys();
 }
 
 void StopQtDisplay()
@@ -1783,6 +1821,11 @@ void StopQtDisplay()
         qApp->removeNativeEventFilter(g_stackingWatch);
         delete g_stackingWatch;
         g_stackingWatch = nullptr;
+    }
+    if (g_lockKeysWatch) {
+        qApp->removeNativeEventFilter(g_lockKeysWatch);
+        delete g_lockKeysWatch;
+        g_lockKeysWatch = nullptr;
     }
     SetClipboardChangedHook(nullptr);
     {
