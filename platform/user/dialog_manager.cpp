@@ -56,7 +56,11 @@ void FocusControl(HWND h)
 {
     if (!h) return;
     SetFocus(h);
-    if (SendMessage(h, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessage(h, EM_SETSEL, 0, -1);
+    // The keys may land in a child of the control (a combo box's edit): its
+    // text is selected too, so that typing replaces it.
+    HWND f = GetFocus();
+    if (f != h && !IsChild(h, f)) f = h;
+    if (SendMessage(f, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessage(f, EM_SETSEL, 0, -1);
 }
 
 UINT DefaultId(HWND dialog)

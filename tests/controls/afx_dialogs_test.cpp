@@ -8,7 +8,7 @@
 
 namespace {
 
-enum { IDC_NUMBER = 11, IDC_R1 = 21, IDC_R2 = 22, IDC_R3 = 23, IDC_CHECK = 30 };
+enum { IDC_NUMBER = 11, IDC_R1 = 21, IDC_R2 = 22, IDC_R3 = 23, IDC_CHECK = 30, IDC_SIZE = 40 };
 
 const CDialogItemTemplate kItems[] = {
     {WC_EDIT, "", IDC_NUMBER, WS_TABSTOP | WS_BORDER, 10, 10, 60, 12, 0},
@@ -63,6 +63,43 @@ TEST_F(AfxControls, TypedNonNumberIsRefusedAndTheFieldKeepsTheFocus)
     PumpUntilIdle([&](MSG& m) { return DialogFilter(dlg.m_hWnd, m); });
     EXPECT_TRUE(dlg.ok);
     EXPECT_EQ(dlg.number, 12);
+    dlg.DestroyWindow();
+}
+
+// Tab into a field selects its text, in an edit and in a combo box's edit
+// alike: what the user types then replaces it ("40", not "409").
+TEST_F(AfxControls, TabIntoAFieldSelectsItsText)
+{
+    const CDialogItemTemplate items[] = {
+        {WC_EDIT, "", IDC_NUMBER, WS_TABSTOP | WS_BORDER, 10, 10, 60, 12, 0},
+        {WC_COMBOBOX, "", IDC_SIZE, CBS_DROPDOWN | CBS_HASSTRINGS | WS_TABSTOP, 10, 30, 60, 60, 0},
+        {WC_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 90, 10, 40, 14, 0},
+    };
+    const CDialogTemplate tmpl = {WS_POPUP | WS_CAPTION | DS_MODALFRAME | WS_VISIBLE, 0, "Sizes", 10, 10, 140, 80,
+                                  items, 3};
+    CDialog dlg(&tmpl, nullptr);
+    ASSERT_TRUE(dlg.CreateIndirect(&tmpl, nullptr));
+    dlg.ShowWindow(SW_SHOW);
+    HWND edit = GetDlgItem(dlg.m_hWnd, IDC_NUMBER), combo = GetDlgItem(dlg.m_hWnd, IDC_SIZE);
+    SetWindowText(edit, "12");
+    SetWindowText(combo, "9");
+    ::SetFocus(edit);
+    auto pump = [&] { PumpUntilIdle([&](MSG& m) { return DialogFilter(dlg.m_hWnd, m); }); };
+    pump();
+    InjectKeyStroke(VK_TAB);
+    pump();
+    ASSERT_TRUE(GetFocus() == combo || IsChild(combo, GetFocus()));
+    InjectText("40");
+    pump();
+    EXPECT_EQ(dlg.GetDlgItemText(IDC_SIZE), "40");
+    InjectKey(VK_SHIFT, true);
+    InjectKeyStroke(VK_TAB);
+    InjectKey(VK_SHIFT, false);
+    pump();
+    ASSERT_EQ(GetFocus(), edit);
+    InjectText("7");
+    pump();
+    EXPECT_EQ(dlg.GetDlgItemText(IDC_NUMBER), "7");
     dlg.DestroyWindow();
 }
 
