@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1018,8 +1019,13 @@ TEST_F(ConsoleDevice, AWaitingInputShowsItsCaretOnlyWithTheKeys)
         bool drawn = false;
         withoutKeys = shown(&drawn) || drawn;
         InjectDesktopFocus(true);
-        SendMessage(c.view, WM_NULL, 0, 0);
-        withKeys = shown(&drawn) && drawn;
+        // A paint still pending may cover the caret's place for a moment:
+        // the console's thread goes on until the caret shows drawn.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        do {
+            SendMessage(c.view, WM_NULL, 0, 0);
+            withKeys = shown(&drawn) && drawn;
+        } while (!withKeys && std::chrono::steady_clock::now() < until);
         PostMessage(c.frame, WM_DEVICE_BREAK, 0, 0);
     });
     c.Print({P(Str("Value? ")), In()});
