@@ -458,10 +458,21 @@ int CellProduct(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& r)
         for (int j = 0; j < r.Cols(); ++j) {
             CValue& cell = r.Cell(i, j);
             for (int p = 0; p < a.Cols(); ++p) {
-                CValue t = ValueProduct(a.Cell(i, p), b.Cell(p, j));
+                const CValue& x = a.Cell(i, p);
+                const CValue& y = b.Cell(p, j);
+                CValue t = ValueProduct(x, y);
                 // A product of cells that are matrices may have been cut short.
                 if (!t.IsNumber() && RowStopped()) return 25;
                 if (t.IsEmpty()) return kReported;  // a failed product leaves nothing
+                if (p == 0 && t.Type() == VT_MATRIX && x.Type() == VT_MATRIX && y.Type() == VT_MATRIX &&
+                    x.Matrix().Cols() == y.Matrix().Rows()) {
+                    // A product of cells made here too (or the empty matrix it
+                    // fails with): each of its numbers is already a sum from 0,
+                    // which adding 0 again leaves as it is. Adding it walked the
+                    // whole nested product at every level, quadratic in the depth.
+                    cell.Swap(t);
+                    continue;
+                }
                 if (int st = ValueAdd(cell, t)) return st;
             }
         }

@@ -8,6 +8,7 @@
 #include "values/numeric_path.h"
 #include "values/output_stream.h"
 #include "values/stack_guard.h"
+#include "values/stop_probe.h"
 #include "values/value_matrix.h"
 
 namespace {
@@ -179,6 +180,43 @@ int ScalarOverMatrix(CValue& a, const CValueMatrix& b)
     return 0;
 }
 
+int DivideOwnCells(CValueMatrix& A, const CValueMatrix& b);
+
+// ValueDiv of a cell of a matrix the quotient owns (its copy of the left
+// operand) by a cell of the divisor. A nested quotient goes on in place:
+// copying each level again made a deep value's quotient quadratic, and a
+// failure drops the whole copy anyway.
+int DivideOwnCell(CValue& a, const CValue& b)
+{
+    if (a.Type() != VT_MATRIX || b.Type() != VT_MATRIX) return ValueDiv(a, b);
+    if (NestingTooDeep()) return kReported;
+    // A copy refused by the stop ended the level-by-level copies: the stop ends this walk.
+    if (ThreadStopRequested()) {
+        NoteOutOfMemory();
+        return 25;
+    }
+    CValueMatrix& A = a.Matrix();
+    if (AllNumbers(A) && AllNumbers(b.Matrix())) {
+        CValueMatrix result;
+        if (int st = NumericMatrixDivideRight(A, b.Matrix(), result)) return st;
+        A.Swap(result);
+        return 0;
+    }
+    return DivideOwnCells(A, b.Matrix());
+}
+
+// A.DivideRight(b) for an A of the quotient's own: its element-wise form
+// goes into nested cells through DivideOwnCell.
+int DivideOwnCells(CValueMatrix& A, const CValueMatrix& b)
+{
+    if (!((A.Rows() == 1 || A.Cols() == 1) && A.Rows() == b.Rows() && A.Cols() == b.Cols()))
+        return A.DivideRight(b);
+    for (int r = 0; r < A.Rows(); ++r)
+        for (int c = 0; c < A.Cols(); ++c)
+            if (int st = DivideOwnCell(A.Cell(r, c), b.Cell(r, c))) return st;
+    return 0;
+}
+
 int MatrixOverMatrix(CValue& a, const CValueMatrix& b)
 {
     CValueMatrix& A = a.Matrix();
@@ -188,7 +226,7 @@ int MatrixOverMatrix(CValue& a, const CValueMatrix& b)
         st = NumericMatrixDivideRight(A, b, result);
     } else {
         result = A;
-        st = result.DivideRight(b);
+        st = DivideOwnCells(result, b);
     }
     if (st) return st;
     A.Swap(result);

@@ -49,7 +49,12 @@ int CheckCells(const CValueMatrix& m, bool (*takes)(uint32_t), const char* what)
     return 0;
 }
 
-int AddToReal(CValue& v, double d, const char* what)
+int StepCheckedCell(CValue& cell, double d);
+int IncrementCheckedCell(CValue& cell) { return StepCheckedCell(cell, 1.0); }
+int DecrementCheckedCell(CValue& cell) { return StepCheckedCell(cell, -1.0); }
+
+// checked: the cells were looked at from a matrix above (see NegateMatrix below).
+int AddToReal(CValue& v, double d, const char* what, bool checked = false)
 {
     switch (v.Type()) {
     case VT_REAL: v.Real() += d; return 0;
@@ -58,13 +63,14 @@ int AddToReal(CValue& v, double d, const char* what)
         // A variable steps in place: a long step works on a copy, so that a
         // stop leaves the variable as it was.
         CValueMatrix& m = v.Matrix();
-        if (int st = CheckCells(m, TakesNumber, what)) return st;
-        if ((uint64_t)m.Rows() * (uint64_t)m.Cols() <= kCellStopBlock)
-            return m.ForEachCell(d > 0 ? IncrementCell : DecrementCell);
+        if (!checked)
+            if (int st = CheckCells(m, TakesNumber, what)) return st;
+        const CValueMatrix::CellOp step = d > 0 ? IncrementCheckedCell : DecrementCheckedCell;
+        if ((uint64_t)m.Rows() * (uint64_t)m.Cols() <= kCellStopBlock) return m.ForEachCell(step);
         const bool noted = TakeOutOfMemory();
         CValueMatrix t(m);
         int st = 0;
-        if (t.Rows() == m.Rows() && t.Cols() == m.Cols()) st = t.ForEachCell(d > 0 ? IncrementCell : DecrementCell);
+        if (t.Rows() == m.Rows() && t.Cols() == m.Cols()) st = t.ForEachCell(step);
         const bool refused = TakeOutOfMemory();  // the copy or the walk: stopped or refused
         if (noted || refused) NoteOutOfMemory();
         if (refused) return kReported;
@@ -73,6 +79,11 @@ int AddToReal(CValue& v, double d, const char* what)
     }
     default: return ReportOperand(what, v);
     }
+}
+
+int StepCheckedCell(CValue& cell, double d)
+{
+    return AddToReal(cell, d, d > 0 ? "increment" : "decrement", true);
 }
 
 int ReportBoolean()
@@ -88,24 +99,61 @@ int NotCell(CValue& cell) { return cell.Not(); }
 int IncrementCell(CValue& cell) { return cell.Increment(); }
 int DecrementCell(CValue& cell) { return cell.Decrement(); }
 
+namespace {
+
+// The walks below a matrix whose cells CheckCells has passed: the nested
+// matrices are not looked at again, as each level looking at all below it
+// made a deep value's walk quadratic in its depth.
+int NegateCheckedCell(CValue& cell);
+int NotCheckedCell(CValue& cell);
+
+int NegateMatrix(CValue& v, bool checked)
+{
+    CValueMatrix& m = v.Matrix();
+    if (double* p = m.PackedData()) {
+        // Stopped: the numbers done keep what was made; the callers work
+        // on values the statement then drops.
+        const uint64_t n = (uint64_t)m.Rows() * (uint64_t)m.Cols();
+        if (!WalkStopBlocks(n, [p](uint64_t i0, uint64_t i1) {
+                for (uint64_t i = i0; i < i1; ++i) p[i] = -p[i];
+            }))
+            NoteOutOfMemory();
+        return 0;
+    }
+    if (!checked)
+        if (int st = CheckCells(m, TakesNumber, "unary minus")) return st;
+    return m.ForEachCell(NegateCheckedCell);  // a stop is noted
+}
+
+int NotMatrix(CValue& v, bool checked)
+{
+    CValueMatrix& m = v.Matrix();
+    if (double* p = m.PackedData()) {
+        // Stopped: the numbers done keep what was made; the callers work
+        // on values the statement then drops.
+        const uint64_t n = (uint64_t)m.Rows() * (uint64_t)m.Cols();
+        if (!WalkStopBlocks(n, [p](uint64_t i0, uint64_t i1) {
+                for (uint64_t i = i0; i < i1; ++i) p[i] = TruthValue(p[i] == 0.0);
+            }))
+            NoteOutOfMemory();
+        return 0;
+    }
+    if (!checked)
+        if (int st = CheckCells(m, TakesNot, "unary NOT")) return st;
+    return m.ForEachCell(NotCheckedCell);  // a stop is noted
+}
+
+int NegateCheckedCell(CValue& cell) { return cell.Type() == VT_MATRIX ? NegateMatrix(cell, true) : cell.Negate(); }
+int NotCheckedCell(CValue& cell) { return cell.Type() == VT_MATRIX ? NotMatrix(cell, true) : cell.Not(); }
+
+}  // namespace
+
 int CValue::Negate()
 {
     switch (Type()) {
     case VT_REAL: Real() = -Real(); return 0;
     case VT_COMPLEX: ComplexRef().re = -ComplexRef().re; ComplexRef().im = -ComplexRef().im; return 0;
-    case VT_MATRIX:
-        if (double* p = Matrix().PackedData()) {
-            // Stopped: the numbers done keep what was made; the callers work
-            // on values the statement then drops.
-            const uint64_t n = (uint64_t)Matrix().Rows() * (uint64_t)Matrix().Cols();
-            if (!WalkStopBlocks(n, [p](uint64_t i0, uint64_t i1) {
-                    for (uint64_t i = i0; i < i1; ++i) p[i] = -p[i];
-                }))
-                NoteOutOfMemory();
-            return 0;
-        }
-        if (int st = CheckCells(Matrix(), TakesNumber, "unary minus")) return st;
-        return Matrix().ForEachCell(NegateCell);  // a stop is noted
+    case VT_MATRIX: return NegateMatrix(*this, false);
     default: return ReportOperand("unary minus", *this);
     }
 }
@@ -120,19 +168,7 @@ int CValue::Not()
         SetReal(z.re == 0.0 && z.im == 0.0 ? 1.0 : 0.0);
         return 0;
     }
-    case VT_MATRIX:
-        if (double* p = Matrix().PackedData()) {
-            // Stopped: the numbers done keep what was made; the callers work
-            // on values the statement then drops.
-            const uint64_t n = (uint64_t)Matrix().Rows() * (uint64_t)Matrix().Cols();
-            if (!WalkStopBlocks(n, [p](uint64_t i0, uint64_t i1) {
-                    for (uint64_t i = i0; i < i1; ++i) p[i] = TruthValue(p[i] == 0.0);
-                }))
-                NoteOutOfMemory();
-            return 0;
-        }
-        if (int st = CheckCells(Matrix(), TakesNot, "unary NOT")) return st;
-        return Matrix().ForEachCell(NotCell);  // a stop is noted
+    case VT_MATRIX: return NotMatrix(*this, false);
     case VT_STRING:
         // Cells keep to their character byte so that they compare with other chars.
         if (CValue* c = Cells())
