@@ -4,6 +4,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/region.h"
 #include <cairo.h>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -71,17 +72,41 @@ struct CRegionObj : CGdiObject {
 // a thread's font map going away) holds this lock.
 std::recursive_mutex& FontLock();
 
-// A recording surface shared by a metafile and its copies.
+// A line drawn with a cosmetic (width 0) pen on a recording target, in the
+// recording's device pixels: a pixel wide on whatever device plays it.
+struct CHairline {
+    std::vector<POINT> pts;
+    bool closed = false;
+    int style = PS_SOLID;
+    uint32_t color = 0, bk = 0;
+    bool gaps = false;   // the dashes' gaps in the background colour
+    std::shared_ptr<CRegion> clip;
+};
+
+// What a raster target replays: the drawing cut where cosmetic lines were
+// drawn, each piece followed by those lines, so that they are drawn at the
+// target's pixels in their place among the rest.
+struct CRecordedPart {
+    cairo_surface_t* drawing = nullptr;   // a recording, or none
+    cairo_rectangle_t ink{0, 0, 0, 0};
+    std::vector<CHairline> lines;
+};
+
+// A recording surface shared by a metafile and its copies, with its parts
+// for raster targets (vector targets and exports play the whole recording).
 struct CRecording {
-    explicit CRecording(cairo_surface_t* s) : surface(s) {}
+    CRecording(cairo_surface_t* s, std::vector<CRecordedPart> p) : surface(s), parts(std::move(p)) {}
     ~CRecording()
     {
         std::lock_guard<std::recursive_mutex> g(FontLock());
         cairo_surface_destroy(surface);
+        for (CRecordedPart& part : parts)
+            if (part.drawing) cairo_surface_destroy(part.drawing);
     }
     CRecording(const CRecording&) = delete;
     CRecording& operator=(const CRecording&) = delete;
     cairo_surface_t* surface;
+    std::vector<CRecordedPart> parts;
 };
 // Held while a recording is a source: cairo's reference count on it must
 // change only under our eyes (see GetEnhMetaFileSvg).
@@ -137,6 +162,11 @@ struct CDc : CGdiObject {
     // Vector targets.
     cairo_surface_t* vector = nullptr;
     cairo_t* cr = nullptr;
+    // Metafiles and preview pages: cr draws through `tee` into `vector` and
+    // the current piece of the parts (see StartRecording).
+    cairo_surface_t* tee = nullptr;
+    cairo_surface_t* piece = nullptr;
+    std::vector<CRecordedPart> parts;
     // Printer and preview.
     PRINTSETUP setup{};
     double pageWidthPt = 0, pageHeightPt = 0;   // the paper exactly, in points
@@ -312,7 +342,36 @@ std::vector<int> DcCharAdvances(CDc& dc, const CShownText& shown);
 void DrawTextRun(CDc& dc, POINT devRef, const CShownText& shown, bool opaqueBox, const RECT* clipRect);
 
 // --- metafiles (metafile.cpp) ---
-void PaintRecording(CDc& dc, cairo_surface_t* recording, const RECT& srcBounds, const RECT& devRect);
+void PaintRecording(CDc& dc, const CRecording& recording, const RECT& srcBounds, const RECT& devRect);
+// Recording onto a metafile or preview DC: cr draws into `recording` (taken
+// over) and into the parts; FinishRecording hands both over.
+void StartRecording(CDc& dc, cairo_surface_t* recording);
+std::shared_ptr<CRecording> FinishRecording(CDc& dc);
+// Drops what a recording DC holds (the DC's end, or an abandoned page).
+void DropRecording(CDc& dc);
+// A cosmetic line on a recording DC: `stroke` draws it into the whole
+// recording alone; the parts keep the line itself.
+void RecordHairline(CDc& dc, CHairline line, const std::function<void()>& stroke);
+// Draws recorded cosmetic lines a pixel wide into an ARGB image whose point
+// (x, y) shows the recording's (src.left + (x - ox) / sx, src.top + (y - oy) / sy).
+class CHairlinePlayer {
+public:
+    CHairlinePlayer(const CRaster& image, const RECT& src, double ox, double oy, double sx, double sy)
+        : m_image(image), m_src(src), m_ox(ox), m_oy(oy), m_sx(sx), m_sy(sy)
+    {
+    }
+    void Play(const CHairline& line);
+
+private:
+    // The image pixel that shows a recording pixel's centre.
+    POINT Map(POINT p) const;
+    const CRaster& m_image;
+    RECT m_src;
+    double m_ox, m_oy, m_sx, m_sy;
+    // The last clip in image pixels (lines in a row mostly share theirs).
+    const CRegion* m_clipOf = nullptr;
+    CRegion m_clip;
+};
 
 template <class F>
 void FillPathRaster(CDc& dc, CRaster& r, RECT b, cairo_fill_rule_t rule, const CSource& src, int rop2, F path)

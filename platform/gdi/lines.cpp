@@ -52,15 +52,15 @@ struct ClipRects {
     std::vector<Band> bands;
     std::vector<RECT> rects;
 
-    ClipRects(const CDc& dc, const RECT& area)
+    ClipRects(const CRegion* clip, const RECT& area)
     {
         if (area.left >= area.right || area.top >= area.bottom) return;
-        if (!dc.st.clip) {
+        if (!clip) {
             bands.push_back({(int)area.top, (int)area.bottom, 0, 1});
             rects.push_back(area);
             return;
         }
-        for (const CRegion::Band& b : dc.st.clip->Bands()) {
+        for (const CRegion::Band& b : clip->Bands()) {
             const int top = std::max(b.top, (int)area.top), bottom = std::min(b.bottom, (int)area.bottom);
             if (top >= bottom) continue;
             const size_t first = rects.size();
@@ -237,7 +237,7 @@ void StrokePolyline(CDc& dc, const std::vector<POINT>& pts, bool closed)
             DashPhase dash(DashPattern(style));
             long long walked = 0;
             const bool solid = DashPattern(style).empty();
-            const ClipRects clip(dc, r.area);
+            const ClipRects clip(dc.st.clip.get(), r.area);
             auto segment = [&](POINT a, POINT b) {
                 if (solid && a.y == b.y && a.x != b.x) {
                     // A row: the clip's spans once, not a lookup per pixel
@@ -310,20 +310,75 @@ void StrokePolyline(CDc& dc, const std::vector<POINT>& pts, bool closed)
         cairo_restore(cr);
         return;
     }
-    PathThrough(cr, pts, closed);
-    cairo_set_line_width(cr, std::max(width, 1));
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_line_cap(cr, width <= 1 ? CAIRO_LINE_CAP_BUTT : CAIRO_LINE_CAP_ROUND);
-    const std::vector<int>& pattern = DashPattern(style);
-    if (gaps) {
-        SetVectorSource(dc, SolidSource(bk));
-        cairo_stroke_preserve(cr);
-    }
-    if (!pattern.empty()) {
-        std::vector<double> d(pattern.begin(), pattern.end());
-        cairo_set_dash(cr, d.data(), (int)d.size(), 0);
-    }
-    SetVectorSource(dc, SolidSource(color));
-    cairo_stroke(cr);
+    auto stroke = [&] {
+        PathThrough(cr, pts, closed);
+        cairo_set_line_width(cr, std::max(width, 1));
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_line_cap(cr, width <= 1 ? CAIRO_LINE_CAP_BUTT : CAIRO_LINE_CAP_ROUND);
+        const std::vector<int>& pattern = DashPattern(style);
+        if (gaps) {
+            SetVectorSource(dc, SolidSource(bk));
+            cairo_stroke_preserve(cr);
+        }
+        if (!pattern.empty()) {
+            std::vector<double> d(pattern.begin(), pattern.end());
+            cairo_set_dash(cr, d.data(), (int)d.size(), 0);
+        }
+        SetVectorSource(dc, SolidSource(color));
+        cairo_stroke(cr);
+    };
+    // A cosmetic pen is a pixel of whatever device plays a metafile or a
+    // preview page, not a pixel of the recording.
+    if (pen->width == 0 && dc.tee)
+        RecordHairline(dc, CHairline{pts, closed, style, color, bk, gaps, dc.st.clip}, stroke);
+    else
+        stroke();
     cairo_restore(cr);
+}
+
+POINT CHairlinePlayer::Map(POINT p) const
+{
+    auto at = [](double v) { return (LONG)std::floor(std::clamp(v, -(double)(1 << 29), (double)(1 << 29))); };
+    return POINT{at(m_ox + (p.x + 0.5 - m_src.left) * m_sx), at(m_oy + (p.y + 0.5 - m_src.top) * m_sy)};
+}
+
+void CHairlinePlayer::Play(const CHairline& line)
+{
+    if (line.pts.size() < 2) return;
+    if (line.clip && line.clip.get() != m_clipOf) {
+        // Every recording pixel inside the clip lands inside it here.
+        m_clip = CRegion();
+        for (const CRegion::Band& b : line.clip->Bands())
+            for (size_t i = 0; i + 1 < b.xs.size(); i += 2) {
+                const POINT lt = Map(POINT{b.xs[i], b.top}), rb = Map(POINT{b.xs[i + 1] - 1, b.bottom - 1});
+                m_clip = CRegion::Combine(m_clip, CRegion::FromRect(RECT{lt.x, lt.y, rb.x + 1, rb.y + 1}), RGN_OR);
+            }
+        m_clipOf = line.clip.get();
+    }
+    const ClipRects clip(line.clip ? &m_clip : nullptr, m_image.area);
+    const DashPhase dash(DashPattern(line.style));
+    const uint32_t on = 0xFF000000u | line.color, off = 0xFF000000u | line.bk;
+    long long walked = 0;
+    auto plot = [&](uint32_t* d, long long i) {
+        if (dash.On(walked + i)) *d = on;
+        else if (line.gaps) *d = off;
+    };
+    auto segment = [&](POINT a, POINT b) {
+        // The recording drew a to b leaving b out: its last pixel is the
+        // walk's last step, and here the line runs on to where that lands.
+        const long long dx = (long long)b.x - a.x, dy = (long long)b.y - a.y;
+        const long long n = std::max(std::llabs(dx), std::llabs(dy));
+        if (n == 0) return;
+        const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+        long long rem;
+        const long long minor = MulAddDiv(2 * (n - 1), std::llabs(xMajor ? dy : dx), n, 2 * n, &rem);
+        const long long major = n - 1;
+        const long long ex = xMajor ? (dx < 0 ? -major : major) : (dx < 0 ? -minor : minor);
+        const long long ey = xMajor ? (dy < 0 ? -minor : minor) : (dy < 0 ? -major : major);
+        const POINT from = Map(a), to = Map(POINT{(LONG)(a.x + ex), (LONG)(a.y + ey)});
+        walked += WalkSegment(from, to, clip, m_image, plot);
+        WalkSegment(to, POINT{to.x + 1, to.y}, clip, m_image, plot);
+    };
+    for (size_t i = 0; i + 1 < line.pts.size(); i++) segment(line.pts[i], line.pts[i + 1]);
+    if (line.closed) segment(line.pts.back(), line.pts.front());
 }

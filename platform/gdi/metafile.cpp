@@ -1,8 +1,10 @@
 // Enhanced metafiles on cairo recording surfaces (one unit a pixel at 96 dpi):
 // creation, playback into any DC, and export as SVG (with its description as
-// the title) and PNG (at most 4096 pixels a side).
+// the title) and PNG (at most 4096 pixels a side). Raster playback draws the
+// cosmetic lines a pixel of the target wide (see CRecordedPart).
 #include "platform/gdi/gdi_internal.h"
 #include <cairo-svg.h>
+#include <cairo-tee.h>
 #include <cmath>
 #include <cstring>
 
@@ -45,18 +47,21 @@ bool WriteFile(const char* path, const std::string& data)
     return fclose(f) == 0 && ok;
 }
 
-// Paints the `src` rectangle of a recording into an image, scaled by (sx, sy)
-// with its corner at (ox, oy). Cairo moves a recorded clip by the scale
-// rounded to 1/256 when it replays a recording scaled: at a page's preview
-// scale a clip lands pixels away from what it clips, which is lost, and one
-// that lands outside the image ends the replay there, so that nothing drawn
-// after it shows. A scale of whole 256ths moves nothing: the recording is
-// replayed at the next such scale up and that image resampled to the one asked.
+// Paints the `src` rectangle of a recording into the `area` of an image,
+// scaled by (sx, sy) with its corner at (ox, oy). Cairo moves a recorded clip
+// by the scale rounded to 1/256 when it replays a recording scaled: at a
+// page's preview scale a clip lands pixels away from what it clips, which is
+// lost, and one that lands outside the image ends the replay there, so that
+// nothing drawn after it shows. A scale of whole 256ths moves nothing: the
+// recording is replayed at the next such scale up and that image resampled to
+// the one asked.
 void PaintRecordingScaled(cairo_surface_t* image, cairo_surface_t* rec, const RECT& src, double ox, double oy,
-                          double sx, double sy)
+                          double sx, double sy, const RECT& area)
 {
     const double qx = std::ceil(sx * 256) / 256, qy = std::ceil(sy * 256) / 256;
     cairo_t* c = cairo_create(image);
+    cairo_rectangle(c, area.left, area.top, area.right - area.left, area.bottom - area.top);
+    cairo_clip(c);
     if (qx == sx && qy == sy) {
         cairo_translate(c, ox, oy);
         cairo_scale(c, sx, sy);
@@ -65,12 +70,10 @@ void PaintRecordingScaled(cairo_surface_t* image, cairo_surface_t* rec, const RE
         cairo_destroy(c);
         return;
     }
-    // The image's part of the picture in the replay's pixels, a pixel more
-    // around for the resampling.
+    // The area in the replay's pixels, a pixel more around for the resampling.
     const double rx = qx / sx, ry = qy / sy;
-    const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
-    const double left = std::floor(-ox * rx) - 1, top = std::floor(-oy * ry) - 1;
-    const double right = std::ceil((w - ox) * rx) + 1, bottom = std::ceil((h - oy) * ry) + 1;
+    const double left = std::floor((area.left - ox) * rx) - 1, top = std::floor((area.top - oy) * ry) - 1;
+    const double right = std::ceil((area.right - ox) * rx) + 1, bottom = std::ceil((area.bottom - oy) * ry) + 1;
     cairo_surface_t* mid = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, (int)(right - left), (int)(bottom - top));
     cairo_t* m = cairo_create(mid);
     cairo_translate(m, -left, -top);
@@ -86,7 +89,114 @@ void PaintRecordingScaled(cairo_surface_t* image, cairo_surface_t* rec, const RE
     cairo_surface_destroy(mid);
 }
 
+// Paints a recording's parts into an image as PaintRecordingScaled does, the
+// cosmetic lines a pixel of the image wide: each piece of drawing over the
+// part of the image its ink covers, then its lines.
+void PaintParts(cairo_surface_t* image, const CRecording& rec, const RECT& src, double ox, double oy, double sx,
+                double sy)
+{
+    const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+    if (sx == 1 && sy == 1) {
+        // At its own scale the whole recording's lines are a pixel wide already.
+        PaintRecordingScaled(image, rec.surface, src, ox, oy, sx, sy, RECT{0, 0, w, h});
+        return;
+    }
+    CRaster raster;
+    raster.px = (uint32_t*)cairo_image_surface_get_data(image);
+    raster.stride = cairo_image_surface_get_stride(image) / 4;
+    raster.area = RECT{0, 0, w, h};
+    CHairlinePlayer player(raster, src, ox, oy, sx, sy);
+    auto at = [](double v, double o, double s, int from, int max) {
+        return (LONG)std::clamp(o + (v - from) * s, -1.0, (double)max + 1);
+    };
+    for (const CRecordedPart& part : rec.parts) {
+        if (part.drawing) {
+            // Two pixels more around: antialiasing and the resampling.
+            const cairo_rectangle_t& k = part.ink;
+            RECT area{std::max((LONG)0, at(std::floor(k.x), ox, sx, src.left, w) - 2),
+                      std::max((LONG)0, at(std::floor(k.y), oy, sy, src.top, h) - 2),
+                      std::min((LONG)w, at(std::ceil(k.x + k.width), ox, sx, src.left, w) + 3),
+                      std::min((LONG)h, at(std::ceil(k.y + k.height), oy, sy, src.top, h) + 3)};
+            if (area.left < area.right && area.top < area.bottom)
+                PaintRecordingScaled(image, part.drawing, src, ox, oy, sx, sy, area);
+        }
+        if (part.lines.empty()) continue;
+        cairo_surface_flush(image);
+        for (const CHairline& line : part.lines) player.Play(line);
+        cairo_surface_mark_dirty(image);
+    }
+}
+
+// A piece of a recording with the extents of the whole.
+cairo_surface_t* NewPiece(cairo_surface_t* whole)
+{
+    cairo_rectangle_t ext;
+    const bool bounded = cairo_recording_surface_get_extents(whole, &ext);
+    return cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, bounded ? &ext : nullptr);
+}
+
+// Ends the DC's current piece as a part when it drew anything.
+bool EndPiece(CDc& dc)
+{
+    cairo_rectangle_t ink;
+    cairo_recording_surface_ink_extents(dc.piece, &ink.x, &ink.y, &ink.width, &ink.height);
+    if (ink.width <= 0 || ink.height <= 0) return false;
+    dc.parts.push_back(CRecordedPart{dc.piece, ink, {}});
+    dc.piece = nullptr;
+    return true;
+}
+
 }   // namespace
+
+void StartRecording(CDc& dc, cairo_surface_t* recording)
+{
+    dc.vector = recording;
+    dc.piece = NewPiece(recording);
+    dc.tee = cairo_tee_surface_create(recording);
+    cairo_tee_surface_add(dc.tee, dc.piece);
+    dc.cr = cairo_create(dc.tee);
+}
+
+std::shared_ptr<CRecording> FinishRecording(CDc& dc)
+{
+    std::lock_guard<std::recursive_mutex> g(FontLock());
+    cairo_destroy(dc.cr);
+    dc.cr = nullptr;
+    if (!EndPiece(dc)) cairo_surface_destroy(dc.piece);
+    dc.piece = nullptr;
+    cairo_surface_destroy(dc.tee);
+    dc.tee = nullptr;
+    auto rec = std::make_shared<CRecording>(dc.vector, std::move(dc.parts));
+    dc.vector = nullptr;
+    dc.parts.clear();
+    return rec;
+}
+
+void DropRecording(CDc& dc)
+{
+    std::lock_guard<std::recursive_mutex> g(FontLock());
+    if (dc.cr) cairo_destroy(dc.cr);
+    dc.cr = nullptr;
+    if (dc.tee) cairo_surface_destroy(dc.tee);
+    dc.tee = nullptr;
+    if (dc.piece) cairo_surface_destroy(dc.piece);
+    dc.piece = nullptr;
+    for (CRecordedPart& part : dc.parts)
+        if (part.drawing) cairo_surface_destroy(part.drawing);
+    dc.parts.clear();
+}
+
+void RecordHairline(CDc& dc, CHairline line, const std::function<void()>& stroke)
+{
+    // Lines in a row with nothing else drawn between them share a part.
+    std::lock_guard<std::recursive_mutex> g(FontLock());   // the piece's ink replays its text
+    cairo_tee_surface_remove(dc.tee, dc.piece);
+    if (EndPiece(dc)) dc.piece = NewPiece(dc.vector);
+    else if (dc.parts.empty()) dc.parts.emplace_back();
+    dc.parts.back().lines.push_back(std::move(line));
+    stroke();
+    cairo_tee_surface_add(dc.tee, dc.piece);
+}
 
 HDC CreateEnhMetaFile(HDC ref, const char*, const RECT* bounds, const char* description)
 {
@@ -107,13 +217,12 @@ HDC CreateEnhMetaFile(HDC ref, const char*, const RECT* bounds, const char* desc
         dc->bounded = true;
         dc->boundsPx = b;
         cairo_rectangle_t ext{(double)b.left, (double)b.top, (double)(b.right - b.left), (double)(b.bottom - b.top)};
-        dc->vector = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &ext);
+        StartRecording(*dc, cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &ext));
         dc->size = SIZE{b.right, b.bottom};
     } else {
-        dc->vector = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+        StartRecording(*dc, cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
         dc->size = SIZE{32767, 32767};
     }
-    dc->cr = cairo_create(dc->vector);
     if (logs) {
         dc->logsToo = true;
         if (!bounds) dc->size = refDc->size;
@@ -126,14 +235,8 @@ HENHMETAFILE CloseEnhMetaFile(HDC hdc)
     std::shared_ptr<CDc> dc = FindDc(hdc);
     if (!dc || dc->dcKind != DcKind::Metafile) return nullptr;
     auto mf = std::make_shared<CMetafile>();
-    {
-        std::lock_guard<std::recursive_mutex> g(FontLock());
-        cairo_destroy(dc->cr);
-    }
-    dc->cr = nullptr;
-    mf->rec = std::make_shared<CRecording>(dc->vector);
-    mf->recording = dc->vector;
-    dc->vector = nullptr;
+    mf->rec = FinishRecording(*dc);
+    mf->recording = mf->rec->surface;
     mf->description = dc->description;
     if (dc->logsToo) mf->log = dc->log;
     if (dc->bounded) {
@@ -191,7 +294,7 @@ BOOL GetEnhMetaFileBounds(HENHMETAFILE emf, RECT* bounds)
     return TRUE;
 }
 
-void PaintRecording(CDc& dc, cairo_surface_t* rec, const RECT& src, const RECT& d)
+void PaintRecording(CDc& dc, const CRecording& rec, const RECT& src, const RECT& d)
 {
     int sw = src.right - src.left, sh = src.bottom - src.top;
     int dw = d.right - d.left, dh = d.bottom - d.top;
@@ -204,7 +307,7 @@ void PaintRecording(CDc& dc, cairo_surface_t* rec, const RECT& src, const RECT& 
         ClipVector(dc);
         cairo_translate(c, d.left, d.top);
         cairo_scale(c, (double)dw / sw, (double)dh / sh);
-        cairo_set_source_surface(c, rec, -src.left, -src.top);
+        cairo_set_source_surface(c, rec.surface, -src.left, -src.top);
         cairo_paint(c);
         cairo_restore(c);
         return;
@@ -217,7 +320,7 @@ void PaintRecording(CDc& dc, cairo_surface_t* rec, const RECT& src, const RECT& 
     if (b.left >= b.right || b.top >= b.bottom) return;
     int w = b.right - b.left, h = b.bottom - b.top;
     cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    PaintRecordingScaled(img, rec, src, d.left - b.left, d.top - b.top, (double)dw / sw, (double)dh / sh);
+    PaintParts(img, rec, src, d.left - b.left, d.top - b.top, (double)dw / sw, (double)dh / sh);
     cairo_surface_flush(img);
     const unsigned char* data = cairo_image_surface_get_data(img);
     int stride = cairo_image_surface_get_stride(img);
@@ -256,7 +359,7 @@ BOOL PlayEnhMetaFile(HDC hdc, HENHMETAFILE emf, const RECT* rect)
         else Record(*dc, "PlayEnhMetaFile " + RectText(d) + " \"" + m->description + "\"");
         return TRUE;
     }
-    PaintRecording(*dc, m->recording, m->bounds, d);
+    PaintRecording(*dc, *m->rec, m->bounds, d);
     return TRUE;
 }
 
@@ -308,7 +411,7 @@ BOOL GetEnhMetaFilePng(HENHMETAFILE emf, std::string* png)
     cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
     std::unique_lock<std::mutex> g(RecordingLock());
     std::unique_lock<std::recursive_mutex> fonts(FontLock());
-    PaintRecordingScaled(img, m->recording, m->bounds, 0, 0, pw / w, ph / h);
+    PaintParts(img, *m->rec, m->bounds, 0, 0, pw / w, ph / h);
     fonts.unlock();
     g.unlock();
     std::string out;

@@ -181,7 +181,7 @@ HDC NewDc(const std::shared_ptr<CDc>& dc)
 CDc::~CDc()
 {
     std::lock_guard<std::recursive_mutex> g(FontLock());
-    if (cr) cairo_destroy(cr);
+    DropRecording(*this);
     if (vector) cairo_surface_destroy(vector);
 }
 

@@ -56,8 +56,7 @@ bool RunLp(const std::string& printer, const std::string& file)
 void CloseSurface(CDc& dc)
 {
     std::lock_guard<std::recursive_mutex> g(FontLock());
-    if (dc.cr) cairo_destroy(dc.cr);
-    dc.cr = nullptr;
+    DropRecording(dc);
     if (dc.vector) {
         cairo_surface_finish(dc.vector);
         cairo_surface_destroy(dc.vector);
@@ -124,8 +123,7 @@ int StartPage(HDC hdc)
     if (!dc || !dc->docStarted || dc->pageStarted) return SP_ERROR;
     if (dc->dcKind == DcKind::Preview) {
         cairo_rectangle_t ext{0, 0, (double)dc->size.cx, (double)dc->size.cy};
-        dc->vector = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &ext);
-        dc->cr = cairo_create(dc->vector);
+        StartRecording(*dc, cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &ext));
     } else {
         cairo_pdf_surface_set_size(dc->vector, dc->pageWidthPt, dc->pageHeightPt);
         dc->cr = cairo_create(dc->vector);
@@ -142,14 +140,8 @@ int EndPage(HDC hdc)
     if (!dc || !dc->pageStarted) return SP_ERROR;
     if (dc->dcKind == DcKind::Preview) {
         auto page = std::make_shared<CMetafile>();
-        {
-            std::lock_guard<std::recursive_mutex> g(FontLock());
-            cairo_destroy(dc->cr);
-        }
-        dc->cr = nullptr;
-        page->rec = std::make_shared<CRecording>(dc->vector);
-        page->recording = dc->vector;
-        dc->vector = nullptr;
+        page->rec = FinishRecording(*dc);
+        page->recording = page->rec->surface;
         page->bounds = RECT{0, 0, dc->size.cx, dc->size.cy};
         dc->previewPages.push_back(page);
     } else {

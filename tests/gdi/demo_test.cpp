@@ -331,4 +331,92 @@ TEST(Printing, APreviewPageShowsItsClippedDrawingAndWhatFollowsAtAnySize)
     DeleteDC(dc);
 }
 
+// A cosmetic line on a preview page is a pixel wide on the screen at any
+// size, in its colour and style, and what was drawn over it still covers it.
+// Replayed scaled, its one printer pixel once faded to a tenth of a pixel.
+TEST(Printing, APreviewPageShowsItsCosmeticLinesAPixelWideInTheirColourAtAnySize)
+{
+    HDC dc = CreatePreviewDC(nullptr);
+    DOCINFO info{sizeof(DOCINFO), "Preview", nullptr};
+    ASSERT_GT(StartDoc(dc, &info), 0);
+    StartPage(dc);
+    struct Line {
+        const char* name;
+        int style;
+        COLORREF color;
+        POINT from, to;
+    };
+    const Line lines[] = {
+        {"a solid row", PS_SOLID, RGB(0, 0, 255), {400, 1000}, {4500, 1000}},
+        {"a solid column", PS_SOLID, RGB(0, 0, 255), {2000, 1500}, {2000, 3500}},
+        {"a slanting line", PS_SOLID, RGB(0, 0, 255), {400, 4000}, {4500, 6000}},
+        {"a dotted row", PS_DOT, RGB(128, 128, 128), {400, 6500}, {4500, 6500}},
+    };
+    SetBkMode(dc, TRANSPARENT);
+    for (const Line& l : lines) {
+        HPEN pen = CreatePen(l.style, 0, l.color);
+        HGDIOBJ old = SelectObject(dc, pen);
+        MoveToEx(dc, l.from.x, l.from.y, nullptr);
+        LineTo(dc, l.to.x, l.to.y);
+        SelectObject(dc, old);
+        DeleteObject(pen);
+    }
+    RECT cover{3000, 800, 4600, 1200};   // drawn after the row: hides its right end
+    FillRect(dc, &cover, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    EndPage(dc);
+    EndDoc(dc);
+    HENHMETAFILE page = GetPreviewPage(dc, 0);
+    ASSERT_NE(page, nullptr);
+    auto distance = [](COLORREF a, COLORREF b) {
+        return abs(GetRValue(a) - GetRValue(b)) + abs(GetGValue(a) - GetGValue(b)) + abs(GetBValue(a) - GetBValue(b));
+    };
+    for (int width : {340, 452, 620, 1496}) {
+        const int height = width * 7016 / 4961;
+        CMemoryCanvas canvas(width, height);
+        RECT to{0, 0, width, height};
+        ASSERT_TRUE(PlayEnhMetaFile(canvas.dc(), page, &to));
+        const std::vector<unsigned char> bits = canvas.Snapshot();
+        auto at = [&](int px, int py) {
+            const unsigned char* p = &bits[(size_t)py * (((size_t)width * 3 + 3) & ~(size_t)3) + (size_t)px * 3];
+            return RGB(p[2], p[1], p[0]);
+        };
+        auto x = [&](double v) { return (int)(v * width / 4961); };
+        auto y = [&](double v) { return (int)(v * height / 7016); };
+        for (const Line& l : lines) {
+            // Along the line's first half (clear of the cover), the pixel
+            // nearest its colour within a pixel either side of each step,
+            // and how many steps find it there.
+            const int steps = 40;
+            int near = 0, worst = 0;
+            for (int i = 0; i < steps; i++) {
+                const double t = 0.05 + 0.4 * i / steps;
+                const int cx = x(l.from.x + t * (l.to.x - l.from.x)), cy = y(l.from.y + t * (l.to.y - l.from.y));
+                int best = 999;
+                for (int dy = -1; dy <= 1; dy++)
+                    for (int dx = -1; dx <= 1; dx++) best = std::min(best, distance(at(cx + dx, cy + dy), l.color));
+                worst = std::max(worst, best);
+                if (best <= 24) near++;
+            }
+            if (l.style == PS_SOLID) {
+                EXPECT_LE(worst, 24) << l.name << " is faint at width " << width;
+            } else {
+                EXPECT_GE(near, steps / 3) << l.name << " is faint at width " << width;
+                // Dotted, not a solid line in its colour.
+                int gaps = 0;
+                for (int px = x(1000); px < x(2500); px++) {
+                    bool clear = true;
+                    for (int dy = -1; dy <= 1; dy++) clear = clear && at(px, y(l.from.y) + dy) == RGB(255, 255, 255);
+                    gaps += clear;
+                }
+                EXPECT_GE(gaps, (x(2500) - x(1000)) / 4) << l.name << " is not dotted at width " << width;
+            }
+        }
+        for (int px = x(3100); px < x(4400); px++)
+            for (int dy = -1; dy <= 1; dy++)
+                EXPECT_EQ(at(px, y(1000) + dy), RGB(255, 255, 255)) << "the cover lost to the row at width " << width;
+    }
+    DeleteEnhMetaFile(page);
+    DeleteDC(dc);
+}
+
 }   // namespace
