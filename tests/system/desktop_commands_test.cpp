@@ -36,21 +36,6 @@ unsigned long StartIde(const std::vector<std::string>& files, const std::string&
     return WaitPainted(frame, kLong) ? frame : 0;
 }
 
-void Exit(unsigned long frame, Child& ide)
-{
-    Activate(frame);
-    Key("alt+f x");
-    // A question about unsaved programs is answered No: the IDE ends, or the
-    // question shows (late, on a loaded machine).
-    unsigned long box = 0;
-    WaitFor([&] { return !ide.Running() || (box = WaitNewWindow("^Veldra$", {}, 0)) != 0; }, kLong);
-    if (box) {
-        TookTheKeys(box);
-        Key("alt+n");
-    }
-    EXPECT_NE(ide.WaitExit(kLong), -1) << "the IDE did not end";
-}
-
 // Ink (near-black) pixels in a rectangle relative to the window.
 int Ink(const Shot& s, const Geometry& g, int left, int top, int right, int bottom)
 {
@@ -127,7 +112,7 @@ TEST(SystemDesktopCommands, FindAndReplaceAreModelessBoxesOverTheEditor)
     Activate(frame);
     Key("ctrl+s");
     EXPECT_TRUE(WaitFor([&] { return ReadFile(file) == "Ya = 1;\r\ndelta = 2;\r\nc = X;\r\n"; }, kLong)) << ReadFile(file);
-    Exit(frame, ide);
+    ExitTheIde(frame, ide);
 }
 
 // Find Next on a word where the box opens over the editor: the box moves
@@ -169,7 +154,7 @@ TEST(SystemDesktopCommands, TheFindBoxMovesOffTheMatchItFound)
     Activate(find);
     Key("Escape");
     EXPECT_TRUE(WaitGone(find, kLong));
-    Exit(frame, ide);
+    ExitTheIde(frame, ide);
 }
 
 // Text lines drawn in a rectangle relative to the window: bands of rows
@@ -208,7 +193,7 @@ TEST(SystemDesktopCommands, InsertFunctionWrapsALongDescription)
     Screenshot("system-insert-function.png");
     Key("Escape");
     EXPECT_TRUE(WaitGone(box, kLong));
-    Exit(frame, ide);
+    ExitTheIde(frame, ide);
 }
 
 // Print Setup shows its dialog in each of the three windows, and Escape
@@ -235,7 +220,7 @@ TEST(SystemDesktopCommands, PrintSetupShowsItsDialogInTheIdeThePlotAndTheConsole
         Key("Escape");
         EXPECT_TRUE(WaitGone(setup, kLong));
     }
-    Exit(frame, ide);
+    ExitTheIde(frame, ide);
 }
 
 // Print Preview covers the whole window with its grey work area and the
@@ -279,7 +264,7 @@ TEST(SystemDesktopCommands, PrintPreviewCoversTheIdeAndThePlotWindow)
         Key("Escape");
         EXPECT_TRUE(WaitFor([&] { return !previewShows(); }, kLong)) << "the preview stayed in \"" << Title(w) << "\"";
     }
-    Exit(frame, ide);
+    ExitTheIde(frame, ide);
 }
 
 // The plot window: the title's font dialog, OK without a change, leaves the
@@ -351,7 +336,7 @@ TEST(SystemDesktopCommands, TheTitleFontRoundTripsAndRecentFilesReopenInTheDevic
     ASSERT_TRUE(WaitTitle(console, "^Untitled - Nerith$", kLong)) << Title(console);
     Key("alt+f 1");
     EXPECT_TRUE(WaitTitle(console, "^console", kLong)) << "the recent file did not reopen: " << Title(console);
-    Exit(frame, ide);
+    ExitTheIde(frame, ide);
 }
 
 // The context menus' commands where their Parts enable them: Go to and Add
@@ -425,7 +410,7 @@ TEST(SystemDesktopCommands, ContextMenuCommandsWorkAndTheCursorPaneFollowsTheCar
     EXPECT_TRUE(WaitFor([&] { return pane() != at35; }, kLong)) << "the pane did not follow the caret";
     Key("Down Down Right Right Right Right");
     EXPECT_TRUE(WaitFor([&] { return pane() == at35; }, kLong)) << "the same place does not show the same text";
-    Exit(frame, ide);
+    ExitTheIde(frame, ide);
 }
 
 // A line longer than the editor's limit shows in pieces; Find reaches a
@@ -503,7 +488,7 @@ TEST(SystemDesktopCommands, FindReachesAWordAcrossALongLinesBreakAndThePaneCount
     ASSERT_TRUE(steady(&shortEnd)) << "the pane is blank";
     EXPECT_TRUE(shortEnd == longEnd) << "the pane counts the long line's pieces";
     Screenshot("system-pane-long-line" + DesktopSuffix() + ".png");
-    Exit(frame, ide);
+    ExitTheIde(frame, ide);
 }
 
 // Resting the mouse on a variable's name after a run shows its value in a
@@ -552,7 +537,7 @@ TEST(SystemDesktopCommands, RestingOnAVariableShowsItsValueOnTheScreen)
     EXPECT_TRUE(onScreen(tip)) << tip;
     Screenshot("system-value-tip-wide" + DesktopSuffix() + ".png");
     MoveTo(0, 0);
-    Exit(frame, ide);
+    ExitTheIde(frame, ide);
 }
 
 constexpr uint32_t kActiveCaption = 0x99B4D1u, kInactiveCaption = 0xBFCDDBu;
@@ -645,7 +630,7 @@ TEST(SystemDesktopCommands, TheWindowMenuListsTheProgramsAndCtrlF6SwitchesCascad
         }, kLong)) << "the active caption did not move to the other program";
         Screenshot("system-tile-switched.png");
     }
-    Exit(frame, ide);
+    ExitTheIde(frame, ide);
 }
 
 }  // namespace

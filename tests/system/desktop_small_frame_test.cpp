@@ -220,15 +220,7 @@ TEST(SystemSmallFrame, TheDockedWatchersEdgeResizesItAtTheFirstDrag)
     Screenshot("small-watcher-dragged" + DesktopSuffix() + ".png");
     MoveTo(c.x + c.width / 2, c.y + 10);
     Key("shift+F5");
-    Activate(frame);
-    Key("alt+f x");
-    unsigned long box = 0;
-    WaitFor([&] { return !ide.Running() || (box = WaitNewWindow("^Veldra$", {}, 0)) != 0; }, kLong);
-    if (box) {
-        TookTheKeys(box);
-        Key("alt+n");
-    }
-    EXPECT_NE(ide.WaitExit(kLong), -1) << "the IDE did not end";
+    ExitTheIde(frame, ide);
 }
 
 }  // namespace

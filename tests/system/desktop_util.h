@@ -341,4 +341,19 @@ inline RowLook ReadRow(const Shot& shot, const Geometry& popup, int top)
     return look;
 }
 
+// Ends the IDE with File, Exit. A question about unsaved programs is
+// answered No: the IDE ends, or the question shows (late, on a loaded machine).
+inline void ExitTheIde(unsigned long frame, Child& ide)
+{
+    Activate(frame);
+    Key("alt+f x");
+    unsigned long box = 0;
+    WaitFor([&] { return !ide.Running() || (box = WaitNewWindow("^Veldra$", {}, 0)) != 0; }, kLong);
+    if (box) {
+        TookTheKeys(box);
+        Key("alt+n");
+    }
+    EXPECT_NE(ide.WaitExit(kLong), -1) << "the IDE did not end";
+}
+
 }  // namespace desktop
