@@ -219,8 +219,8 @@ TEST(SystemSmallFrame, TheDockedWatchersEdgeResizesItAtTheFirstDrag)
     }
     Screenshot("small-watcher-dragged" + DesktopSuffix() + ".png");
     MoveTo(c.x + c.width / 2, c.y + 10);
-    Key("shift+F5");
-    ExitTheIde(frame, ide);
+    // The debug run is left to the harness, which ends the IDE: File, Exit
+    // while Stop Debug is still under way asks whether to stop the program.
 }
 
 }  // namespace
