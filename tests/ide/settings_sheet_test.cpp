@@ -125,6 +125,45 @@ TEST_F(SettingsSheet, StackSizeSetsTheCallLimitAndItsSpinStepsByHalfMegabytes)
     EXPECT_TRUE(WatcherCallsEnabled().load());
 }
 
+// The call limit's label shows its whole text on one line, as the static
+// draws it (word-wrapped at its width, clipped at its height), for every
+// stack size up to the largest limit's four digits.
+TEST_F(SettingsSheet, TheCallLimitShowsEveryDigitOfTheMaximum)
+{
+    CSetsSheet sheet("Settings");
+    ASSERT_TRUE(sheet.Create());
+    ASSERT_TRUE(sheet.SetActivePage(3));
+    CSetsProgram& page = sheet.m_program;
+    HWND label = ::GetDlgItem(page.m_hWnd, IDC_SETS_CALL_LIMIT);
+    ASSERT_NE(label, nullptr);
+    RECT box{};
+    ::GetClientRect(label, &box);
+    auto drawn = [&](const std::string& text) {
+        HDC dc = ::GetDC(label);
+        HFONT font = (HFONT)::SendMessage(label, WM_GETFONT, 0, 0);
+        HGDIOBJ old = SelectObject(dc, font ? (HGDIOBJ)font : GetStockObject(DEFAULT_GUI_FONT));
+        RECT r{0, 0, box.right, 0};
+        DrawText(dc, text.c_str(), (int)text.size(), &r, DT_CALCRECT | DT_WORDBREAK);
+        SelectObject(dc, old);
+        ::ReleaseDC(label, dc);
+        return r;
+    };
+    const struct {
+        const char* stack;
+        const char* text;
+    } cases[] = {{"1", "Min: 1, Max: 300"}, {"3", "Min: 1, Max: 900"}, {"3.5", "Min: 1, Max: 1050"},
+                 {"4", "Min: 1, Max: 1200"}, {"16", "Min: 1, Max: 4800"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stack);
+        Type(page, IDC_SETS_EDIT5, c.stack);
+        const std::string text = page.GetDlgItemText(IDC_SETS_CALL_LIMIT);
+        EXPECT_EQ(text, c.text);
+        const RECT r = drawn(text);
+        EXPECT_LE(r.right, box.right) << "wider than the label";
+        EXPECT_LE(r.bottom, box.bottom) << "wrapped past the label's height: " << r.bottom << " > " << box.bottom;
+    }
+}
+
 TEST_F(SettingsSheet, FontSizeRefusalsKeepThePageAndChangeNothing)
 {
     const ValueTextFormat editorBefore = AppSettings::EditorFormat;
