@@ -137,9 +137,10 @@ BOOL CGraphsetPage1::OnInitDialog()
         m_xTicks = p.xTickCount != 0;
         m_yTicks = p.yTickCount != 0;
         // The counts the axes are drawn with: an automatic axis shows the
-        // layout's, which clearing Autotick then keeps.
-        m_xCount = p.TickCountInUse(true);
-        m_yCount = p.TickCountInUse(false);
+        // layout's, which clearing Autotick then keeps. An axis without
+        // ticks has the count 0 that Apply wrote for it.
+        m_xCount = m_xTicks ? p.TickCountInUse(true) : 0;
+        m_yCount = m_yTicks ? p.TickCountInUse(false) : 0;
         m_xAutotick = (p.xAxisFlags & AXIS_AUTO_TICKS) != 0;
         m_yAutotick = (p.yAxisFlags & AXIS_AUTO_TICKS) != 0;
         m_xGrid = (p.xAxisFlags & AXIS_GRID) != 0;

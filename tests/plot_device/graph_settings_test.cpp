@@ -284,6 +284,46 @@ TEST_F(GraphSettings, AutomaticAxesShowTheirDrawnCountAndKeepTheSetOne)
     EXPECT_EQ(plane->yTickCount, 1);
 }
 
+// "Ticks" cleared and the sheet closed with OK: opened again, the axis shows
+// the count 0 that was written, also where automatic ticks are still drawn.
+TEST_F(GraphSettings, AnAxisWithoutTicksShowsTheCountZeroWhenOpenedAgain)
+{
+    struct Case {
+        bool x, autotick;
+    };
+    for (const Case c : {Case{true, true}, Case{false, true}, Case{true, false}, Case{false, false}}) {
+        SCOPED_TRACE(std::string(c.x ? "X" : "Y") + (c.autotick ? " automatic" : " set"));
+        const int ticks = c.x ? IDC_X_TICKS : IDC_Y_TICKS, autotick = c.x ? IDC_X_AUTOTICK : IDC_Y_AUTOTICK;
+        const int divcount = c.x ? IDC_X_DIVCOUNT : IDC_Y_DIVCOUNT;
+        plane->xTickCount = plane->yTickCount = 5;
+        plane->xAxisFlags = plane->yAxisFlags = c.autotick ? (AXIS_AUTO_TICKS | AXIS_GRID) : AXIS_GRID;
+        auto draw = [&] {
+            HDC rec = CreateRecordingDC(FALSE);
+            figure.Draw(rec, true);
+            DeleteDC(rec);
+        };
+        draw();
+        HWND page = Open(0);
+        ASSERT_TRUE(IsChecked(page, ticks));
+        ASSERT_NE(sheet->m_page1.GetDlgItemText(divcount), "0");
+        Click(page, ticks);
+        sheet->PressButton(PSBTN_OK);
+        PumpUntilIdle();
+        EXPECT_EQ(c.x ? plane->xTickCount : plane->yTickCount, 0);
+        EXPECT_EQ(c.x ? plane->yTickCount : plane->xTickCount, 5) << "the other axis keeps its count";
+        draw();
+        if (sheet->m_hWnd) sheet->DestroyWindow();
+        page = Open(0);
+        EXPECT_FALSE(IsChecked(page, ticks));
+        EXPECT_EQ(IsChecked(page, autotick), c.autotick);
+        EXPECT_EQ(sheet->m_page1.GetDlgItemText(divcount), "0");
+        // Applied again unchanged, the axis stays without ticks.
+        ASSERT_TRUE(Apply());
+        EXPECT_EQ(c.x ? plane->xTickCount : plane->yTickCount, 0);
+        sheet->DestroyWindow();
+    }
+}
+
 TEST_F(GraphSettings, ObjectsStoreLoadAndEnable)
 {
     CGraphObject* first = plane->objects[0].get();
