@@ -1,8 +1,13 @@
 // The hyperlink label: hover colours and capture from injected mouse input,
-// the visited colour, click reporting, the argv-only open and the tooltip.
+// the visited colour, a redraw that looks the same after any hover, click
+// reporting, the argv-only open and the tooltip.
+#include <algorithm>
+#include <vector>
+
 #include "combo_test_util.h"
 #include "tests/support/open_external_log.h"
 #include "platform/afx/resources.h"
+#include "platform/backend/headless.h"
 #include "ui_controls/link/link_static.h"
 
 namespace {
@@ -106,6 +111,65 @@ TEST_F(ComboTest, LinkHoverTogglesCaptureAndColourAndAClickLeavesItVisited)
     InjectMouseMove(out.x, out.y);
     PumpUntilIdle();
     EXPECT_EQ(h.PaintColor(), RGB(5, 34, 143));
+}
+
+// The dialog's pixels under the link.
+std::vector<uint32_t> LinkPixels(LinkHost& h)
+{
+    UpdateWindow(h.dlg.m_hWnd);
+    UpdateWindow(h.dlg.link.m_hWnd);
+    std::vector<uint32_t> all;
+    SIZE size{};
+    EXPECT_TRUE(HeadlessCopySurface(h.dlg.m_hWnd, &all, &size));
+    RECT frame{}, r{};
+    GetWindowRect(h.dlg.m_hWnd, &frame);
+    h.dlg.link.GetWindowRect(&r);
+    std::vector<uint32_t> out;
+    for (int y = r.top - frame.top; y < r.bottom - frame.top; ++y)
+        for (int x = r.left - frame.left; x < r.right - frame.left; ++x)
+            out.push_back(x >= 0 && y >= 0 && x < size.cx && y < size.cy ? all[(size_t)y * size.cx + x] : 0);
+    return out;
+}
+
+// How many pixels of two pictures of the link differ.
+size_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    if (a.size() != b.size()) return std::max(a.size(), b.size());
+    size_t n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+}
+
+// The link is drawn on what lies behind it each time: after any number of
+// hovers it looks as it did, in the normal colour as in the visited one.
+TEST_F(ComboTest, LinkLooksTheSameAfterAnyNumberOfHovers)
+{
+    LinkHost h;
+    h.dlg.link.m_reportClicks = true;
+    const POINT in = h.Centre(), out = h.Outside();
+    auto hover = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            InjectMouseMove(in.x, in.y);
+            PumpUntilIdle();
+            InjectMouseMove(out.x, out.y);
+            PumpUntilIdle();
+        }
+    };
+    const std::vector<uint32_t> fresh = LinkPixels(h);
+    const uint32_t background = fresh.front();
+    ASSERT_NE(std::count_if(fresh.begin(), fresh.end(), [&](uint32_t p) { return p != background; }), 0)
+        << "no text drawn";
+    hover(1);
+    EXPECT_EQ(Differing(LinkPixels(h), fresh), 0u) << "after one hover";
+    hover(3);
+    EXPECT_EQ(Differing(LinkPixels(h), fresh), 0u) << "after four hovers";
+    InjectClick(in.x, in.y);
+    InjectMouseMove(out.x, out.y);
+    PumpUntilIdle();
+    const std::vector<uint32_t> visited = LinkPixels(h);
+    EXPECT_NE(Differing(visited, fresh), 0u) << "the visited colour";
+    hover(3);
+    EXPECT_EQ(Differing(LinkPixels(h), visited), 0u) << "visited, after three hovers";
 }
 
 TEST_F(ComboTest, LinkOpensTheAddressAsOneArgument)

@@ -6,6 +6,7 @@ BEGIN_MESSAGE_MAP(CLinkStatic, CStatic)
     ON_MESSAGE(WM_SETCURSOR, OnSetCursorMsg)
     ON_MESSAGE(WM_MOUSEMOVE, OnMouseMoveMsg)
     ON_MESSAGE(WM_DESTROY, OnDestroyMsg)
+    ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgndMsg)
     ON_WM_CTLCOLOR_REFLECT()
     ON_CONTROL_REFLECT(STN_CLICKED, OnClicked)
 END_MESSAGE_MAP()
@@ -99,6 +100,23 @@ LRESULT CLinkStatic::OnDestroyMsg(WPARAM, LPARAM)
 {
     if (m_tipCtrl.m_hWnd) m_tipCtrl.DestroyWindow();
     return Default();
+}
+
+// The text is drawn with no background of its own: what shows behind it is
+// the parent's, erased again under the control before every redraw, so that
+// a hover does not lay the antialiased text over itself until it darkens.
+LRESULT CLinkStatic::OnEraseBkgndMsg(WPARAM wParam, LPARAM)
+{
+    HDC dc = (HDC)wParam;
+    HWND parent = ::GetParent(m_hWnd);
+    if (!dc || !parent) return Default();
+    POINT origin{0, 0};
+    ::MapWindowPoints(m_hWnd, parent, &origin, 1);
+    POINT old{0, 0};
+    OffsetViewportOrgEx(dc, -origin.x, -origin.y, &old);
+    ::SendMessage(parent, WM_ERASEBKGND, (WPARAM)dc, 0);
+    SetViewportOrgEx(dc, old.x, old.y, nullptr);
+    return 1;
 }
 
 HBRUSH CLinkStatic::CtlColor(HDC dc, UINT)

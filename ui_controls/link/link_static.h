@@ -48,6 +48,7 @@ protected:
     LRESULT OnSetCursorMsg(WPARAM, LPARAM);
     LRESULT OnMouseMoveMsg(WPARAM, LPARAM);
     LRESULT OnDestroyMsg(WPARAM, LPARAM);
+    LRESULT OnEraseBkgndMsg(WPARAM, LPARAM);
     void OnClicked();
 
     std::string m_tipText;
