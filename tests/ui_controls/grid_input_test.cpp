@@ -490,6 +490,53 @@ TEST_F(GridInputTest, EditBoxGrowsToClientEdgeOnly)
     EXPECT_EQ(std::string(grid.GetCellText(2, 5)), std::string(80, 'w'));
 }
 
+// Typed into a cell, the box grows to the text and two blanks and, while the
+// text fits, shows it from its first character; at the client's edge it
+// scrolls to keep the caret in view.
+TEST_F(GridInputTest, EditBoxShowsTheWholeTextWhileItFits)
+{
+    Click(2, 1);
+    const std::string digits = "1234567890123456";
+    auto firstShown = [&] {
+        RECT room{};
+        SendMessage(EditBox(), EM_GETRECT, 0, (LPARAM)&room);
+        for (int i = 0; i < (int)EditText().size(); ++i)
+            if ((short)LOWORD(SendMessage(EditBox(), EM_POSFROMCHAR, (WPARAM)i, 0)) >= room.left) return i;
+        return -1;
+    };
+    auto textWidth = [&](const std::string& s) {
+        HDC dc = GetDC(EditBox());
+        HGDIOBJ old = SelectObject(dc, (HGDIOBJ)SendMessage(EditBox(), WM_GETFONT, 0, 0));
+        SIZE size{};
+        GetTextExtentPoint32(dc, s.c_str(), (int)s.size(), &size);
+        SelectObject(dc, old);
+        ReleaseDC(EditBox(), dc);
+        return (int)size.cx;
+    };
+    RECT cell{};
+    ASSERT_TRUE(grid.GetCellRect(2, 1, &cell));
+    for (size_t n = 1; n <= digits.size(); ++n) {
+        Type(digits.substr(n - 1, 1));
+        ASSERT_NE(EditBox(), nullptr);
+        ASSERT_EQ(EditText(), digits.substr(0, n));
+        EXPECT_EQ(firstShown(), 0) << "typed " << EditText();
+    }
+    RECT box{};
+    GetWindowRect(EditBox(), &box);
+    EXPECT_EQ(box.right - box.left, textWidth(digits + "  ")) << "the text and two blanks";
+    EXPECT_GT(box.right - box.left, cell.right - cell.left) << "grown past the cell";
+    // Far past the client's edge the end stays in view, the start scrolls out.
+    Type(std::string(60, '7'));
+    GetWindowRect(EditBox(), &box);
+    ScreenToClient(grid.m_hWnd, reinterpret_cast<POINT*>(&box.right));
+    RECT client;
+    grid.GetClientRect(&client);
+    EXPECT_EQ(box.right, client.right);
+    EXPECT_GT(firstShown(), 0);
+    Key(VK_RETURN);
+    EXPECT_EQ(std::string(grid.GetCellText(2, 1)), digits + std::string(60, '7'));
+}
+
 TEST_F(GridInputTest, FailedEditBoxLeavesNoEditingCell)
 {
     Click(2, 2);

@@ -131,18 +131,34 @@ void CDataGridEditBox::OnChar(UINT ch)
 void CDataGridEditBox::GrowToText()
 {
     if (!m_hWnd) return;
-    std::string text = GetWindowText() + "  ";
+    const std::string text = GetWindowText();
+    const std::string padded = text + "  ";
     HDC dc = ::GetDC(m_hWnd);
     HGDIOBJ old = SelectObject(dc, (HGDIOBJ)SendMessage(WM_GETFONT));
-    SIZE size{0, 0};
-    GetTextExtentPoint32(dc, text.c_str(), (int)text.size(), &size);
+    SIZE size{0, 0}, bare{0, 0};
+    GetTextExtentPoint32(dc, padded.c_str(), (int)padded.size(), &size);
+    GetTextExtentPoint32(dc, text.c_str(), (int)text.size(), &bare);
     SelectObject(dc, old);
     ::ReleaseDC(m_hWnd, dc);
     if (size.cx <= m_editRect.right - m_editRect.left) return;
     RECT client{};
     if (CWnd* p = GetParent()) p->GetClientRect(&client);
-    m_editRect.right = std::min<LONG>(m_editRect.left + size.cx, client.right);
+    const LONG right = std::min<LONG>(m_editRect.left + size.cx, client.right);
+    const bool grew = right != m_editRect.right;
+    m_editRect.right = right;
     MoveWindow(m_editRect, TRUE);
+    if (!grew) return;
+    // The narrower box scrolled the text as it was typed; where the whole
+    // text now fits, its start comes back into view.
+    RECT room{};
+    SendMessage(EM_GETRECT, 0, (LPARAM)&room);
+    if (bare.cx >= room.right - room.left) return;
+    int start = 0, end = 0;
+    GetSel(start, end);
+    SetSel(0, 0);
+    SendMessage(EM_SCROLLCARET);
+    SetSel(start, end);
+    SendMessage(EM_SCROLLCARET);
 }
 
 void CDataGridEditBox::FinishEdit()
