@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -113,6 +114,25 @@ bool LoadFftwLibrary()
     return false;
 }
 
+namespace {
+
+// e^(-+2 pi i k / L). At quarter and half turns cos and sin are exactly 0 or
+// +-1, where the library's cos(pi/2) is 6e-17: a constant row transforms to
+// exact zeros beside its sum.
+Complex Twiddle(int k, int L, bool inverse)
+{
+    if ((4 * (int64_t)k) % L == 0) {
+        // The forward quarters 0, 1, 2, 3 of a turn; the inverse turns the other way.
+        static const Complex kQuarters[4] = {Complex(1, 0), Complex(0, -1), Complex(-1, 0), Complex(0, 1)};
+        const int q = (int)(4 * (int64_t)k / L) % 4;
+        return kQuarters[inverse ? (4 - q) % 4 : q];
+    }
+    const double theta = k * (inverse ? kTwoPi : -kTwoPi) / L;
+    return Complex(std::cos(theta), std::sin(theta));
+}
+
+}  // namespace
+
 int Radix2Transform(const Complex* x, int n, Complex* y, bool inverse)
 {
     int m = 0;
@@ -135,15 +155,11 @@ int Radix2Transform(const Complex* x, int n, Complex* y, bool inverse)
             v += q;
         A[i] = Complex(v.re * scale, v.im * scale);
     }
-    const double turn = inverse ? kTwoPi : -kTwoPi;
     for (int s = 1; s < m; s++) {
         // A pass is about 2n cell operations: Stop is seen between two long ones.
         if (n > (int)kCellStopBlock && ThreadStopRequested()) return 0;
         const int h = 1 << s, L = 2 * h;
-        for (int k = 0; k < L; k++) {
-            double theta = k * turn / L;
-            B[k] = Complex(std::cos(theta), std::sin(theta));
-        }
+        for (int k = 0; k < L; k++) B[k] = Twiddle(k, L, inverse);
         const Complex* src = (s & 1) ? A.data() : y;
         Complex* dst = (s & 1) ? y : A.data();
         for (int i = 0; i < n; i++) {
