@@ -4,13 +4,21 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
 #include <mutex>
+#include <set>
+
+#include "values/identifier_ids.h"
 
 namespace {
 constexpr int kReadSliceMs = 100;
 
 std::mutex g_lock;
 std::string g_pending;  // read from standard input, not yet handed out
+
+std::mutex g_consoleLock;
+std::map<std::string, uint32_t> g_consoleIds;  // device name -> Identifier
+std::set<uint32_t> g_consoleIdSet;
 
 bool TakeLine(std::string& line)
 {
@@ -55,4 +63,29 @@ StdinLine ReadStandardInputLine(std::string& line, const std::function<bool()>& 
         if (n == 0) return EndOfInput(line);
         g_pending.append(buf, (size_t)n);
     }
+}
+
+uint32_t BatchConsoleId(const std::string& name)
+{
+    std::lock_guard<std::mutex> g(g_consoleLock);
+    auto it = g_consoleIds.find(name);
+    if (it != g_consoleIds.end()) return it->second;
+    const uint32_t id = NewIdentifierId();
+    if (id == 0) return 0;
+    g_consoleIds.emplace(name, id);
+    g_consoleIdSet.insert(id);
+    return id;
+}
+
+bool IsBatchConsoleId(uint32_t id)
+{
+    std::lock_guard<std::mutex> g(g_consoleLock);
+    return g_consoleIdSet.count(id) > 0;
+}
+
+void ForgetBatchConsoles()
+{
+    std::lock_guard<std::mutex> g(g_consoleLock);
+    g_consoleIds.clear();
+    g_consoleIdSet.clear();
 }

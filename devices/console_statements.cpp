@@ -91,6 +91,7 @@ CStatement* CConsoleStatementGroup::CreateStatement(int code, CStatementBlock* o
 bool CConsoleStatementGroup::Exit()
 {
     ConsoleDeviceManager().Release();
+    ForgetBatchConsoles();
     return true;
 }
 
@@ -140,6 +141,19 @@ HWND CConsoleStatementBase::OpenConsoleWindow()
     return window;
 }
 
+void CConsoleStatementBase::BindBatchConsole()
+{
+    CValue* handle = handleVariable ? CurrentValue(*handleVariable) : nullptr;
+    if (!handle) return;
+    if (handle->Type() == VT_IDENTIFIER) {
+        const uint32_t id = handle->Word();
+        if (IsBatchConsoleId(id)) return;
+        HWND known = WindowOfIdentifierId(id);
+        if (known && IsWindow(known)) return;
+    }
+    if (const uint32_t id = BatchConsoleId(deviceName)) handle->SetIdentifier(id);
+}
+
 StatusWord CConsoleStatementBase::TranslateHandle(std::istream& in, int& kept)
 {
     int c = ReadNonBlank(in);
@@ -166,6 +180,7 @@ StatusWord CClcStatement::Translate(std::istream& in)
 StatusWord CClcStatement::Execute(CValue*)
 {
     if (IsBatchConsole()) {
+        BindBatchConsole();
         GetOutputStream()->Clear();
         return 0;
     }
@@ -258,6 +273,7 @@ StatusWord CConsoleIoStatement::Execute(CValue*)
     HWND queueWindow = nullptr;
     CConsolePrintQueue* queue = nullptr;  // a print left for the console's thread after the mirror
     if (batch) {
+        BindBatchConsole();
         // One line of standard input per target; the options mean nothing here.
         bool more = true;
         for (ConsoleIoItem& item : io) {

@@ -43,6 +43,10 @@ public:
     // The console window of the statement, opened or reconnected by name;
     // null when there is none (reported).
     HWND OpenConsoleWindow();
+    // Its twin in the batch console, which has no windows: the handle
+    // variable gets the Identifier of the console of the device name, unless
+    // it holds a console's or a window's already.
+    void BindBatchConsole();
 
 protected:
     // Reads "#HANDLE" or nothing and binds the device name. kept receives the

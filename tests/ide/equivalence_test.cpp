@@ -143,8 +143,9 @@ std::string Normalise(const std::string& text)
     std::string out;
     for (size_t i = 0; i < text.size(); ++i)
         if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
-    static const std::regex handle("(Invalid file handle #)[0-9]+");
-    return std::regex_replace(out, handle, "$1N");
+    // Handles in messages and displayed values (a console's, a file's).
+    static const std::regex handle("#[0-9]+");
+    return std::regex_replace(out, handle, "#N");
 }
 
 // The console device's frame ("... - Nerith") and its view, when open.
