@@ -35,24 +35,25 @@
 
 namespace {
 
-// Start-up messages go to standard error, warnings and errors only; from
-// translation on, every message goes to standard output as it stands, ended
-// by a line break. A warning or an error that carries a place in a source
-// text is followed by "  at FILE:LINE" on standard error, so a terminal user
-// and an editor's error parser find the line while standard output stays the
-// messages; displayed values and printed lines get no place.
+// Every message goes to standard output as it stands, ended by a line break:
+// of the start-up (loading function libraries and modules) its warnings and
+// errors, as the output bar shows them, and from translation on all. A
+// warning or an error that carries a place in a source text is followed by
+// "  at FILE:LINE" on standard error, so a terminal user and an editor's
+// error parser find the line while standard output stays the messages;
+// displayed values and printed lines get no place. An error of the start-up
+// is not the program's: it leaves the exit status alone.
 class CBatchOutputStream : public COutputStream {
 public:
     void OnMessage(COutputMessage* msg) override
     {
         std::lock_guard<std::mutex> g(m_writeLock);
         const bool error = msg->m_color == &RedTextColor;
-        if (!m_toStdout && !error && msg->m_color != &GreenTextColor) return;  // start-up information
-        FILE* f = m_toStdout ? stdout : stderr;
-        std::fwrite(msg->m_text.data(), 1, msg->m_text.size(), f);
-        std::fputc('\n', f);
-        if (std::fflush(f) != 0 || std::ferror(f)) WriteFailed(f);
-        if (m_toStdout && error) m_errors = true;
+        if (!m_programOutput && !error && msg->m_color != &GreenTextColor) return;  // start-up information
+        std::fwrite(msg->m_text.data(), 1, msg->m_text.size(), stdout);
+        std::fputc('\n', stdout);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) WriteFailed();
+        if (m_programOutput && error) m_errors = true;
         if (COutputAttribute* a = msg->FindAttachment(2)) WritePlace(msg, a);
     }
     void OnClear() override
@@ -66,12 +67,12 @@ public:
         WritePlace(msg, a);
     }
 
-    // A run's start: its start-up messages go to standard error again, and no
+    // A run's start: its start-up information is dropped again, and no
     // error, failed write or place of an earlier run in this process counts.
     void StartRun()
     {
         std::lock_guard<std::mutex> g(m_writeLock);
-        m_toStdout = false;
+        m_programOutput = false;
         m_errors = false;
         m_outputErrno = 0;
         m_placed = nullptr;
@@ -80,7 +81,7 @@ public:
     void StartProgramOutput(const std::string& path, const std::string& shownName, const std::string& text)
     {
         std::lock_guard<std::mutex> g(m_writeLock);
-        m_toStdout = true;
+        m_programOutput = true;
         m_programPath = path;
         m_programName = shownName;
         m_programText = text;
@@ -109,9 +110,9 @@ public:
     }
 
 private:
-    void WriteFailed(FILE* f)
+    void WriteFailed()
     {
-        if (f != stdout || m_outputErrno) return;
+        if (m_outputErrno) return;
         m_outputErrno = errno ? errno : EIO;
         if (m_stopEvent) SetEvent(m_stopEvent);
     }
@@ -156,7 +157,7 @@ private:
     }
 
     std::mutex m_writeLock;
-    bool m_toStdout = false;
+    bool m_programOutput = false;  // from translation on
     bool m_errors = false;
     int m_outputErrno = 0;
     HANDLE m_stopEvent = nullptr;

@@ -489,6 +489,46 @@ TEST_F(BatchRun, LibraryPlacesAreLinesOfTheTextTranslated)
     setenv("VELDRA_CONFIG_HOME", saved.c_str(), 1);
 }
 
+// The start-up's warnings and errors (a library header, a module whose start
+// failed) come first on standard output, as in the output bar, with their
+// places on standard error; they are not the program's errors: the status is
+// the program's own.
+TEST_F(BatchRun, StartUpErrorsComeFirstOnStandardOutput)
+{
+    std::string saved = std::getenv("VELDRA_CONFIG_HOME") ? std::getenv("VELDRA_CONFIG_HOME") : "";
+    fs::path home = dir / "config";
+    setenv("VELDRA_CONFIG_HOME", home.c_str(), 1);
+    fs::create_directories(home / "Brenholt");
+    fs::create_directories(dir / "lib");
+    const fs::path modules = fs::path(Veldra()).parent_path().parent_path() / "test-out" / "bin";
+    std::ofstream(home / "Brenholt" / "Veldra.conf", std::ios::binary)
+        << "[Settings]\nVer=dword:00000004\n300=sz:" << EscapeSettingText((dir / "lib").string())
+        << "\n301=sz:" << EscapeSettingText(modules.string()) << "\n";
+    const fs::path lib = Write("lib/half.vdl", "function y = half(x)\n  y = x / 2;\nend\n\nfunction bad(1x)\nend\n");
+    const std::string startup =
+        "Error: Invalid argument name\nError: Failed to initialize a functions module 'c_failinit.mfn'\n";
+    const std::string libraryPlace = "  at " + lib.string() + ":5\n";
+    struct Case {
+        const char* text;
+        const char* out;
+        const char* err;
+        int rc;
+    };
+    const Case cases[] = {
+        {"half(3);\n", "1.5\n", "", 0},
+        {"half(3);\nzz;\n", "1.5\nError: Variable is not defined above\n", "  at p.vdx:2\n", 1},
+        {"x = (;\n", "Error: Syntax error: at this position\n", "  at p.vdx:1\n", 2},
+    };
+    for (const Case& c : cases) {
+        Write("p.vdx", c.text);
+        RunResult r = RunVeldra({"--run", "p.vdx"}, dir);
+        EXPECT_EQ(r.out, startup + c.out) << c.text;
+        EXPECT_EQ(r.err, libraryPlace + c.err) << c.text;
+        EXPECT_EQ(r.rc, c.rc) << c.text;
+    }
+    setenv("VELDRA_CONFIG_HOME", saved.c_str(), 1);
+}
+
 TEST_F(BatchRun, InterruptStopsAnInputThatWaits)
 {
     // Standard input stays open and empty: only the stop ends the read.

@@ -106,13 +106,13 @@ std::vector<std::pair<std::string, std::string>> EnvLines(const fs::path& progra
 
 class Equivalence : public IdeTest, public ::testing::WithParamInterface<Fixture> {
 protected:
-    // The settings both runs read: the device and function folders of the
-    // program folder the fixture runs from.
+    // The settings both runs read: the device, module and function-library
+    // folders of the program folder the fixture runs from.
     void WriteSettings(bool second)
     {
         const fs::path folder = second ? BuildDir() / "test-out" : BuildDir() / "out";
         std::ostringstream conf;
-        conf << "[Settings]\nVer=dword:00000004\n300=sz:" << EscapeSettingText((BuildDir() / "out" / "funlib").string())
+        conf << "[Settings]\nVer=dword:00000004\n300=sz:" << EscapeSettingText((folder / "funlib").string())
              << "\n301=sz:" << EscapeSettingText((folder / "bin").string()) << "\n";
         WriteText(ConfigFile(), conf.str());
     }
@@ -239,11 +239,19 @@ TEST_P(Equivalence, IdeOutputEqualsBatch)
     // As in a fresh process: the function modules' libraries come before the
     // built-in ones only when those are registered after them.
     UnregisterBuiltinLibraries();
-    // The start-up messages are cleared before the program is opened: its
+    // The start-up's warnings and errors (a module that failed to start, a
+    // library header) come first on standard output too, its information
+    // never; the bar is cleared before the program is opened: its
     // translation (and warnings) happens at the open, the run reuses it.
     ASSERT_TRUE(Start(IdeCommandLine{}));
     CMainFrame* frame = Frame();
     COutputCtrl& out = frame->m_wndOutputBar.m_output;
+    PumpUntilIdle();
+    std::string startup;
+    out.Lock();
+    for (COutputMessage* m : PostedPeek::Of(&out))
+        if (m->m_color == &RedTextColor || m->m_color == &GreenTextColor) startup += m->m_text.c_str() + std::string("\n");
+    out.Unlock();
     out.OnOutputCommand(COutputCtrl::ID_CLEAR_ALL);
     PumpUntilIdle();
     ASSERT_NE(app->OpenDocumentFile((ideCopy / f.program.filename()).string().c_str()), nullptr);
@@ -292,7 +300,7 @@ TEST_P(Equivalence, IdeOutputEqualsBatch)
             << out.GetWindowText();
     }
     PumpUntilIdle();
-    EXPECT_EQ(Normalise(out.GetWindowText()), Normalise(batchOut)) << f.name;
+    EXPECT_EQ(Normalise(startup + out.GetWindowText()), Normalise(batchOut)) << f.name;
     bool red = false;
     out.Lock();
     for (COutputMessage* m : PostedPeek::Of(&out)) red = red || m->m_color == &RedTextColor;
