@@ -161,8 +161,13 @@ bool AfxOpenExternal(const std::string& target, std::function<void(int)> failed)
     }
     if (hook) return hook(target);
     if (!AfxCommandExists("xdg-open")) return false;
-    if (!failed) return AfxSpawn({"xdg-open", target}, false) == 0;
-    return AfxSpawnThen({"xdg-open", target}, [failed](int status) {
-        if (status != 0) failed(status);
-    });
+    // The opener's own complaints (a score of lines when nothing can show the
+    // target) stay off the terminal: its failure is the caller's warning.
+    if (!failed) return AfxSpawn({"xdg-open", target}, false, true) == 0;
+    return AfxSpawnThen(
+        {"xdg-open", target},
+        [failed](int status) {
+            if (status != 0) failed(status);
+        },
+        true);
 }

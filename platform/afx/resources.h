@@ -84,7 +84,7 @@ std::string AfxFormatString(const std::string& format, const std::vector<std::st
 // Opens a file or address with xdg-open (argv, no shell). False at once when
 // xdg-open is missing or cannot start; `failed`, when given, is called later
 // on another thread when xdg-open ends with a failure status (nothing could
-// show the target).
+// show the target). What xdg-open writes goes to /dev/null.
 bool AfxOpenExternal(const std::string& target, std::function<void(int status)> failed = nullptr);
 // A hook that opens instead of xdg-open (tests install one); null removes it.
 void AfxSetOpenExternalHook(std::function<bool(const std::string&)> hook);

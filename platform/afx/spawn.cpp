@@ -13,14 +13,31 @@
 
 extern char** environ;
 
-int AfxSpawn(const std::vector<std::string>& argv, bool wait)
+namespace {
+
+// posix_spawnp with standard output and error on /dev/null when quiet.
+bool Spawn(pid_t& pid, std::vector<char*>& args, bool quiet)
+{
+    if (!quiet) return posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    const int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    return rc == 0;
+}
+
+}  // namespace
+
+int AfxSpawn(const std::vector<std::string>& argv, bool wait, bool quiet)
 {
     if (argv.empty()) return 127;
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return 127;
+    if (!Spawn(pid, args, quiet)) return 127;
     if (!wait) {
         // A detached waiter reaps the child so it leaves no zombie.
         std::thread([pid] {
@@ -37,14 +54,14 @@ int AfxSpawn(const std::vector<std::string>& argv, bool wait)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 127;
 }
 
-bool AfxSpawnThen(const std::vector<std::string>& argv, std::function<void(int)> done)
+bool AfxSpawnThen(const std::vector<std::string>& argv, std::function<void(int)> done, bool quiet)
 {
     if (argv.empty()) return false;
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+    if (!Spawn(pid, args, quiet)) return false;
     std::thread([pid, done = std::move(done)] {
         int st = 0;
         while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {

@@ -131,6 +131,38 @@ TEST_F(IdeTest, HelpThatCannotBeShownIsAWarningInTheOutputBar)
     EXPECT_TRUE(BoxTexts().empty());
 }
 
+// A first start where the opener complains at length and fails: the warning
+// says it all, the opener's lines go nowhere near the terminal (the opener
+// notes where its standard output and error lead).
+TEST_F(IdeTest, AFirstStartWhoseOpenerFailsWarnsAndKeepsTheTerminalQuiet)
+{
+    const fs::path bin = root / "bin", fds = root / "opener-fds";
+    fs::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\n"
+                                       "out=$(readlink /proc/$$/fd/1); err=$(readlink /proc/$$/fd/2)\n"
+                                       "printf '%s\\n%s\\n' \"$out\" \"$err\" > '" << fds.string() << ".part'\n"
+                                       "mv '" << fds.string() << ".part' '" << fds.string() << "'\n"
+                                       "for i in 1 2 3 4 5 6 7 8 9 10; do\n"
+                                       "  echo \"xdg-open: no method available for opening '$1'\"\n"
+                                       "  echo \"gio: $1: Operation not supported\" >&2\n"
+                                       "done\n"
+                                       "exit 1\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+    AfxSetOpenExternalHook(nullptr);
+    const bool started = Start();
+    setenv("PATH", oldPath.c_str(), 1);
+    InstallOpenExternalLog();
+    ASSERT_TRUE(started);
+    auto output = [&] { return Frame()->m_wndOutputBar.m_output.GetWindowText(); };
+    const std::string failed = "Warning: Cannot show the help page " + help.string() + ": nothing opened it.";
+    EXPECT_TRUE(PumpUntilDone([&] { return output().find(failed) != std::string::npos; }, 30000)) << output();
+    ASSERT_TRUE(fs::exists(fds));
+    EXPECT_EQ(ReadText(fds), "/dev/null\n/dev/null\n");
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
 TEST_F(IdeTest, DesktopFilesEqualTheFixturesAndAreNotRewrittenWhenEqual)
 {
     ASSERT_TRUE(Start({}, true));
