@@ -99,7 +99,7 @@ StatusWord BuiltinDet(CValue* x, CValue* out)
         CValueMatrix m(x->Matrix());
         if (CopyRefused(m, x->Matrix())) return RefusedStatus();
         CValue det;
-        m.Det(det);
+        if (int rc = m.Determinant(det)) return rc == ERR_STOPPED || ThreadStopRequested() ? ERR_STOPPED : rc;
         *out = det;
     }
     if (ThreadStopRequested()) return ERR_STOPPED;  // the elimination was left unfinished

@@ -36,8 +36,9 @@
 // The program's stop does: each routine looks between its steps (a step is
 // at most about 2 n^2 cell operations) and gives kStopped, reporting nothing
 // and leaving its outputs partly made.
-// A value-cell policy whose operator fails should leave a number in the cell
-// and keep its own record.
+// A value-cell policy whose operator fails keeps its own record (a static
+// Failed(), PolicyHalted): it does no cell operation after that, and the
+// routine ends at its next step as at the stop.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -115,15 +116,15 @@ int LU(const typename P::Matrix& a, typename P::Matrix& l, typename P::Matrix& u
     const int m = a.Rows(), n = a.Cols(), k = m < n ? m : n;
     // Each of the large matrices made first is a step too.
     typename P::Matrix w(a);
-    if (ThreadStopRequested()) return kStopped;
+    if (PolicyHalted<P>()) return kStopped;
     P::Identity(l, m, k);
-    if (ThreadStopRequested()) return kStopped;
+    if (PolicyHalted<P>()) return kStopped;
     P::Zeros(u, k, n);
-    if (ThreadStopRequested()) return kStopped;
+    if (PolicyHalted<P>()) return kStopped;
     P::Identity(perm, m, m);
     typename P::Cell r;
     for (int j = 0; j < k; j++) {
-        if (ThreadStopRequested()) return kStopped;
+        if (PolicyHalted<P>()) return kStopped;
         int p = FindPivotRow<P>(w, j);
         if (!P::IsZero(w.Cell(p, j))) {
             if (p != j) {
@@ -185,7 +186,7 @@ int Determinant(typename P::Matrix& w, typename P::Cell& det)
     typename P::Cell f, t;
     for (int k = 0; k < n; k++) {
         // A large matrix takes minutes: Stop ends it between columns.
-        if (ThreadStopRequested()) {
+        if (PolicyHalted<P>()) {
             P::SetReal(det, 0.0);
             return kStopped;
         }
@@ -253,7 +254,7 @@ int Invert(typename P::Matrix& a, bool* nearSingular = nullptr)
     bool warned = false;
     typename P::Cell r;
     for (int k = 0; k < n; k++) {
-        if (ThreadStopRequested()) return kStopped;
+        if (PolicyHalted<P>()) return kStopped;
         int q = k;
         typename P::Mag best = P::Magnitude(a.Cell(k, k));
         for (int j = k + 1; j < n; j++) {
@@ -376,7 +377,7 @@ int SolveByRotations(const typename P::Matrix& a, const typename P::Matrix& b, t
     const int n = a.Rows();
     typename P::Matrix w(a), v(b);
     for (int k = 0; k < n; k++) {
-        if (ThreadStopRequested()) return kStopped;
+        if (PolicyHalted<P>()) return kStopped;
         for (int i = k + 1; i < n; i++) {
             Rotation<P> rot(w.Cell(k, k), w.Cell(i, k));
             rot.Apply(w, k, i);
@@ -428,7 +429,7 @@ int SolveByElimination(const typename P::Matrix& a, const typename P::Matrix& b,
     }
     typename P::Cell piv, f;
     for (int k = 0; k < n; k++) {
-        if (ThreadStopRequested()) return kStopped;
+        if (PolicyHalted<P>()) return kStopped;
         if (PivotRow<P>(w, k) < 0) {
             // No non-zero pivot left in the column: there is no unique solution, and
             // going on would only hand back NAN and INF as if they were one.
@@ -445,7 +446,7 @@ int SolveByElimination(const typename P::Matrix& a, const typename P::Matrix& b,
     P::Zeros(x, n, m);
     typename P::Cell s, t;
     for (int c = 0; c < m; c++) {
-        if (ThreadStopRequested()) return kStopped;
+        if (PolicyHalted<P>()) return kStopped;
         for (int i = n - 1; i >= 0; i--) {
             P::Assign(s, w.Cell(i, n + c));
             for (int j = i + 1; j < n; j++) {

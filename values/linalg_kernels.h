@@ -19,9 +19,10 @@
 #include "values/output_stream.h"
 #include "values/stop_probe.h"
 
-// A kernel gives this when the program stopped: its work was left unfinished
-// (its outputs hold a partial state). Each kernel looks between its steps,
-// none of which does more than about n^2 cell operations.
+// A kernel gives this when the program stopped, or a cell operation of a
+// policy that keeps a record of one failed (PolicyHalted): its work was left
+// unfinished (its outputs hold a partial state). Each kernel looks between
+// its steps, none of which does more than about n^2 cell operations.
 constexpr int kKernelStopped = 25;
 
 template <class S>
@@ -77,7 +78,7 @@ int SvdKernel(const DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename P::
     };
 
     for (int i = 0; i < n; i++) {
-        if (ThreadStopRequested()) return kKernelStopped;
+        if (PolicyHalted<P>()) return kKernelStopped;
         l = i + 1;
         e[i] = P::ScaleReal(scale, g);
         g = s = P::Zero();
@@ -131,7 +132,7 @@ int SvdKernel(const DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename P::
 
     // Right-hand transformations.
     for (int i = n - 1; i >= 0; i--) {
-        if (ThreadStopRequested()) return kKernelStopped;
+        if (PolicyHalted<P>()) return kKernelStopped;
         if (i < n - 1) {
             if (!P::IsZero(g)) {
                 for (int j = l; j < n; j++) {
@@ -156,7 +157,7 @@ int SvdKernel(const DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename P::
 
     // Left-hand transformations.
     for (int i = (m < n ? m : n) - 1; i >= 0; i--) {
-        if (ThreadStopRequested()) return kKernelStopped;
+        if (PolicyHalted<P>()) return kKernelStopped;
         l = i + 1;
         g = W(0, i);
         for (int j = l; j < n; j++) U(i, j) = P::Zero();
@@ -200,7 +201,7 @@ int SvdKernel(const DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename P::
     S c, x, y, z;
     for (int k = n - 1; k >= 0; k--) {
         for (int its = 1; its <= 60; its++) {
-            if (ThreadStopRequested()) return kKernelStopped;
+            if (PolicyHalted<P>()) return kKernelStopped;
             bool cancel = true;
             int nm = 0;
             for (l = k; l >= 0; l--) {
@@ -312,7 +313,7 @@ int ElimHessenberg(DenseMatrix<typename P::Scalar>& A)
     const int n = A.rows;
     if (n <= 2) return 0;
     for (int c = 1; c <= n - 2; c++) {
-        if (ThreadStopRequested()) return kKernelStopped;
+        if (PolicyHalted<P>()) return kKernelStopped;
         S x = P::Zero();
         int piv = c;
         for (int j = c; j < n; j++) {
@@ -367,7 +368,7 @@ int HqrKernel(DenseMatrix<typename P::Scalar>& A, double norm, typename P::Scala
     int nn = n - 1, its = 0;
     S t = P::Zero(), x, y, w, p, q, r, z, s;
     while (nn >= 0) {
-        if (ThreadStopRequested()) return kKernelStopped;
+        if (PolicyHalted<P>()) return kKernelStopped;
         int l;
         for (l = nn; l >= 1; l--) {
             double ss = P::Abs(A(l - 1, l - 1)) + P::Abs(A(l, l));
@@ -514,7 +515,7 @@ int EigDecomposeKernel(DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename 
 
     // Householder reduction.
     for (int m = 1; m <= n - 2; m++) {
-        if (ThreadStopRequested()) return kKernelStopped;
+        if (PolicyHalted<P>()) return kKernelStopped;
         double h = 0.0;
         ort[m] = P::Zero();
         double scale = 0.0;
@@ -556,7 +557,7 @@ int EigDecomposeKernel(DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename 
         for (int j = 0; j < n; j++) V(i, j) = (i == j) ? P::One() : P::Zero();
     if (n >= 3) {
         for (int i = n - 2; i >= 1; i--) {
-            if (ThreadStopRequested()) return kKernelStopped;
+            if (PolicyHalted<P>()) return kKernelStopped;
             if (P::IsZero(ort[i]) || P::IsZero(A(i, i - 1))) continue;
             double nrm = P::Re(A(i, i - 1)) * P::Re(ort[i]) + P::Im(A(i, i - 1)) * P::Im(ort[i]);
             for (int k = i + 1; k < n; k++) ort[k] = A(k, i - 1);
@@ -586,7 +587,7 @@ int EigDecomposeKernel(DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename 
     for (int en = n - 1; en >= 0;) {
         int its = 0;
         for (;;) {
-            if (ThreadStopRequested()) return kKernelStopped;
+            if (PolicyHalted<P>()) return kKernelStopped;
             int l;
             for (l = en; l >= 1; l--) {
                 double tst = std::fabs(P::Re(A(l - 1, l - 1))) + std::fabs(P::Im(A(l - 1, l - 1))) +
@@ -683,7 +684,7 @@ int EigDecomposeKernel(DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename 
         for (int j = i; j < n; j++) norm += std::fabs(P::Re(A(i, j))) + std::fabs(P::Im(A(i, j)));
     if (n == 1 || norm == 0.0) return 0;
     for (int en = n - 1; en >= 1; en--) {
-        if (ThreadStopRequested()) return kKernelStopped;
+        if (PolicyHalted<P>()) return kKernelStopped;
         S x = D(0, en);
         for (int i = en - 1; i >= 0; i--) {
             S zz = A(i, en);
@@ -695,7 +696,7 @@ int EigDecomposeKernel(DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename 
     }
     // Back-transformation.
     for (int j = n - 1; j >= 1; j--) {
-        if (ThreadStopRequested()) return kKernelStopped;
+        if (PolicyHalted<P>()) return kKernelStopped;
         for (int i = 0; i < n; i++) {
             S acc = V(i, j);
             for (int k = 0; k <= j - 1; k++) acc = P::Add(acc, P::Mul(V(i, k), A(k, j)));
@@ -713,7 +714,7 @@ bool DenseProduct(const DenseMatrix<typename P::Scalar>& a, const DenseMatrix<ty
 {
     out = DenseMatrix<typename P::Scalar>(a.rows, b.cols);
     for (int i = 0; i < a.rows; i++) {
-        if (ThreadStopRequested()) return false;
+        if (PolicyHalted<P>()) return false;
         for (int j = 0; j < b.cols; j++) {
             typename P::Scalar acc = P::Zero();
             for (int k = 0; k < a.cols; k++) acc = P::Add(acc, P::Mul(a(i, k), b(k, j)));
@@ -733,7 +734,7 @@ typename P::Scalar DenseDet(DenseMatrix<typename P::Scalar> w, bool* stopped)
     const int n = w.rows;
     S det = P::One();
     for (int k = 0; k < n; k++) {
-        if (ThreadStopRequested()) {
+        if (PolicyHalted<P>()) {
             *stopped = true;
             return P::Zero();
         }
@@ -811,9 +812,9 @@ int ExpmKernel(const DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename P:
     int squarings = 0;
     if (norm1 > 0.5) squarings = mant == 0.5 ? normExp : normExp + 1;
     // Each pass over the cells is one step: the stop is seen between them.
-    if (ThreadStopRequested()) return kKernelStopped;
+    if (PolicyHalted<P>()) return kKernelStopped;
     DenseMatrix<S> B = A;
-    if (ThreadStopRequested()) return kKernelStopped;
+    if (PolicyHalted<P>()) return kKernelStopped;
     // 2^-s in factors of at most 2^-1000 (each exact, and never zero).
     for (int rest = squarings; rest > 0;) {
         const int step = std::min(rest, 1000);
@@ -821,7 +822,7 @@ int ExpmKernel(const DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename P:
         for (auto& cell : B.data) cell = P::ScaleReal(f, cell);
         rest -= step;
     }
-    if (ThreadStopRequested()) return kKernelStopped;
+    if (PolicyHalted<P>()) return kKernelStopped;
 
     DenseMatrix<S> T(n, n);
     for (int i = 0; i < n; i++)
@@ -964,7 +965,7 @@ int ExpmByBlocks(const DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename 
         }
     }
     if (comps <= 1) return ExpmKernel<P>(A, E);
-    if (ThreadStopRequested()) return kKernelStopped;
+    if (PolicyHalted<P>()) return kKernelStopped;
     // reach[x][y]: a chain of non-zero cells leads from component x to y.
     // Components are numbered so that a cell (i, j) between two of them has
     // comp[i] > comp[j]: reach is closed from the lowest numbers up.
@@ -1084,7 +1085,8 @@ int SvdOf(const M& A, M& U, M& W, M& V)
     }
     DenseMatrix<typename P::Scalar> u, w, v;
     int rc = SvdKernel<P>(ToDense<P>(A), u, w, v, HasImaginaryPart<P>(A));
-    if (rc == kKernelStopped) return rc;
+    // A failed cell has reported: what the kernel left says nothing more.
+    if (rc == kKernelStopped || PolicyFailed<P>()) return kKernelStopped;
     FromDense<P>(u, U);
     FromDense<P>(w, W);
     FromDense<P>(v, V);
@@ -1104,7 +1106,8 @@ int EigValuesOf(M& A, M& W)
     }
     DenseMatrix<typename P::Scalar> a = ToDense<P>(A), w;
     int rc = EigValuesKernel<P>(a, w);
-    if (rc == kKernelStopped) return rc;
+    // A failed cell has reported: what the kernel left says nothing more.
+    if (rc == kKernelStopped || PolicyFailed<P>()) return kKernelStopped;
     FromDense<P>(a, A);
     FromDense<P>(w, W);
     if (rc != 0) {
@@ -1123,7 +1126,8 @@ int EigDecomposeOf(M& A, M& V, M& D)
     }
     DenseMatrix<typename P::Scalar> a = ToDense<P>(A), v, d;
     int rc = EigDecomposeKernel<P>(a, v, d);
-    if (rc == kKernelStopped) return rc;
+    // A failed cell has reported: what the kernel left says nothing more.
+    if (rc == kKernelStopped || PolicyFailed<P>()) return kKernelStopped;
     FromDense<P>(a, A);
     FromDense<P>(v, V);
     FromDense<P>(d, D);

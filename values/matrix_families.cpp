@@ -79,18 +79,33 @@ inline bool RealArith(const CValue& a, const CValue& b, ArithOp op, CValue& out)
     return true;
 }
 
-CValueMatrix CellByCell(const CValueMatrix& a, const CValueMatrix& b, ArithOp op)
+// A failed three-operand operation has reported and left nothing; the walk
+// that made it ends with its status (a stop, noted, with 25).
+int FailedCell() { return ThreadStopRequested() ? 25 : kReported; }
+
+// The status of a builder into *status when asked for, and its matrix: the
+// empty one when it failed.
+CValueMatrix Built(CValueMatrix& r, int st, int* status)
+{
+    if (status) *status = st;
+    if (st) return CValueMatrix();
+    return std::move(r);
+}
+
+int CellByCell(const CValueMatrix& a, const CValueMatrix& b, ArithOp op, CValueMatrix& r)
 {
     ThreeOperand fn = ArithFunction(op);
-    CValueMatrix r(a.Rows(), a.Cols());
+    r = CValueMatrix(a.Rows(), a.Cols());
     for (int i = 0; i < r.Rows(); ++i) {
-        if (RowStopped()) return CValueMatrix();
+        if (RowStopped()) return 25;
         for (int j = 0; j < r.Cols(); ++j) {
             CValue& cell = r.Cell(i, j);
-            if (!RealArith(a.Cell(i, j), b.Cell(i, j), op, cell)) cell = fn(a.Cell(i, j), b.Cell(i, j));
+            if (RealArith(a.Cell(i, j), b.Cell(i, j), op, cell)) continue;
+            cell = fn(a.Cell(i, j), b.Cell(i, j));
+            if (cell.IsEmpty()) return FailedCell();
         }
     }
-    return r;
+    return 0;
 }
 
 void SwapRows(CValueMatrix& m, int r, int k)
@@ -274,12 +289,9 @@ bool OneByOneEquals(const CValueMatrix& m, const CValue& s)
     return m.Rows() == 1 && m.Cols() == 1 && ValueEquals(m.Cell(0, 0), s);
 }
 
-CValue SumOf(const CValueMatrix& m)
-{
-    CValue s;
-    m.SumAll(s);
-    return s;
-}
+// The sum of m's cells into s; false when a cell failed (it has reported,
+// and the comparison that asked is false).
+bool SumOf(const CValueMatrix& m, CValue& s) { return m.SumAll(s) == 0; }
 
 const CValue kNoExtreme;  // read only: handed out for an empty matrix
 
@@ -393,53 +405,55 @@ bool ExtremeReplaces(const CValue& candidate, const CValue& best, bool greatest)
 
 // ---- three-operand arithmetic ------------------------------------------------------
 
-CValueMatrix MatrixArith(const CValueMatrix& a, const CValueMatrix& b, ArithOp op)
+CValueMatrix MatrixArith(const CValueMatrix& a, const CValueMatrix& b, ArithOp op, int* status)
 {
+    CValueMatrix r;
     switch (op) {
     case ARITH_ADD:
     case ARITH_SUB:
         if (!SameShape(a, b)) {
             ReportError() << (op == ARITH_ADD ? "Addition, matrices must be a same sizes"
                                               : "Subtraction, matrices must be a same sizes");
-            return CValueMatrix();
+            return Built(r, kReported, status);
         }
-        return CellByCell(a, b, op);
-    case ARITH_MUL: return MatrixProduct(a, b);
-    default: return MatrixQuotient(a, b);
+        return Built(r, CellByCell(a, b, op, r), status);
+    case ARITH_MUL: return MatrixProduct(a, b, status);
+    default: return MatrixQuotient(a, b, status);
     }
 }
 
-CValueMatrix MatrixArithScalar(const CValueMatrix& m, const CValue& s, ArithOp op)
+CValueMatrix MatrixArithScalar(const CValueMatrix& m, const CValue& s, ArithOp op, int* status)
 {
     ThreeOperand fn = ArithFunction(op);
     CValueMatrix r(m.Rows(), m.Cols());
     for (int i = 0; i < r.Rows(); ++i) {
-        if (RowStopped()) return CValueMatrix();
+        if (RowStopped()) return Built(r, 25, status);
         for (int j = 0; j < r.Cols(); ++j) {
             CValue& cell = r.Cell(i, j);
-            if (!RealArith(m.Cell(i, j), s, op, cell)) cell = fn(m.Cell(i, j), s);
+            if (RealArith(m.Cell(i, j), s, op, cell)) continue;
+            cell = fn(m.Cell(i, j), s);
+            if (cell.IsEmpty()) return Built(r, FailedCell(), status);
         }
     }
-    return r;
+    return Built(r, 0, status);
 }
 
-CValueMatrix ScalarArithMatrix(const CValue& s, const CValueMatrix& m, ArithOp op)
+CValueMatrix ScalarArithMatrix(const CValue& s, const CValueMatrix& m, ArithOp op, int* status)
 {
     CValueMatrix r;
-    if (op == ARITH_DIV) {
-        r.ScalarDivide(s, m);
-        return r;
-    }
+    if (op == ARITH_DIV) return Built(r, r.ScalarDivide(s, m), status);
     ThreeOperand fn = ArithFunction(op);
     r.Resize(m.Rows(), m.Cols());
     for (int i = 0; i < r.Rows(); ++i) {
-        if (RowStopped()) return CValueMatrix();
+        if (RowStopped()) return Built(r, 25, status);
         for (int j = 0; j < r.Cols(); ++j) {
             CValue& cell = r.Cell(i, j);
-            if (!RealArith(s, m.Cell(i, j), op, cell)) cell = fn(s, m.Cell(i, j));
+            if (RealArith(s, m.Cell(i, j), op, cell)) continue;
+            cell = fn(s, m.Cell(i, j));
+            if (cell.IsEmpty()) return Built(r, FailedCell(), status);
         }
     }
-    return r;
+    return Built(r, 0, status);
 }
 
 namespace {
@@ -466,10 +480,10 @@ int CellProduct(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& r)
                 if (t.IsEmpty()) return kReported;  // a failed product leaves nothing
                 if (p == 0 && t.Type() == VT_MATRIX && x.Type() == VT_MATRIX && y.Type() == VT_MATRIX &&
                     x.Matrix().Cols() == y.Matrix().Rows()) {
-                    // A product of cells made here too (or the empty matrix it
-                    // fails with): each of its numbers is already a sum from 0,
-                    // which adding 0 again leaves as it is. Adding it walked the
-                    // whole nested product at every level, quadratic in the depth.
+                    // A product of cells made here too: each of its numbers is
+                    // already a sum from 0, which adding 0 again leaves as it
+                    // is. Adding it walked the whole nested product at every
+                    // level, quadratic in the depth.
                     cell.Swap(t);
                     continue;
                 }
@@ -482,38 +496,50 @@ int CellProduct(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& r)
 
 }  // namespace
 
-CValueMatrix MatrixProduct(const CValueMatrix& a, const CValueMatrix& b)
+CValueMatrix MatrixProduct(const CValueMatrix& a, const CValueMatrix& b, int* status)
 {
-    if (a.Cols() != b.Rows()) {
-        if (SameShape(a, b)) return CellByCell(a, b, ARITH_MUL);
-        if (RowStopped()) return CValueMatrix();  // an operand may be a copy the stop refused
-        ReportError() << "Multiplication, matrix dimensions must be an agree";
-        return CValueMatrix();
-    }
     CValueMatrix r;
-    if (CellProduct(a, b, r)) return CValueMatrix();
-    return r;
+    if (a.Cols() != b.Rows()) {
+        if (SameShape(a, b)) return Built(r, CellByCell(a, b, ARITH_MUL, r), status);
+        // An operand may be a copy the stop refused.
+        if (RowStopped()) return Built(r, 25, status);
+        ReportError() << "Multiplication, matrix dimensions must be an agree";
+        return Built(r, kReported, status);
+    }
+    return Built(r, CellProduct(a, b, r), status);
 }
 
-CValueMatrix MatrixQuotient(const CValueMatrix& a, const CValueMatrix& b)
+namespace {
+
+// inverse(b) * a by Gauss-Jordan on value cells into r; the first failing
+// cell ends it with its status.
+int CellQuotient(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& r)
 {
     int n = b.Rows();
     if (b.Cols() != n || a.Rows() != n) {
         ReportError() << "Division, matrix dimensions must be an agree";
-        return CValueMatrix();
+        return kReported;
     }
-    // Gauss-Jordan on value cells: I ends as the inverse of b.
+    // I ends as the inverse of b.
     const CValue zero(0.0);
     CValueMatrix x(b);
     CValueMatrix inv(n, n, zero);
     for (int k = 0; k < n; ++k) inv.Cell(k, k).SetReal(1.0);
+    // x - y f into x, stopping at a failing product or difference.
+    auto subtractScaled = [](CValue& x, const CValue& y, const CValue& f) {
+        CValue t = ValueProduct(y, f);
+        if (t.IsEmpty()) return FailedCell();
+        return ValueSub(x, t);
+    };
     for (int k = 0; k < n; ++k) {
-        if (RowStopped()) return CValueMatrix();
+        if (RowStopped()) return 25;
         int r = k;
+        const unsigned long before = ErrorsComposedOnThread();
         while (r < n && ValueEquals(x.Cell(r, k), zero)) ++r;
+        if (ErrorsComposedOnThread() != before) return kReported;  // a cell compared reported
         if (r == n) {
             ReportError() << "Division, matrix is close to singular";
-            return CValueMatrix();
+            return kReported;
         }
         if (r != k) {
             SwapRows(x, r, k);
@@ -521,29 +547,37 @@ CValueMatrix MatrixQuotient(const CValueMatrix& a, const CValueMatrix& b)
         }
         CValue p(x.Cell(k, k));
         for (int j = n - 1; j >= 0; --j) {
-            ValueDiv(inv.Cell(k, j), p);
-            ValueDiv(x.Cell(k, j), p);
+            if (int st = ValueDiv(inv.Cell(k, j), p)) return st;
+            if (int st = ValueDiv(x.Cell(k, j), p)) return st;
         }
         for (int i = 0; i < n; ++i) {
             if (i == k) continue;
             CValue f(x.Cell(i, k));
             for (int j = n - 1; j >= 0; --j) {
-                ValueSub(inv.Cell(i, j), ValueProduct(inv.Cell(k, j), f));
-                ValueSub(x.Cell(i, j), ValueProduct(x.Cell(k, j), f));
+                if (int st = subtractScaled(inv.Cell(i, j), inv.Cell(k, j), f)) return st;
+                if (int st = subtractScaled(x.Cell(i, j), x.Cell(k, j), f)) return st;
             }
         }
     }
-    CValueMatrix r(n, a.Cols(), zero);
+    r = CValueMatrix(n, a.Cols(), zero);
     for (int i = 0; i < r.Rows(); ++i) {
-        if (RowStopped()) return CValueMatrix();
+        if (RowStopped()) return 25;
         for (int j = 0; j < r.Cols(); ++j)
             for (int p = 0; p < n; ++p) {
                 CValue t = ValueProduct(inv.Cell(i, p), a.Cell(p, j));
-                if (!t.IsNumber() && RowStopped()) return CValueMatrix();
-                ValueAdd(r.Cell(i, j), t);
+                if (t.IsEmpty()) return FailedCell();
+                if (int st = ValueAdd(r.Cell(i, j), t)) return st;
             }
     }
-    return r;
+    return 0;
+}
+
+}  // namespace
+
+CValueMatrix MatrixQuotient(const CValueMatrix& a, const CValueMatrix& b, int* status)
+{
+    CValueMatrix r;
+    return Built(r, CellQuotient(a, b, r), status);
 }
 
 // ---- relational and logical ----------------------------------------------------------
@@ -679,19 +713,22 @@ bool MatrixTruth(const CValueMatrix& a, const CValueMatrix& b, RelationalOp op)
                 if (ValueNotEquals(a.Cell(r, c), b.Cell(r, c))) eq = false;
         return (op == REL_EQ) == eq;
     }
-    return OrderTruth(SumOf(a), SumOf(b), op);
+    CValue x, y;
+    return SumOf(a, x) && SumOf(b, y) && OrderTruth(x, y, op);
 }
 
 bool MatrixTruthScalar(const CValueMatrix& m, const CValue& s, RelationalOp op)
 {
     if (op == REL_EQ || op == REL_NE) return (op == REL_EQ) == OneByOneEquals(m, s);
-    return OrderTruth(SumOf(m), s, op);
+    CValue x;
+    return SumOf(m, x) && OrderTruth(x, s, op);
 }
 
 bool ScalarTruthMatrix(const CValue& s, const CValueMatrix& m, RelationalOp op)
 {
     if (op == REL_EQ || op == REL_NE) return (op == REL_EQ) == OneByOneEquals(m, s);
-    return OrderTruth(s, SumOf(m), op);
+    CValue x;
+    return SumOf(m, x) && OrderTruth(s, x, op);
 }
 
 // ---- cell functions --------------------------------------------------------------------
@@ -768,7 +805,8 @@ int CValueMatrix::SumAll(CValue& out) const
 {
     CValue acc(0.0);
     for (int r = 0; r < m_nRows; ++r)
-        for (int c = 0; c < m_nCols; ++c) ValueAdd(acc, Cell(r, c));
+        for (int c = 0; c < m_nCols; ++c)
+            if (int st = ValueAdd(acc, Cell(r, c))) return st;  // out untouched
     out.Swap(acc);
     return 0;
 }

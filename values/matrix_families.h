@@ -62,16 +62,18 @@ int MatrixScalarCopy(CValueMatrix& out, const CValueMatrix& m, const CValue& s, 
                      int (*cellOp)(CValue&, const CValue&), bool* allReal = nullptr);
 
 // ---- new matrices from the three-operand arithmetic -------------------------------
-// A shape error is reported and gives the empty matrix. So does the program's
-// stop, looked at before every row (cells that are matrices recurse): then
-// nothing is reported and the refused-allocation note fails the statement.
+// A shape error is reported and gives the empty matrix. So does the first
+// failing cell, which has reported: the walk ends there. So does the
+// program's stop, looked at before every row (cells that are matrices
+// recurse): then nothing is reported and the refused-allocation note fails
+// the statement. status, when given, receives 0, 10 (reported) or 25 (stopped).
 enum ArithOp { ARITH_ADD, ARITH_SUB, ARITH_MUL, ARITH_DIV };
-CValueMatrix MatrixArith(const CValueMatrix& a, const CValueMatrix& b, ArithOp op);
-CValueMatrix MatrixArithScalar(const CValueMatrix& m, const CValue& s, ArithOp op);
-CValueMatrix ScalarArithMatrix(const CValue& s, const CValueMatrix& m, ArithOp op);
+CValueMatrix MatrixArith(const CValueMatrix& a, const CValueMatrix& b, ArithOp op, int* status = nullptr);
+CValueMatrix MatrixArithScalar(const CValueMatrix& m, const CValue& s, ArithOp op, int* status = nullptr);
+CValueMatrix ScalarArithMatrix(const CValue& s, const CValueMatrix& m, ArithOp op, int* status = nullptr);
 // The value-cell product and the quotient inverse(b) * a by elimination.
-CValueMatrix MatrixProduct(const CValueMatrix& a, const CValueMatrix& b);
-CValueMatrix MatrixQuotient(const CValueMatrix& a, const CValueMatrix& b);
+CValueMatrix MatrixProduct(const CValueMatrix& a, const CValueMatrix& b, int* status = nullptr);
+CValueMatrix MatrixQuotient(const CValueMatrix& a, const CValueMatrix& b, int* status = nullptr);
 
 // ---- relational and logical families --------------------------------------------
 enum RelationalOp { REL_EQ, REL_NE, REL_GT, REL_LT, REL_GE, REL_LE, LOGIC_AND, LOGIC_OR, LOGIC_XOR };

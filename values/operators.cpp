@@ -487,26 +487,26 @@ CValue MatrixValue(CValueMatrix&& m)
     return r;
 }
 
-// The shared matrix forms of the three-operand operators; false when neither is a matrix.
+// The shared matrix forms of the three-operand operators; false when neither
+// is a matrix. A failed one leaves out empty, as a failed operator on two
+// cells does, so that the walk which asked for it ends there too.
 bool ThreeOperandMatrix(const CValue& a, const CValue& b, ArithOp op, CValue& out)
 {
     if (IntoNestedCells(a, b)) {
         out.Clear();
         return a.Type() == VT_MATRIX || b.Type() == VT_MATRIX;
     }
-    if (a.Type() == VT_MATRIX && b.Type() == VT_MATRIX) {
-        out = MatrixValue(MatrixArith(a.Matrix(), b.Matrix(), op));
-        return true;
-    }
-    if (a.Type() == VT_MATRIX && b.IsNumber()) {
-        out = MatrixValue(MatrixArithScalar(a.Matrix(), b, op));
-        return true;
-    }
-    if (a.IsNumber() && b.Type() == VT_MATRIX) {
-        out = MatrixValue(ScalarArithMatrix(a, b.Matrix(), op));
-        return true;
-    }
-    return false;
+    int st = 0;
+    if (a.Type() == VT_MATRIX && b.Type() == VT_MATRIX)
+        out = MatrixValue(MatrixArith(a.Matrix(), b.Matrix(), op, &st));
+    else if (a.Type() == VT_MATRIX && b.IsNumber())
+        out = MatrixValue(MatrixArithScalar(a.Matrix(), b, op, &st));
+    else if (a.IsNumber() && b.Type() == VT_MATRIX)
+        out = MatrixValue(ScalarArithMatrix(a, b.Matrix(), op, &st));
+    else
+        return false;
+    if (st) out.Clear();
+    return true;
 }
 
 // Numbers with numbers go through the in-place operator on a copy.

@@ -275,6 +275,7 @@ std::string FormatTimeStampPrefix() { return "[" + GetTimeStampText() + "] "; }
 
 namespace {
 thread_local int g_quietDepth = 0;
+thread_local unsigned long g_errorsComposed = 0;
 
 // Takes the messages of a quiet thread; one per thread, emptied after each.
 class CDiscardStream : public COutputStream {
@@ -293,6 +294,7 @@ COutputStream* DiscardStream()
 CQuietMessages::CQuietMessages() { ++g_quietDepth; }
 CQuietMessages::~CQuietMessages() { --g_quietDepth; }
 bool MessagesAreQuiet() { return g_quietDepth > 0; }
+unsigned long ErrorsComposedOnThread() { return g_errorsComposed; }
 
 // ---- writer --------------------------------------------------------------
 
@@ -307,6 +309,7 @@ CMessageWriter::CMessageWriter(MessageKind kind, COutputStream* stream)
     COutputMessage* msg = m_stream->CurrentMessage();
     switch (kind) {
     case MSG_ERROR:
+        ++g_errorsComposed;
         if (msg) msg->m_color = &RedTextColor;
         os << "Error: ";
         break;

@@ -156,6 +156,10 @@ public:
 };
 // True while a CQuietMessages lives on this thread.
 bool MessagesAreQuiet();
+// How many error messages this thread has composed, posted or not: a walk
+// over value cells learns from it that a cell operation reported, whatever
+// that operation returns.
+unsigned long ErrorsComposedOnThread();
 
 inline CMessageWriter ReportError() { return CMessageWriter(MSG_ERROR); }
 inline CMessageWriter ReportWarning() { return CMessageWriter(MSG_WARNING); }

@@ -216,17 +216,19 @@ CValue ValuePowerOf(const CValue& a, const CValue& b)
     bool as = IsScalar(a), bs = IsScalar(b);
     bool am = a.Type() == VT_MATRIX, bm = b.Type() == VT_MATRIX;
     CValue r;
+    int st = 0;
     if (as && bs) {
         r = a;
         ScalarPower(r, b);
     } else if (as && bm) {
-        r.MakeMatrix(0, 0) = PowerResultMatrix(a, b.Matrix());
+        r.MakeMatrix(0, 0) = PowerResultMatrix(a, b.Matrix(), &st);
     } else if (am && bs) {
-        r.MakeMatrix(0, 0) = PowerResultMatrix(a.Matrix(), b);
+        r.MakeMatrix(0, 0) = PowerResultMatrix(a.Matrix(), b, &st);
     } else if (am && bm) {
-        r.MakeMatrix(0, 0) = PowerResultMatrix(a.Matrix(), b.Matrix());
+        r.MakeMatrix(0, 0) = PowerResultMatrix(a.Matrix(), b.Matrix(), &st);
     } else {
         ReportTypes(a, b);
     }
+    if (st) r.Clear();  // failed, as a failed pair of scalars: nothing
     return r;
 }

@@ -3,6 +3,7 @@
 #include "values/power_families.h"
 
 #include <cmath>
+#include <utility>
 
 #include "values/elementary.h"
 #include "values/matrix_families.h"
@@ -74,7 +75,10 @@ int EigenPower(CValueMatrix& m, const CValue& p)
     CValueMatrix work(m), v, d;
     if (work.EigDecompose(v, d) != 0) return kReported;
     const int n = d.Cols();
-    for (int i = 0; i < n; ++i) d.Cell(0, i) = ValuePowerOf(d.Cell(0, i), p);
+    for (int i = 0; i < n; ++i) {
+        d.Cell(0, i) = ValuePowerOf(d.Cell(0, i), p);
+        if (d.Cell(0, i).IsEmpty()) return kReported;  // a failed power leaves nothing
+    }
     CValueMatrix diag;
     if (int st = diag.MakeDiag(n ? d.Row(0) : nullptr, n, 0)) return st;
     if (int st = diag.DivideRight(v)) return st;
@@ -151,27 +155,37 @@ int ScalarPowerMatrix(const CValue& s, CValueMatrix& m)
         return 0;
     }
     if (m.IsEmpty()) return 0;
-    const CValueMatrix scaled = MatrixArithScalar(m, ValueLog(s), ARITH_MUL);
+    int st = 0;
+    const CValueMatrix scaled = MatrixArithScalar(m, ValueLog(s), ARITH_MUL, &st);
+    if (st) return st;
     return scaled.Expm(m);
 }
 
-CValueMatrix PowerResultMatrix(const CValue& s, const CValueMatrix& m)
+namespace {
+
+CValueMatrix PowerResult(CValueMatrix& r, int st, int* status)
 {
-    CValueMatrix r(m);
-    if (ScalarPowerMatrix(s, r)) r.Free();
-    return r;
+    if (status) *status = st;
+    if (st) r.Free();
+    return std::move(r);
 }
 
-CValueMatrix PowerResultMatrix(const CValueMatrix& m, const CValue& p)
+}  // namespace
+
+CValueMatrix PowerResultMatrix(const CValue& s, const CValueMatrix& m, int* status)
 {
     CValueMatrix r(m);
-    if (MatrixSqrtOrPower(r, p)) r.Free();
-    return r;
+    return PowerResult(r, ScalarPowerMatrix(s, r), status);
 }
 
-CValueMatrix PowerResultMatrix(const CValueMatrix& a, const CValueMatrix& b)
+CValueMatrix PowerResultMatrix(const CValueMatrix& m, const CValue& p, int* status)
+{
+    CValueMatrix r(m);
+    return PowerResult(r, MatrixSqrtOrPower(r, p), status);
+}
+
+CValueMatrix PowerResultMatrix(const CValueMatrix& a, const CValueMatrix& b, int* status)
 {
     CValueMatrix r(a);
-    if (MatrixPowerMatrix(r, b)) r.Free();
-    return r;
+    return PowerResult(r, MatrixPowerMatrix(r, b), status);
 }

@@ -24,7 +24,9 @@ int MatrixSqrtOrPower(CValueMatrix& m, const CValue& p);
 int ScalarPowerMatrix(const CValue& s, CValueMatrix& m);
 
 // The power families as new matrices: each runs on a copy of the matrix operand
-// and gives the empty matrix when the routine fails.
-CValueMatrix PowerResultMatrix(const CValue& s, const CValueMatrix& m);        // s ^ m
-CValueMatrix PowerResultMatrix(const CValueMatrix& m, const CValue& p);        // m ^ p
-CValueMatrix PowerResultMatrix(const CValueMatrix& a, const CValueMatrix& b);  // a ^ b cell by cell
+// and gives the empty matrix when the routine fails; status, when given,
+// receives the routine's.
+CValueMatrix PowerResultMatrix(const CValue& s, const CValueMatrix& m, int* status = nullptr);  // s ^ m
+CValueMatrix PowerResultMatrix(const CValueMatrix& m, const CValue& p, int* status = nullptr);  // m ^ p
+CValueMatrix PowerResultMatrix(const CValueMatrix& a, const CValueMatrix& b,
+                               int* status = nullptr);  // a ^ b cell by cell

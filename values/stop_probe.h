@@ -12,6 +12,23 @@ bool ThreadStopRequested();
 // The flag itself (null when none), for work handed to another thread.
 const std::atomic<uint8_t>* ThreadStopFlag();
 
+// The algorithms written over a cell policy end at a failed cell operation as
+// at the stop, when the policy keeps a record of one (a static Failed()): the
+// value cells do, so that the first failing cell ends its statement.
+template <class P>
+bool PolicyFailed()
+{
+    if constexpr (requires { P::Failed(); })
+        return P::Failed();
+    else
+        return false;
+}
+template <class P>
+bool PolicyHalted()
+{
+    return PolicyFailed<P>() || ThreadStopRequested();
+}
+
 // Loops over the cells of a matrix look at the stop between blocks of this
 // many cells, whatever the matrix's shape (one wide row is as long as many).
 constexpr uint64_t kCellStopBlock = (uint64_t)1 << 16;

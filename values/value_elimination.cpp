@@ -15,6 +15,44 @@
 
 namespace {
 
+constexpr int kReported = 10;
+
+// The first failed cell operation of the value-cell algorithm running on this
+// thread: its status, 0 while none failed. The operation has reported; from
+// then on the policies do no more cell operations, so that nothing more is
+// reported, and the algorithms end at their next step (Failed()).
+thread_local int t_cellFailure = 0;
+
+// Each entry runs its algorithm in one: an algorithm inside a cell operation
+// (a nested cell's inverse) keeps a record of its own, and its failure fails
+// the outer operation in turn.
+class CCellFailureScope {
+public:
+    CCellFailureScope() : m_saved(t_cellFailure) { t_cellFailure = 0; }
+    ~CCellFailureScope() { t_cellFailure = m_saved; }
+    CCellFailureScope(const CCellFailureScope&) = delete;
+    CCellFailureScope& operator=(const CCellFailureScope&) = delete;
+    // The algorithm's own status, or the failed cell's.
+    int Status(int rc) const { return t_cellFailure ? t_cellFailure : rc; }
+
+private:
+    int m_saved;
+};
+
+// Runs one cell operation (fn gives its status) unless one failed before. A
+// status, an empty result the caller turned into one, or any error reported
+// meanwhile (a comparison reports and gives only its truth) makes it the
+// failure.
+template <class Fn>
+void Watched(Fn&& fn)
+{
+    if (t_cellFailure) return;
+    const unsigned long before = ErrorsComposedOnThread();
+    int st = fn();
+    if (!st && ErrorsComposedOnThread() != before) st = kReported;
+    if (st) t_cellFailure = ThreadStopRequested() ? 25 : st;
+}
+
 // Modulus of a cell for pivot searches: a Real for numbers, cell by cell for a
 // matrix, the cell itself for anything else (the comparisons then report).
 CValue CellModulus(const CValue& a)
@@ -53,21 +91,41 @@ CValue CellSqrt(const CValue& a)
 // operator has reported and leaves a's value in out.
 void Combine(CValue& out, const CValue& a, const CValue& b, int (*op)(CValue&, const CValue&))
 {
-    if (&out == &a) {
-        op(out, b);
-        return;
-    }
-    CValue t(a);
-    op(t, b);
-    out.Swap(t);
+    Watched([&] {
+        if (&out == &a) return op(out, b);
+        CValue t(a);
+        int st = op(t, b);
+        out.Swap(t);
+        return st;
+    });
 }
 
-void Keep(CValue& out, CValue&& result, const CValue& fallback)
+// out = make(), or a's value when the operation failed (an empty result).
+template <class Make>
+void Keep(CValue& out, Make&& make, const CValue& a)
 {
-    if (result.IsEmpty())
-        out = fallback;
-    else
+    Watched([&] {
+        CValue result = make();
+        if (result.IsEmpty()) {
+            out = a;
+            return kReported;
+        }
         out.Swap(result);
+        return 0;
+    });
+}
+
+// The truth of a comparison of cells; false once a cell operation failed,
+// this one included (a pivot that failed must not draw a warning too).
+template <class Compare>
+bool Truth(Compare&& compare)
+{
+    bool truth = false;
+    Watched([&] {
+        truth = compare();
+        return 0;
+    });
+    return truth && !t_cellFailure;
 }
 
 // A number cell as a Complex; false for every other cell.
@@ -99,10 +157,11 @@ struct ValueCellPolicy {
     using Cell = CValue;
     using Matrix = CValueMatrix;
     using Mag = CValue;
+    static bool Failed() { return t_cellFailure != 0; }
     static Mag Magnitude(const Cell& a) { return CellModulus(a); }
-    static bool Greater(const Mag& a, const Mag& b) { return ValueGreater(a, b); }
-    static bool Below(const Mag& a, double t) { return ValueLessReal(a, t); }
-    static bool IsZero(const Cell& a) { return ValueEqualsReal(a, 0.0); }
+    static bool Greater(const Mag& a, const Mag& b) { return Truth([&] { return ValueGreater(a, b); }); }
+    static bool Below(const Mag& a, double t) { return Truth([&] { return ValueLessReal(a, t); }); }
+    static bool IsZero(const Cell& a) { return Truth([&] { return ValueEqualsReal(a, 0.0); }); }
     static bool IsReal(const Cell& a) { return a.Type() == VT_REAL || (a.Type() == VT_COMPLEX && a.ComplexRef().im == 0); }
     static void Assign(Cell& out, const Cell& a) { out = a; }
     static void SetReal(Cell& out, double x) { out.SetReal(x); }
@@ -110,8 +169,8 @@ struct ValueCellPolicy {
     static void Sub(Cell& out, const Cell& a, const Cell& b) { Combine(out, a, b, ValueSub); }
     static void Mul(Cell& out, const Cell& a, const Cell& b) { Combine(out, a, b, ValueMul); }
     static void Div(Cell& out, const Cell& a, const Cell& b) { Combine(out, a, b, ValueDiv); }
-    static void Recip(Cell& out, const Cell& a) { Keep(out, RealOverValue(1.0, a), a); }
-    static void Neg(Cell& out, const Cell& a) { Keep(out, ValueNegated(a), a); }
+    static void Recip(Cell& out, const Cell& a) { Keep(out, [&] { return RealOverValue(1.0, a); }, a); }
+    static void Neg(Cell& out, const Cell& a) { Keep(out, [&] { return ValueNegated(a); }, a); }
     static void Conj(Cell& out, const Cell& a)
     {
         if (a.Type() == VT_COMPLEX)
@@ -119,7 +178,7 @@ struct ValueCellPolicy {
         else
             out = a;
     }
-    static void Sqrt(Cell& out, const Cell& a) { Keep(out, CellSqrt(a), a); }
+    static void Sqrt(Cell& out, const Cell& a) { Keep(out, [&] { return CellSqrt(a); }, a); }
     static void Zeros(Matrix& m, int rows, int cols) { m.Fill(rows, cols, CValue(0.0)); }
     static void Identity(Matrix& m, int rows, int cols)
     {
@@ -157,12 +216,21 @@ struct ValueCellPolicy {
 
 int CValueMatrix::LU(CValueMatrix& L, CValueMatrix& U, CValueMatrix& P) const
 {
-    return elimination::LU<ValueCellPolicy>(*this, L, U, P);
+    CCellFailureScope scope;
+    return scope.Status(elimination::LU<ValueCellPolicy>(*this, L, U, P));
+}
+
+int CValueMatrix::Determinant(CValue& det)
+{
+    CCellFailureScope scope;
+    const int rc = scope.Status(elimination::Determinant<ValueCellPolicy>(*this, det));
+    if (rc) det.SetReal(0.0);
+    return rc;
 }
 
 CValue& CValueMatrix::Det(CValue& det)
 {
-    elimination::Determinant<ValueCellPolicy>(*this, det);
+    Determinant(det);
     return det;
 }
 
@@ -170,17 +238,22 @@ CValue CValueMatrix::DetValue() const
 {
     CValueMatrix w(*this);
     CValue det;
-    elimination::Determinant<ValueCellPolicy>(w, det);
+    w.Determinant(det);
     return det;
 }
 
-int CValueMatrix::Invert() { return elimination::Invert<ValueCellPolicy>(*this); }
+int CValueMatrix::Invert()
+{
+    CCellFailureScope scope;
+    return scope.Status(elimination::Invert<ValueCellPolicy>(*this));
+}
 
 int InvertValueMatrix(CValueMatrix& m) { return m.Invert(); }
 
 int CValueMatrix::Solve(const CValueMatrix& b, CValueMatrix& x) const
 {
-    return elimination::SolveByRotations<ValueCellPolicy>(*this, b, x);
+    CCellFailureScope scope;
+    return scope.Status(elimination::SolveByRotations<ValueCellPolicy>(*this, b, x));
 }
 
 // Own eigen, singular-value and exponential routines on value cells: the same
@@ -199,16 +272,24 @@ double CellRe(const CValue& a)
 
 double CellIm(const CValue& a) { return a.Type() == VT_COMPLEX ? a.ComplexRef().im : 0.0; }
 
-// A failed operator has reported; its left operand goes on in the result so that
-// one unsuitable cell does not empty everything it touches.
-CValue Kept(CValue&& result, const CValue& fallback)
+// make(), or a's value once a cell operation failed: the first failure has
+// reported and ends the algorithm at its next step.
+template <class Make>
+CValue Kept(Make&& make, const CValue& a)
 {
-    if (result.IsEmpty()) return fallback;
-    return std::move(result);
+    CValue result;
+    Watched([&] {
+        result = make();
+        return result.IsEmpty() ? kReported : 0;
+    });
+    if (result.IsEmpty()) return a;
+    return result;
 }
 
 struct ValuePolicy {
     using Scalar = CValue;
+
+    static bool Failed() { return t_cellFailure != 0; }
 
     static CValue Zero() { return CValue(0.0); }
     static CValue One() { return CValue(1.0); }
@@ -217,11 +298,11 @@ struct ValuePolicy {
     static double Re(const CValue& a) { return CellRe(a); }
     static double Im(const CValue& a) { return CellIm(a); }
 
-    static CValue Add(const CValue& a, const CValue& b) { return Kept(ValueSum(a, b), a); }
-    static CValue Sub(const CValue& a, const CValue& b) { return Kept(ValueDifference(a, b), a); }
-    static CValue Mul(const CValue& a, const CValue& b) { return Kept(ValueProduct(a, b), a); }
-    static CValue Div(const CValue& a, const CValue& b) { return Kept(ValueQuotient(a, b), a); }
-    static CValue Neg(const CValue& a) { return Kept(ValueNegated(a), a); }
+    static CValue Add(const CValue& a, const CValue& b) { return Kept([&] { return ValueSum(a, b); }, a); }
+    static CValue Sub(const CValue& a, const CValue& b) { return Kept([&] { return ValueDifference(a, b); }, a); }
+    static CValue Mul(const CValue& a, const CValue& b) { return Kept([&] { return ValueProduct(a, b); }, a); }
+    static CValue Div(const CValue& a, const CValue& b) { return Kept([&] { return ValueQuotient(a, b); }, a); }
+    static CValue Neg(const CValue& a) { return Kept([&] { return ValueNegated(a); }, a); }
     static CValue Conj(const CValue& a)
     {
         if (a.Type() == VT_COMPLEX) return CValue(Complex(a.ComplexRef().re, -a.ComplexRef().im));
@@ -234,8 +315,8 @@ struct ValuePolicy {
         if (a.Type() == VT_COMPLEX) return CValue(ComplexSqrt(a.ComplexRef()));
         return a;
     }
-    static CValue ScaleReal(double d, const CValue& a) { return Kept(RealTimesValue(d, a), a); }
-    static CValue DivReal(const CValue& a, double d) { return Kept(ValueOverReal(a, d), a); }
+    static CValue ScaleReal(double d, const CValue& a) { return Kept([&] { return RealTimesValue(d, a); }, a); }
+    static CValue DivReal(const CValue& a, double d) { return Kept([&] { return ValueOverReal(a, d); }, a); }
     static CValue Half(const CValue& a) { return Div(a, CValue(2.0)); }
 
     static double Abs(const CValue& a)
@@ -245,8 +326,8 @@ struct ValuePolicy {
         return 0.0;
     }
     static double AbsSum(const CValue& a) { return std::fabs(CellRe(a)) + std::fabs(CellIm(a)); }
-    static bool IsZero(const CValue& a) { return ValueEqualsReal(a, 0.0); }
-    static bool Same(const CValue& a, const CValue& b) { return ValueEquals(a, b); }
+    static bool IsZero(const CValue& a) { return Truth([&] { return ValueEqualsReal(a, 0.0); }); }
+    static bool Same(const CValue& a, const CValue& b) { return Truth([&] { return ValueEquals(a, b); }); }
     static CValue SignOf(const CValue& a, const CValue& b)
     {
         double m = Abs(a);
@@ -280,17 +361,20 @@ using VDense = DenseMatrix<CValue>;
 
 int CValueMatrix::Svd(CValueMatrix& U, CValueMatrix& W, CValueMatrix& V) const
 {
-    return SvdOf<ValuePolicy>(*this, U, W, V);
+    CCellFailureScope scope;
+    return scope.Status(SvdOf<ValuePolicy>(*this, U, W, V));
 }
 
 int CValueMatrix::EigValues(CValueMatrix& W)
 {
-    return EigValuesOf<ValuePolicy>(*this, W);
+    CCellFailureScope scope;
+    return scope.Status(EigValuesOf<ValuePolicy>(*this, W));
 }
 
 int CValueMatrix::EigDecompose(CValueMatrix& V, CValueMatrix& D)
 {
-    return EigDecomposeOf<ValuePolicy>(*this, V, D);
+    CCellFailureScope scope;
+    return scope.Status(EigDecomposeOf<ValuePolicy>(*this, V, D));
 }
 
 int CValueMatrix::Expm(CValueMatrix& out) const
@@ -300,8 +384,9 @@ int CValueMatrix::Expm(CValueMatrix& out) const
         return 10;
     }
     if (ThreadStopRequested()) return kKernelStopped;  // the copies below are long steps too
+    CCellFailureScope scope;
     VDense e;
-    if (int st = ExpmByBlocks<ValuePolicy>(ToDense<ValuePolicy>(*this), e)) return st;
+    if (int st = scope.Status(ExpmByBlocks<ValuePolicy>(ToDense<ValuePolicy>(*this), e))) return st;
     FromDense<ValuePolicy>(e, out);
     return 0;
 }

@@ -179,7 +179,7 @@ public:
 
     // ---- Built with the value operators (values/matrix_families.cpp) ----
     int Trace(CValue& out) const;                          // sum of the main diagonal
-    int SumAll(CValue& out) const;                         // sum of all cells, row-major
+    int SumAll(CValue& out) const;                         // sum of all cells, row-major; a failing cell ends it
     int Multiply(const CValueMatrix& b);                   // this = this * b
     int ScalarDivide(const CValue& s, const CValueMatrix& m);  // this = s / m
     int DivideRight(const CValueMatrix& b);                // this = this / b
@@ -190,6 +190,7 @@ public:
     // complex-matrix routines. 0 done, 10 reported.
     int LU(CValueMatrix& L, CValueMatrix& U, CValueMatrix& P) const;  // P A = L U
     CValue& Det(CValue& det);  // reduces this in place; not square or empty: reported, det = 0
+    int Determinant(CValue& det);  // Det with its status: 0, 10 reported or 25 stopped (det = 0)
     CValue DetValue() const;   // on a copy
     int Invert();              // Gauss-Jordan in place; warns once when a pivot is nearly 0
     int Solve(const CValueMatrix& b, CValueMatrix& x) const;  // rotations; b one column

@@ -186,10 +186,17 @@ TEST(FastPaths, OperandTwiceAndScalarForms)
                 EXPECT_TRUE(SameCell(r.Cell(i, j), e)) << i << "," << j;
             }
     }
-    CCaptureStream quiet;
+    {
+        // A cell that fails (a Real times a Char) ends the walk: nothing is made.
+        CCaptureStream cap;
+        EXPECT_TRUE(ScalarArithMatrix(Real(3.0), a.Matrix(), ARITH_MUL).IsEmpty());
+        EXPECT_EQ(cap.messages.size(), 1u);
+    }
+    a.Matrix().Cell(1, 3).SetComplex(Complex(1.0, 2.0));
     CValueMatrix q = ScalarArithMatrix(Real(3.0), a.Matrix(), ARITH_MUL);
-    CValue e = ValueProduct(Real(3.0), a.Matrix().Cell(1, 1));
-    EXPECT_TRUE(SameCell(q.Cell(1, 1), e));
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 4; ++j)
+            EXPECT_TRUE(SameCell(q.Cell(i, j), ValueProduct(Real(3.0), a.Matrix().Cell(i, j)))) << i << "," << j;
 }
 
 TEST(FastPaths, RealRangePointsAreComputedEachAndStopAtTheEnd)

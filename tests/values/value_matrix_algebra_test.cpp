@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "support/capture.h"
 #include "values/matrix_families.h"
 #include "values/numeric_matrix.h"
 #include "values/operators.h"
+#include "values/power.h"
 #include "values/value_elimination.h"
+#include "values/value_matrix.h"
 #include "value_builders.h"
 
 using namespace vb;
@@ -168,6 +172,133 @@ TEST(MatrixFamilies, CellFunctionsAndNaNSearch)
     EXPECT_EQ(MatrixHasNaN(m.Matrix(), isNaN), 0);
     m.Matrix().Cell(0, 1).SetReal(std::nan(""));
     EXPECT_EQ(MatrixHasNaN(m.Matrix(), isNaN), 1);
+}
+
+// ---- the first failing cell ends a whole-matrix operation -------------------
+// One message, a failing status (or an empty value from the three-operand
+// forms), and an operand the caller keeps left as it was.
+CValue Record()
+{
+    CValue r;
+    r.MakeStruct();
+    return r;
+}
+
+// m with cell (r, c) replaced by v.
+CValue With(CValue m, int r, int c, const CValue& v)
+{
+    m.Matrix().Cell(r, c) = v;
+    return m;
+}
+
+// [x] as a one-cell matrix, for cells a level down.
+CValue Nest(const CValue& x) { return With(Mat({{0}}), 0, 0, x); }
+
+// Types and numbers all the way down, so that a kept operand is seen whole.
+std::string Whole(const CValue& v)
+{
+    if (v.Type() != VT_MATRIX) return v.Type() == VT_STRUCT ? "S" : CellText(v);
+    const CValueMatrix& m = v.Matrix();
+    std::string s = "[";
+    for (int i = 0; i < m.Rows(); ++i)
+        for (int j = 0; j < m.Cols(); ++j) s += (i || j ? (j ? "," : ";") : "") + Whole(m.Cell(i, j));
+    return s + "]";
+}
+
+TEST(CellFailure, InPlaceOperatorsStopAtTheFirstFailingCell)
+{
+    const CValue square = With(Mat({{1, 2}, {3, 4}}), 0, 1, Record());
+    const CValue nestedSquare = With(Mat({{1, 2}, {3, 4}}), 0, 1, Nest(Record()));
+    const struct {
+        const char* name;
+        int (*op)(CValue&, const CValue&);
+        CValue a, b;
+        const char* message;
+    } cases[] = {
+        {"scalar ^ square", ValuePower, Real(2), Nest(Record()), "Error: Calculating a multiplication, Struct and Real type"},
+        {"complex ^ square", ValuePower, Cx(1, 2), With(Mat({{1, 2}, {3, 4}}), 0, 1, Chr(0x41, true)),
+         "Error: Calculating a multiplication, Char and Complex type"},
+        {"square ^ -1", ValuePower, square, Real(-1), "Error: Calculating an operator >, Struct and Real type"},
+        {"square ^ 0.5", ValuePower, square, Real(0.5), "Error: Calculating a multiplication, Real and Struct type"},
+        {"square ^ complex", ValuePower, With(Mat({{1, 2}, {3, 4}}), 0, 1, Str("ab")), Cx(1, 2),
+         "Error: Calculating a multiplication, Real and String type"},
+        {"nested square ^ 0.5", ValuePower, With(Mat({{1, 2, 3}, {4, 5, 6}, {7, 8, 10}}), 0, 1, Nest(Record())),
+         Real(0.5), "Error: Calculating a multiplication, Real and Struct type"},
+        {"nested square ^ -1", ValuePower, nestedSquare, Real(-1), "Error: Calculating an addition, Real and Struct type"},
+        {"scalar / square", ValueDiv, Real(1), square, "Error: Calculating an operator >, Struct and Real type"},
+        {"row / square", ValueDiv, Mat({{1, 2}}), square, "Error: Calculating an operator >, Struct and Real type"},
+        {"scalar / nested square", ValueDiv, Real(2), nestedSquare, "Error: Calculating an addition, Real and Struct type"},
+        {"nested product", ValueMul, Nest(Record()), Nest(Record()), "Error: Calculating a multiplication, Struct and Struct type"},
+        {"nested strings product", ValueMul, Nest(Str("ab")), Nest(Str("ab")),
+         "Error: Calculating a multiplication, String and String type"},
+        {"nested cell times matrix", ValueMul, nestedSquare, Mat({{1, 2}, {3, 4}}),
+         "Error: Calculating a multiplication, Struct and Real type"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CValue a = c.a;
+        CCaptureStream cap;
+        EXPECT_EQ(c.op(a, c.b), 10);
+        ASSERT_EQ(cap.messages.size(), 1u) << cap.Text();
+        EXPECT_EQ(cap.messages[0], c.message);
+        // A scalar on the left and the product and quotients are made aside.
+        if (c.op != ValuePower || c.a.Type() != VT_MATRIX) EXPECT_EQ(Whole(a), Whole(c.a));
+    }
+}
+
+TEST(CellFailure, ThreeOperandFormsGiveNothing)
+{
+    const CValue square = With(Mat({{1, 2}, {3, 4}}), 0, 1, Record());
+    const struct {
+        const char* name;
+        CValue (*op)(const CValue&, const CValue&);
+        CValue a, b;
+    } cases[] = {
+        {"product of nested cells", ValueProduct, Nest(Record()), Nest(Record())},
+        {"product of nested strings", ValueProduct, Nest(Str("ab")), Nest(Str("ab"))},
+        {"scalar times nested", ValueProduct, Real(2), Nest(Nest(Record()))},
+        {"sum of nested cells", ValueSum, Nest(Nest(Record())), Nest(Nest(Real(1)))},
+        {"scalar over square", ValueQuotient, Real(1), square},
+        {"matrix over square", ValueQuotient, Mat({{1, 2}, {3, 4}}), square},
+        {"square to a root", ValuePowerOf, square, Real(0.5)},
+        {"square to -1", ValuePowerOf, square, Real(-1)},
+        {"scalar to a square", ValuePowerOf, Real(2), square},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCaptureStream cap;
+        EXPECT_TRUE(c.op(c.a, c.b).IsEmpty());
+        EXPECT_EQ(cap.messages.size(), 1u) << cap.Text();
+    }
+}
+
+TEST(CellFailure, EliminationAndDecompositionsStopWithTheCell)
+{
+    const CValue square = With(Mat({{1, 2, 0}, {3, 4, 1}, {0, 1, 5}}), 0, 1, Record());
+    const CValue nested = With(Mat({{1, 2, 0}, {3, 4, 1}, {0, 1, 5}}), 1, 1, Nest(Str("ab")));
+    CValueMatrix a, b, c;
+    CValue det;
+    const struct {
+        const char* name;
+        std::function<int(CValueMatrix&)> run;
+    } cases[] = {
+        {"inverse", [](CValueMatrix& m) { return m.Invert(); }},
+        {"determinant", [&](CValueMatrix& m) { return m.Determinant(det); }},
+        {"LU", [&](CValueMatrix& m) { return m.LU(a, b, c); }},
+        {"solve", [&](CValueMatrix& m) { return m.Solve(Mat({{1}, {2}, {3}}).Matrix(), a); }},
+        {"exponential", [&](CValueMatrix& m) { return m.Expm(a); }},
+        {"eigenvalues", [&](CValueMatrix& m) { return m.EigValues(a); }},
+        {"eigenvectors", [&](CValueMatrix& m) { return m.EigDecompose(a, b); }},
+        {"singular values", [&](CValueMatrix& m) { return m.Svd(a, b, c); }},
+    };
+    for (const CValue* bad : {&square, &nested})
+        for (const auto& k : cases) {
+            SCOPED_TRACE(std::string(k.name) + (bad == &square ? "" : ", nested"));
+            CValue m = *bad;
+            CCaptureStream cap;
+            EXPECT_EQ(k.run(m.Matrix()), 10);
+            EXPECT_EQ(cap.messages.size(), 1u) << cap.Text();
+        }
 }
 
 }  // namespace

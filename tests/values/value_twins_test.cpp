@@ -106,16 +106,15 @@ TEST(ValueTwins, ShapeErrorsAndUnsuitableCells)
     EXPECT_EQ(cap.messages[3], "Error: Invalid svd; argument is non-empty matrix");
     cap.Reset();
 
-    // A string cell: the operators report, the routine runs to its end.
+    // A string cell: the first operator that meets it reports, and the
+    // routine ends there with its status.
     CValueMatrix withText = Values(RealMat(2, 2, {1, 2, 3, 4}), true);
     withText.Cell(0, 1).SetString0("ab");
     CValueMatrix U;
-    withText.Svd(U, W, V);
-    EXPECT_FALSE(cap.messages.empty());
-    EXPECT_EQ(U.Rows(), 2);
+    EXPECT_EQ(withText.Svd(U, W, V), 10);
+    EXPECT_EQ(cap.messages.size(), 1u);
     cap.Reset();
     CValueMatrix square(withText);
-    square.EigValues(W);
-    EXPECT_FALSE(cap.messages.empty());
-    EXPECT_EQ(W.Cols(), 2);
+    EXPECT_EQ(square.EigValues(W), 10);
+    EXPECT_EQ(cap.messages.size(), 1u);
 }

@@ -142,6 +142,17 @@ const ProgramCase kCellErrors[] = {
     {"vector_quotient", "x = [1, {a=1}, 5] / [1, 2, 3];" AFTER, {"Error: Calculating a division, Struct and Real type"}},
     {"power", "x = [1, {a=1}, 5] ^ 2;" AFTER, {"Error: Calculating a raise to the power, Struct and Real type"}},
     {"power_cells", "x = [1, {a=1}] ^ [1, 2];" AFTER, {"Error: Calculating a raise to the power, Struct and Real type"}},
+    {"scalar_to_square", "x = [{a=1}]; x = 2 ^ x;" AFTER, {"Error: Calculating a multiplication, Struct and Real type"}},
+    {"square_inverse_power", "q = [1, {a=1}; 3, 4]; x = q ^ -1;" AFTER,
+     {"Error: Calculating an operator >, Struct and Real type"}},
+    {"square_root_power", "q = [1, {a=1}; 3, 4]; x = q ^ 0.5;" AFTER,
+     {"Error: Calculating a multiplication, Real and Struct type"}},
+    {"scalar_over_square", "x = 1 / [1, {a=1}; 3, 4];" AFTER, {"Error: Calculating an operator >, Struct and Real type"}},
+    {"row_over_square", "x = [1, 2] / [1, {a=1}; 3, 4];" AFTER,
+     {"Error: Calculating an operator >, Struct and Real type"}},
+    {"nested_product", "M = [[{a=1}]]; x = M * M;" AFTER, {"Error: Calculating a multiplication, Struct and Struct type"}},
+    {"nested_multiply_assign", "M = [[\"ab\"]]; M *= M;" AFTER,
+     {"Error: Calculating a multiplication, String and String type"}},
 };
 #undef AFTER
 
