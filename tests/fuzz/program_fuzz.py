@@ -9,8 +9,15 @@ sanitizer, hangs, runs on after its first error, or (with --compare) prints
 something else in the second build. Program N of seed S is always the same program, so any finding is
 repeated with --only N.
 
+With --matrix-errors every program is one statement between two prints that
+puts a matrix with a refused cell (a structure, string, binary string or
+pointer, now and then a level down) under a power, quotient, product,
+elimination or matrix function: its first error must end the run, with at
+most one more message from the same statement.
+
   program_fuzz.py --veldra build-asan/out/veldra --count 3000 --seed 1
   program_fuzz.py --veldra build-asan/out/veldra --compare build/out/veldra ...
+  program_fuzz.py --veldra build-asan/out/veldra --matrix-errors --count 20000 --seed 1
 """
 import argparse
 import concurrent.futures
@@ -112,6 +119,21 @@ ASSIGN_OPS = ["=", "+=", "-=", "*=", "/="]
 # walk meets them part-way: the statement must end there, the run with it.
 ERROR_CELLS = ["{a=1}", "{x=[1, 2]}", "<41>", "<00 FF>", '"ab"', "@sin"]
 STEPS = ["%s++", "++%s", "%s--", "--%s"]
+# The whole-matrix operations over such cells: powers, quotients by a matrix,
+# products (of nested cells too), and the eliminations, decompositions and
+# matrix functions. M stands for a matrix with a refused cell, A for a plain
+# one of its shape, R for a row that its quotient takes, P for an exponent.
+MATRIX_ERROR_STATEMENTS = [
+    "y = S ^ M;", "x = M; x = S ^ x;", "y = M ^ P;", "y = M .^ P;", "y = S .^ M;", "y = M ^ A;", "y = A ^ M;",
+    "y = S / M;", "x = S; x /= M;", "y = R / M;", "y = A / M;", "y = M / A;", "y = M / M;", "y = M ./ A;",
+    "x = A; x /= M;", "y = M * M;", "y = A * M;", "y = M * A;", "x = M; x *= M;", "x = A; x *= M;",
+    "y = M .* A;", "y = S * M;", "y = M + A;", "y = A - M;", "y = M + M;", "x = M; x += A;",
+    "y = inv(M);", "y = det(M);", "[l, u, p] = lu(M);", "y = lu(M);", "y = expm(M);", "y = sqrtm(M);",
+    "y = logm(M);", "y = funm(M, @sin);", "y = schur(M);", "[u, t] = schur(M);", "y = hess(M);",
+    "[q, h] = hess(M);", "y = eig(M);", "[v, d] = eig(M);", "y = svd(M);", "y = trace(M);", "y = M';",
+    "y = M > A;", "y = M == M;",
+]
+EXPONENTS = ["-1", "-2", "2", "3", "0", "0.5", "1.5", "-0.5", "(1/3)", "(1+2i)", "2i", "70", "-70", "(2+0i)"]
 FIELDS = ["a", "b", "x", "name", "inner"]
 # Programs that graft a value some 60,000 to 140,000 levels deep (a second
 # or so of the release build's time, ten of the sanitizer build's).
@@ -434,11 +456,43 @@ class Gen:
             lines = ["%s %s %s;" % (self.lvalue(), self.r.choice(ASSIGN_OPS[1:]), m)]
         return [pad + line for line in lines]
 
+    def refused_square(self, n):
+        """An n by n matrix literal with one refused cell somewhere: as it is,
+        a level down in a 1x1 matrix, or inside a nested matrix cell."""
+        cells = [self.r.choice(SMALL[:7]) for _ in range(n * n)]
+        bad = self.r.choice(ERROR_CELLS)
+        k = self.r.random()
+        if k < 0.25:
+            bad = "[%s]" % bad
+        elif k < 0.35:
+            bad = "[%s, %s]" % ((bad, self.r.choice(SMALL[:7])) if self.chance(0.5) else (self.r.choice(SMALL[:7]), bad))
+        cells[self.r.randrange(n * n)] = bad
+        rows = [", ".join(cells[i * n:(i + 1) * n]) for i in range(n)]
+        m = "[" + "; ".join(rows) + "]"
+        if self.chance(0.1):
+            m = "[%s]" % m  # the whole matrix a level down
+        return m
+
+    def matrix_error_statement(self):
+        """One statement that puts a matrix with a refused cell under a
+        whole-matrix operation."""
+        n = self.r.choice([1, 2, 2, 2, 3, 3, 4])
+        plain = "[" + "; ".join(", ".join(self.r.choice(SMALL[:5] + ["7", "9"]) for _ in range(n))
+                                for _ in range(n)) + "]"
+        row = "[" + ", ".join(self.r.choice(SMALL[:5]) for _ in range(n)) + "]"
+        text = self.r.choice(MATRIX_ERROR_STATEMENTS)
+        subs = {"M": self.refused_square(n), "A": plain, "R": row, "P": self.r.choice(EXPONENTS),
+                "S": self.r.choice(["2", "-1", "0.5", "(1+2i)", "0", "1"])}
+        # One pass, so that a substitution is not substituted again.
+        return re.sub(r"\b[MARPS]\b", lambda m: subs[m.group(0)], text)
+
     # -- statements
     def statement(self, indent, in_loop, in_function):
         pad = "    " * indent
         if self.chance(0.03):
             return self.cell_error(pad)
+        if self.chance(0.01):
+            return [pad + self.matrix_error_statement()]
         k = self.r.random()
         nested = indent < 3
         if k < 0.30:
@@ -748,6 +802,15 @@ def mutate(rng, text):
     return "".join(chars)
 
 
+def make_matrix_error_program(seed, index, functions):
+    """One statement between two prints: the statement's first error must end
+    the run, with at most one message besides it."""
+    rng = random.Random(seed * 1000003 + index)
+    g = Gen(rng, functions, index)
+    text = 'print "before";\n%s\nprint "after";\n' % g.matrix_error_statement()
+    return text, False, False
+
+
 def make_program(seed, index, functions):
     rng = random.Random(seed * 1000003 + index)
     g = Gen(rng, functions, index)
@@ -849,6 +912,24 @@ def ran_on_after_error(lines):
     return None
 
 
+MESSAGE_LINE = ("Error: ", "Warning: ")
+
+
+def matrix_error_finding(status, lines):
+    """What is wrong with the run of a matrix-error program (print, the
+    statement, print), or None: an error must end the run there, with one
+    message, or two when the cell's operator adds its own."""
+    messages = [x for x in lines if x.startswith(MESSAGE_LINE)]
+    if len(messages) > 2:
+        return "%d messages for one statement:\n%s" % (len(messages), "\n".join(lines[:8]))
+    if any(x.startswith("Error: ") for x in lines):
+        if "after" in lines:
+            return "ran on after its error:\n" + "\n".join(lines[:8])
+        if status != 1:
+            return "status %d after an error:\n%s" % (status, "\n".join(lines[:8]))
+    return None
+
+
 def is_fault(res):
     # A program that runs for ever by its own loops is no fault when the
     # watchdog's stop ends it, as Stop ends it in the IDE.
@@ -900,13 +981,18 @@ class Runner:
                                                                           detail[-3000:]), flush=True)
 
     def batch(self, indices):
-        progs = {i: make_program(self.a.seed, i, self.functions) for i in indices}
+        make = make_matrix_error_program if self.a.matrix_errors else make_program
+        progs = {i: make(self.a.seed, i, self.functions) for i in indices}
         first = self.run_set(self.a.veldra, progs, indices, self.sanitized_limits(), "")
         for i in indices:
             if i in first and not progs[i][1]:
                 after = ran_on_after_error(first[i][1])
                 if after:
                     self.note("ran on after an error", i, progs[i][0], after)
+                elif self.a.matrix_errors:
+                    wrong = matrix_error_finding(first[i][0], first[i][1])
+                    if wrong:
+                        self.note("matrix error", i, progs[i][0], wrong)
         compared = 0
         if self.a.compare:
             # The same resident-set limit, so that both builds refuse the same sizes.
@@ -1075,6 +1161,10 @@ def main():
     ap.add_argument("--timeout", type=float, default=20.0, help="watchdog of one program, in seconds")
     ap.add_argument("--mem-mb", type=int, default=2048, help="memory limit of a run")
     ap.add_argument("--write", help="write the programs into this folder instead of running them")
+    ap.add_argument("--matrix-errors", action="store_true",
+                    help="programs of one statement between two prints, each putting a matrix with a refused cell "
+                         "under a power, quotient, product or matrix function: its error must end the run with "
+                         "at most two messages")
     ap.add_argument("--one-per-run", action="store_true",
                     help="run batches as one program text through veldra --run even where program_batch is built")
     a = ap.parse_args()
@@ -1085,16 +1175,17 @@ def main():
     functions = read_functions(page)
     check_function_names(functions)
     runner = Runner(a, functions)
+    make = make_matrix_error_program if a.matrix_errors else make_program
     if a.write:
         os.makedirs(a.write, exist_ok=True)
         for i in range(a.first, a.first + a.count):
-            text, _, _ = make_program(a.seed, i, functions)
+            text, _, _ = make(a.seed, i, functions)
             with open(os.path.join(a.write, "p%d.vdx" % i), "w") as f:
                 f.write(text)
         return 0
     if a.only is not None:
         cwd = tempfile.mkdtemp(prefix="veldra-fuzz-")
-        text, malformed, nondet = make_program(a.seed, a.only, functions)
+        text, malformed, nondet = make(a.seed, a.only, functions)
         sys.stdout.write(text)
         res = run(a.veldra, text, cwd, a.timeout, runner.env, runner.sanitized_limits())
         print("--- status %d%s\n%s--- stderr\n%s" % (res.status, " (hung)" if res.hung else "", res.out, res.err))
