@@ -215,7 +215,8 @@ TEST(CellFailure, InPlaceOperatorsStopAtTheFirstFailingCell)
         CValue a, b;
         const char* message;
     } cases[] = {
-        {"scalar ^ square", ValuePower, Real(2), Nest(Record()), "Error: Calculating a multiplication, Struct and Real type"},
+        {"scalar ^ square", ValuePower, Real(2), Nest(Record()),
+         "Error: Calculating a multiplication, Struct and Real type"},
         {"complex ^ square", ValuePower, Cx(1, 2), With(Mat({{1, 2}, {3, 4}}), 0, 1, Chr(0x41, true)),
          "Error: Calculating a multiplication, Char and Complex type"},
         {"square ^ -1", ValuePower, square, Real(-1), "Error: Calculating an operator >, Struct and Real type"},
@@ -224,11 +225,14 @@ TEST(CellFailure, InPlaceOperatorsStopAtTheFirstFailingCell)
          "Error: Calculating a multiplication, Real and String type"},
         {"nested square ^ 0.5", ValuePower, With(Mat({{1, 2, 3}, {4, 5, 6}, {7, 8, 10}}), 0, 1, Nest(Record())),
          Real(0.5), "Error: Calculating a multiplication, Real and Struct type"},
-        {"nested square ^ -1", ValuePower, nestedSquare, Real(-1), "Error: Calculating an addition, Real and Struct type"},
+        {"nested square ^ -1", ValuePower, nestedSquare, Real(-1),
+         "Error: Calculating an addition, Real and Struct type"},
         {"scalar / square", ValueDiv, Real(1), square, "Error: Calculating an operator >, Struct and Real type"},
         {"row / square", ValueDiv, Mat({{1, 2}}), square, "Error: Calculating an operator >, Struct and Real type"},
-        {"scalar / nested square", ValueDiv, Real(2), nestedSquare, "Error: Calculating an addition, Real and Struct type"},
-        {"nested product", ValueMul, Nest(Record()), Nest(Record()), "Error: Calculating a multiplication, Struct and Struct type"},
+        {"scalar / nested square", ValueDiv, Real(2), nestedSquare,
+         "Error: Calculating an addition, Real and Struct type"},
+        {"nested product", ValueMul, Nest(Record()), Nest(Record()),
+         "Error: Calculating a multiplication, Struct and Struct type"},
         {"nested strings product", ValueMul, Nest(Str("ab")), Nest(Str("ab")),
          "Error: Calculating a multiplication, String and String type"},
         {"nested cell times matrix", ValueMul, nestedSquare, Mat({{1, 2}, {3, 4}}),
