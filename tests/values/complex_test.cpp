@@ -326,10 +326,11 @@ TEST(ComplexFunctions, EndsOfTheRange)
         // |5e-324 (1 + i)| = 6.99e-324 rounds to the least subnormal
         {"abs", {ComplexAbsOf({5e-324, 5e-324}), 0}, {5e-324, 0}, 0},
         {"abs 3-4-5", {ComplexAbsOf({3e-320, 4e-320}), 0}, {5e-320, 0}, 0},
-        {"log", (ComplexLog(log, {5e-324, 5e-324}), log), {-744.0934983311013, 0.7853981633974483}, 0},
+        // log and atan2 (and the square root's modulus) to the last bit are the math library's
+        {"log", (ComplexLog(log, {5e-324, 5e-324}), log), {-744.0934983311013, 0.7853981633974483}, 4e-16},
         {"log 3-4-5", (ComplexLog(log, {3e-320, 4e-320}), log), {-735.2178029785398, 0.9272952180016122}, 4e-16},
         {"log10", ComplexLog10({5e-324, 5e-324}), {-323.15570034528383, 0.3410940884604603}, 4e-16},
-        {"sqrt", ComplexSqrt({5e-324, 5e-324}), {2.4421097261308304e-162, 1.0115549693666347e-162}, 0},
+        {"sqrt", ComplexSqrt({5e-324, 5e-324}), {2.4421097261308304e-162, 1.0115549693666347e-162}, 4e-16},
         {"sqrt left", ComplexSqrt({-2e-315, 7e-316}), {7.712392930229106e-159, 4.538150511622848e-158}, 4e-16},
         {"sqrt 1e-310", ComplexSqrt({1e-310, 1e-312}), {1.0000124996093939e-155, 4.999937502726549e-158}, 4e-16},
         // exact 4.99999999999999987e299 (1 - i)
