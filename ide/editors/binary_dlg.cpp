@@ -151,8 +151,12 @@ void CBinaryDlg::FillBoxes()
 void CBinaryDlg::OnHexResized()
 {
     if (!m_initialised || m_filling || !m_hWnd) return;
-    m_filling = true;
     m_size = (unsigned)std::max(0, m_hex.m_nDataSize);
+    // A box that already says the size is the one being typed in: written
+    // again, its caret would go to the start and the next digit before the
+    // others.
+    if (BoxUnsigned(GetDlgItemText(IDC_VE_SIZE)) == m_size) return;
+    m_filling = true;
     SetDlgItemText(IDC_VE_SIZE, std::to_string(m_size).c_str());
     m_filling = false;
 }
