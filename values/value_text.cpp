@@ -119,6 +119,33 @@ void Ellipsis(std::ostream& os, const ValueTextFormat& fmt)
     if (!(fmt.flags & VTF_NO_ELLIPSIS)) os << "...";
 }
 
+// The form of quoted characters of the display writer on this thread.
+thread_local QuotedText t_quoted = QuotedText::Shown;
+
+class QuotedScope {
+public:
+    explicit QuotedScope(QuotedText form) : m_was(t_quoted) { t_quoted = form; }
+    ~QuotedScope() { t_quoted = m_was; }
+
+private:
+    QuotedText m_was;
+};
+
+// One character between the delimiters of a quoted text. Only strings in
+// double quotes have escapes: the translator reads no other quoted text.
+void AppendQuoted(std::string& out, char c, char delimiter)
+{
+    if (t_quoted == QuotedText::Program && delimiter == '"') {
+        const char* escape = c == '\\' ? "\\\\" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\t' ? "\\t" : nullptr;
+        if (escape) {
+            out += escape;
+            return;
+        }
+    }
+    if (c == delimiter && t_quoted != QuotedText::Shown) out += c;
+    out += c;
+}
+
 // The text kinds, written into a fresh scratch stream (positions start at 0).
 int WriteTextKind(std::ostream& os, const CValue& v, const ValueTextFormat& fmt)
 {
@@ -126,6 +153,11 @@ int WriteTextKind(std::ostream& os, const CValue& v, const ValueTextFormat& fmt)
     switch (v.Type()) {
     case VT_STRING0: {
         const char* s = v.String0();
+        std::string read;
+        if (quote && t_quoted != QuotedText::Shown) {
+            for (const char* c = s; *c; ++c) AppendQuoted(read, *c, '\'');
+            s = read.c_str();
+        }
         if (quote) os << '\'';
         const long long n = (long long)std::strlen(s);
         long long room = fmt.maxLength - (long long)Position(os);
@@ -150,6 +182,10 @@ int WriteTextKind(std::ostream& os, const CValue& v, const ValueTextFormat& fmt)
                     hex.clear();
                     AppendHexByte(hex, c->CharCode());
                     os << hex;
+                } else if (quote && t_quoted != QuotedText::Shown) {
+                    std::string t;
+                    AppendQuoted(t, (char)c->CharCode(), '"');
+                    os << t;
                 } else {
                     os << (char)c->CharCode();
                 }
@@ -175,10 +211,12 @@ int WriteTextKind(std::ostream& os, const CValue& v, const ValueTextFormat& fmt)
             if (quote) t += '<';
             AppendHexByte(t, v.CharCode());
             if (quote) t += '>';
+        } else if (quote) {
+            t += '"';
+            AppendQuoted(t, (char)v.CharCode(), '"');
+            t += '"';
         } else {
-            if (quote) t += '"';
             t += (char)v.CharCode();
-            if (quote) t += '"';
         }
         os << t;
         return CutAt(os, fmt) ? 1 : 0;
@@ -417,6 +455,12 @@ int WriteValue(std::ostream& os, const CValue& v, const ValueTextFormat& fmt)
     return r;
 }
 
+int WriteValue(std::ostream& os, const CValue& v, const ValueTextFormat& fmt, QuotedText quoted)
+{
+    QuotedScope scope(quoted);
+    return WriteValue(os, v, fmt);
+}
+
 int WriteMatrixTextLimited(std::ostream& os, const CValueMatrix& m, const ValueTextFormat& fmt)
 {
     const bool brackets = !(fmt.flags & VTF_NO_BRACKETS);
@@ -479,6 +523,9 @@ int WriteStructTextLimited(std::ostream& os, const CStructValue& s, const ValueT
     if (brackets) os << '{';
     int r = 0;
     const size_t n = s.Count();
+    // The translator reads a structure constant with ReadValue, which knows
+    // no escapes: its strings, at any depth, only double their quotes.
+    QuotedScope fields(t_quoted == QuotedText::Program ? QuotedText::Value : t_quoted);
     for (size_t i = 0; i < n; ++i) {
         const CStructField* f = s.FieldAt(i);
         os << *f->m_name << '=';
@@ -500,10 +547,11 @@ int WriteStructTextLimited(std::ostream& os, const CStructValue& s, const ValueT
     return r;
 }
 
-std::string& ValueFormat(const CValue& v, std::string& text, const ValueTextFormat* fmt, int* length)
+std::string& ValueFormat(const CValue& v, std::string& text, const ValueTextFormat* fmt, int* length,
+                         QuotedText quoted)
 {
     std::ostringstream ss;
-    const int r = WriteValue(ss, v, fmt ? *fmt : UnlimitedTextFormat);
+    const int r = WriteValue(ss, v, fmt ? *fmt : UnlimitedTextFormat, quoted);
     text = ss.str();
     const size_t nul = text.find('\0');
     if (nul != std::string::npos) text.resize(nul);

@@ -33,6 +33,17 @@ void WriteValueForReading(std::ostream& os, const CValue& v);
 // failed. The stream's precision and flags are restored on return.
 enum { TEXT_DONE = 0, TEXT_CUT = 1, TEXT_FAILED = 2 };
 int WriteValue(std::ostream& os, const CValue& v, const ValueTextFormat& fmt);
+
+// The characters between the quotes of the display form (flag VTF_QUOTE).
+enum class QuotedText {
+    Shown,     // as they are: a text to look at
+    Value,     // a quote inside doubled, as ReadValue takes it back
+    Program,   // as Value, and a backslash, line feed, carriage return and
+               // tab as the translator's escapes ("\\", "\n", "\r", "\t"),
+               // except inside a structure, whose constant the translator
+               // reads with ReadValue
+};
+int WriteValue(std::ostream& os, const CValue& v, const ValueTextFormat& fmt, QuotedText quoted);
 int WriteMatrixTextLimited(std::ostream& os, const CValueMatrix& m, const ValueTextFormat& fmt);
 int WriteStructTextLimited(std::ostream& os, const CStructValue& s, const ValueTextFormat& fmt);
 
@@ -44,4 +55,4 @@ inline std::istream& operator>>(std::istream& is, CValue& v) { return ReadValue(
 // The display text as a string, up to its first NUL. Without a format:
 // UnlimitedTextFormat. length (optional) receives WriteValue's result.
 std::string& ValueFormat(const CValue& v, std::string& text, const ValueTextFormat* fmt = nullptr,
-                         int* length = nullptr);
+                         int* length = nullptr, QuotedText quoted = QuotedText::Shown);

@@ -107,7 +107,7 @@ bool EditLiteralProperties(KyrEditCtrl& edit, CWnd* parent)
         value.GetMatrix() = std::move(m);
         CMatrixDlg dlg(&name, name, &value, false, nullptr, parent);
         if (dlg.DoModal() != IDOK) return false;
-        replacement = ValueInsertText(name, value);
+        replacement = LiteralReplacementText(name, value);
     } else if (r.kind == '{') {
         CValue value;
         std::istringstream in(literal);
@@ -117,7 +117,7 @@ bool EditLiteralProperties(KyrEditCtrl& edit, CWnd* parent)
         }
         CStructEditDlg dlg(&name, name, &value, false, nullptr, parent);
         if (dlg.DoModal() != IDOK) return false;
-        replacement = ValueInsertText(name, value);
+        replacement = LiteralReplacementText(name, value);
     } else {
         CByteBuffer buffer;
         int width = 2;

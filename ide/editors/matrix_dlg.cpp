@@ -95,7 +95,7 @@ void CMatrixCtrl::BeginEditCell(int row, int col, POINT point, UINT character)
     if (!IsDataCell(row, col)) return;
     std::string text;
     int status = 0;
-    FormatValueLine(text, &Shown()->Cell(row - 1, col - 1), &status);
+    FormatValueBox(text, &Shown()->Cell(row - 1, col - 1), &status);
     if (status != 0) return;   // a cut text could not be edited back
     CDataGridCtrl::BeginEditCell(row, col, point, character);
 }
@@ -108,7 +108,7 @@ void CMatrixCtrl::ApplyCellEdit(int row, int col, const char* text)
     // unchanged cell) changes nothing: read back, a rounded text is another
     // number.
     std::string shown;
-    FormatValueLine(shown, &Shown()->Cell(row - 1, col - 1));
+    FormatValueBox(shown, &Shown()->Cell(row - 1, col - 1));
     if (shown == (text ? text : "")) return;
     CValueMatrix& m = MakeCopy();
     std::istringstream in(text ? text : "");
@@ -140,7 +140,8 @@ BOOL CMatrixCtrl::ItemText(GridDispInfo* info, LPARAM context)
         it.text = buf;
     } else if (self->IsDataCell(it.row, it.column)) {
         const int r = it.row - 1, c = it.column - 1;
-        FormatValueLine(it.text, &self->Shown()->Cell(r, c));
+        // The text that an edit, or a copy pasted back, reads as the same value.
+        FormatValueBox(it.text, &self->Shown()->Cell(r, c));
         const CValueMatrix* callers = self->Callers();
         if (self->m_copyMade && callers && r < callers->Rows() && c < callers->Cols() &&
             ValueNotEquals(self->m_copy.Cell(r, c), callers->Cell(r, c)))

@@ -34,7 +34,8 @@ BOOL CValueEditDlg::OnInitDialog()
 
 void CValueEditDlg::FillValueBox()
 {
-    FormatValueLine(m_valueText, &Shown());
+    // Leaving the box reads it back: a string's quotes are doubled.
+    FormatValueBox(m_valueText, &Shown());
     SetDlgItemText(IDC_VE_VALUE, m_valueText.c_str());
 }
 

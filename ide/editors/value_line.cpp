@@ -9,7 +9,8 @@
 #include "values/value_matrix.h"
 #include "values/value_text.h"
 
-std::string& FormatValueLine(std::string& text, const CValue* value, int* status)
+namespace {
+std::string& FormatValueText(std::string& text, const CValue* value, int* status, QuotedText quoted)
 {
     if (!value) {
         text = "UNLINK";
@@ -18,15 +19,38 @@ std::string& FormatValueLine(std::string& text, const CValue* value, int* status
     }
     ValueTextFormat fmt = IdeDefaultTextFormat;
     fmt.precision = uint8_t(AppSettings::NumericPrecision & 0xFF);
-    return ValueFormat(*value, text, &fmt, status);
+    return ValueFormat(*value, text, &fmt, status, quoted);
+}
+}  // namespace
+
+std::string& FormatValueLine(std::string& text, const CValue* value, int* status)
+{
+    return FormatValueText(text, value, status, QuotedText::Shown);
 }
 
-std::string ValueInsertText(const std::string& name, const CValue& value)
+std::string& FormatValueBox(std::string& text, const CValue* value, int* status)
+{
+    return FormatValueText(text, value, status, QuotedText::Value);
+}
+
+namespace {
+std::string AssignmentText(const std::string& name, const CValue& value, QuotedText quoted)
 {
     std::string text = name.empty() ? std::string() : name + " = ";
     std::string body;
-    ValueFormat(value, body, &AppSettings::EditorFormat);
+    ValueFormat(value, body, &AppSettings::EditorFormat, nullptr, quoted);
     return text + body;
+}
+}  // namespace
+
+std::string ValueInsertText(const std::string& name, const CValue& value)
+{
+    return AssignmentText(name, value, QuotedText::Program);
+}
+
+std::string LiteralReplacementText(const std::string& name, const CValue& value)
+{
+    return AssignmentText(name, value, QuotedText::Value);
 }
 
 std::string BinaryLiteralText(const std::string& name, const std::vector<unsigned char>& bytes, int rowLength,

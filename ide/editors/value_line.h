@@ -11,10 +11,20 @@ class CValue;
 // characters, the precision of the settings. status (optional) receives the
 // writer's result. A null value gives "UNLINK".
 std::string& FormatValueLine(std::string& text, const CValue* value, int* status = nullptr);
+// The same text for a box or cell whose edits are read back with ReadValue:
+// a quote inside a string is doubled.
+std::string& FormatValueBox(std::string& text, const CValue* value, int* status = nullptr);
 
 // name + " = " (only for a non-empty name) + the value under the editor
-// format (setting "202"), up to the first NUL.
+// format (setting "202"), up to the first NUL, as the program reads it back:
+// quotes inside strings doubled, and escapes where the translator reads
+// them.
 std::string ValueInsertText(const std::string& name, const CValue& value);
+// The same for a value that was read from a literal of the program with
+// ReadValue (Edit Properties): its strings hold the literal's characters as
+// they were written, escapes included, so only their quotes are doubled
+// again and an unchanged literal comes back as it was.
+std::string LiteralReplacementText(const std::string& name, const CValue& value);
 
 // "<" + the hex dump of the bytes (rowLength items per line, digits per
 // item) + ">", after name + " = " when the name is not empty.

@@ -14,6 +14,7 @@
 #include "ide/editors/matrix_dlg.h"
 #include "ide/dialogs/new_function_dlg.h"
 #include "ide/editors/struct_edit_dlg.h"
+#include "ide/editors/value_edit_dlg.h"
 #include "ide/dialogs/settings_ids.h"
 #include "ide/dialogs/settings_sheet.h"
 #include "ide/bars/variables_bar.h"
@@ -393,6 +394,60 @@ TEST_F(IdeWiring, InsertInAVariablesEditorPutsTheWholeValue)
     EXPECT_EQ(got.find("Error"), std::string::npos) << got << inserted;
     EXPECT_EQ(got, RunBatchText(root / "batch" / "w.vdx", "p = {name=\"point\", x=1};\nM = [1,2;3,4];\np;\nM;\n"))
         << inserted;
+}
+
+// A quote, a backslash before a letter of an escape, in a string alone, in a
+// structure's field, in a matrix's cells and nested deeper: Insert in the
+// editor "..." opened writes statements that make the same values again.
+TEST_F(IdeWiring, InsertedStringsWithQuotesAndBackslashesReadBackAsTheSameValues)
+{
+    ASSERT_TRUE(Start());
+    struct Case {
+        const char* name;
+        const char* statements;
+    } cases[] = {
+        {"s", "s = \"say \"\"hi\"\"\";"},
+        {"q", "q = \"\"\"\";"},   // one quote: a Char
+        {"b", "b = \"C:\\\\new\\\\table\\\\\";"},
+        {"p", "p.name = \"say \"\"hi\"\"\"; p.path = \"a\\\\nb\"; p.x = 1;"},
+        {"M", "M = [\"a\"\"b\", \"c\"; \"d\\\\t\", \"\"\"\"];"},
+        {"n", "n.m = [\"x\"\"y\", \"z\\\\\"]; n.in.q = \"\"\"q\"\"\"; n.in.r = \"back\\\\slash\";"},
+        {"K", "K = [p, 2; n, \"\"\"\\\\n\"\"\"];"},
+    };
+    std::string program, shown;
+    for (const Case& c : cases) {
+        program += std::string(c.statements) + "\n";
+        shown += std::string(c.name) + ";\n";
+    }
+    const std::string expected = RunBatchText(root / "batch" / "first.vdx", program + shown);
+    ASSERT_EQ(expected.find("Error"), std::string::npos) << expected;
+    CVeldraDoc* doc = Open("q.vdx", program);
+    ASSERT_NE(doc, nullptr);
+    Frame()->SendMessage(WM_COMMAND, ID_PROGRAM_CALCULATE);
+    ASSERT_TRUE(PumpUntil([&] { return doc->GetRunState() == RunState::Idle; }));
+    KyrEditCtrl* edit = Editor(doc);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(edit->SetCaretOffset((int)edit->Text().size(), false, true));
+        OpenVariable(doc, c.name);
+        const CValueEditorLists& lists = doc->editorLists;
+        ASSERT_EQ(lists.Count(), 1u);
+        CDialog* editor = !lists.MatrixEditors().empty()    ? static_cast<CDialog*>(lists.MatrixEditors()[0])
+                          : !lists.RecordsEditors().empty() ? static_cast<CDialog*>(lists.RecordsEditors()[0])
+                                                            : static_cast<CDialog*>(lists.ScalarEditors().at(0));
+        RECT r;
+        ::GetWindowRect(::GetDlgItem(editor->m_hWnd, IDOK), &r);
+        InjectClick((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        PumpUntilIdle();
+        EXPECT_EQ(lists.Count(), 0u);
+        edit->InsertText(";\n");
+    }
+    const std::string text = edit->Text();
+    ASSERT_EQ(text.rfind(program, 0), 0u) << text;
+    const std::string inserted = text.substr(program.size());
+    const std::string got = RunBatchText(root / "batch" / "again.vdx", inserted + shown);
+    EXPECT_EQ(got.find("Error"), std::string::npos) << got << inserted;
+    EXPECT_EQ(got, expected) << inserted;
 }
 
 TEST_F(IdeWiring, EditsAtABreakReachTheProgram)

@@ -110,6 +110,59 @@ TEST_F(ValueEditors, ScalarEditorWritesBackOnlyOnInsertAndRefusesAnEmptyName)
     EXPECT_TRUE(script.AllRan());
 }
 
+// The Value box and the matrix editor's cells are read back when the user
+// leaves them, edits or pastes: a string shows its inner quotes doubled, and
+// the text read back is the same value.
+TEST_F(ValueEditors, BoxesAndCellsShowStringsAsTheyReadBack)
+{
+    const struct {
+        const char* literal;
+        const char* box;
+    } cases[] = {
+        {"\"say \"\"hi\"\"\"", "\"say \"\"hi\"\"\""},
+        {"\"\"\"\"", "\"\"\"\""},   // a Char
+        {"\"a\\nb\"", "\"a\\nb\""},   // no escapes: ReadValue reads none
+        {"{s=\"x\"\"y\"}", "{s=\"x\"\"y\"}"},
+        {"[\"\"\"q\"\"\", 1]", "[\"\"\"q\"\"\",1]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.literal);
+        CValue v = Parse(c.literal);
+        ASSERT_NE(v.Type(), VT_EMPTY);
+        const CValue before = v;
+        ScriptedEditors script;
+        std::string name = "x";
+        if (v.Type() == VT_STRING || v.Type() == VT_CHAR) {
+            script.Add([&](CDialog* d) {
+                EXPECT_EQ(d->GetDlgItemText(IDC_VE_VALUE), c.box);
+                // Left as it is, then Insert: the value read back is the same.
+                TypeAndLeave(d, IDC_VE_VALUE, d->GetDlgItemText(IDC_VE_VALUE).c_str());
+                PostCommand(d, IDOK);
+            });
+            ASSERT_EQ(EditValueModal(name, v, true, false), IDOK);
+            EXPECT_FALSE(ValueNotEquals(v, before)) << Text(v);
+        }
+
+        // A cell of a matrix: its text, typed or pasted into the next cell,
+        // makes the same element there.
+        CValue m;
+        m.AsMatrix(1, 2, CValue(0.0));
+        m.Matrix().Cell(0, 0) = before;
+        script.Add([&](CDialog* d) {
+            auto* dlg = dynamic_cast<CMatrixDlg*>(d);
+            ASSERT_TRUE(dlg);
+            CMatrixCtrl& grid = dlg->m_grid;
+            EXPECT_STREQ(grid.GetCellText(1, 1), c.box);
+            const std::string cell = grid.GetCellText(1, 1);
+            grid.EditCellText(1, 2, cell.c_str());
+            EXPECT_FALSE(ValueNotEquals(grid.Shown()->Cell(0, 1), before)) << Text(grid.Shown()->Cell(0, 1));
+            PostCommand(d, IDCANCEL);
+        });
+        EditValueModal(name, m, true, false);
+        EXPECT_TRUE(script.AllRan());
+    }
+}
+
 TEST_F(ValueEditors, MatrixEditorGrowsHighlightsAndRefusesBadSizes)
 {
     CValue v = Parse("[1, 2; 3, 4]");

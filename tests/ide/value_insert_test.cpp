@@ -263,3 +263,27 @@ TEST_F(ValueInsert, PropertiesReplacesTheLiteralAsOneUndoStep)
     ASSERT_TRUE(EditLiteralProperties(edit, &host));
     EXPECT_EQ(edit.Text(), "b = <0102 0304\n0506 0708>");
 }
+
+// Properties, and Insert unchanged, on literals whose strings hold quotes
+// and backslashes: the program makes the same values as before.
+TEST_F(ValueInsert, PropertiesKeepsTheQuotesAndEscapesOfALiteral)
+{
+    EditHost host;
+    KyrEditCtrl edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 200}, &host, 100));
+    const std::string program = "a = [\"say \"\"hi\"\"\", \"C:\\\\new\"; \"tab\\there\", \"\"\"\"];\n"
+                                "s = {q=\"x\"\"y\", p=\"C:\\new\"};\n"
+                                "a;\ns;\n";
+    const std::string before = RunProgramText(program);
+    ASSERT_EQ(before.find("Error"), std::string::npos) << before;
+    ScriptedEditors script;
+    for (const char* inside : {"hi", "x\"\"y"}) {
+        SCOPED_TRACE(inside);
+        edit.SetText(program);
+        edit.SetCaretOffset((int)program.find(inside), false, false);
+        script.Add([](CDialog* d) { PostCommand(d, IDOK); });
+        ASSERT_TRUE(EditLiteralProperties(edit, &host));
+        EXPECT_EQ(RunProgramText(edit.Text()), before) << edit.Text();
+    }
+    EXPECT_TRUE(script.AllRan());
+}

@@ -2,10 +2,12 @@
 
 #include <functional>
 #include <limits>
+#include <sstream>
 
 #include "support/capture.h"
 #include "text_helpers.h"
 #include "values/app_settings.h"
+#include "values/operators.h"
 
 namespace {
 
@@ -192,6 +194,66 @@ TEST(DisplayWriter, TextKindsTable)
         {"empty", CValue(), &q, "UNK"},
     };
     for (const Case& c : cases) EXPECT_EQ(Display(c.v, *c.fmt), c.text) << c.name;
+}
+
+// Quoted characters for the eye, for ReadValue and for the translator: a
+// quote doubled, escapes only in program text and never inside a structure
+// (the translator reads its constant with ReadValue); bare texts and binary
+// strings are never touched.
+TEST(DisplayWriter, QuotedTextForms)
+{
+    CValue quote, escapes, zero, st, inner;
+    quote.SetString("a\"b");
+    escapes.SetString("\\n\t\\");
+    zero.SetString0("it's");
+    inner.MakeStruct().FieldValue("e") = escapes;
+    st.MakeStruct().FieldValue("q") = quote;
+    st.Struct().FieldValue("m").MakeMatrix(1, 2);
+    st.Struct().FieldValue("m").Matrix().Cell(0, 0) = escapes;
+    st.Struct().FieldValue("m").Matrix().Cell(0, 1) = inner;
+    CValue m;
+    m.MakeMatrix(1, 3);
+    m.Matrix().Cell(0, 0) = escapes;
+    m.Matrix().Cell(0, 1) = CValue('"');
+    m.Matrix().Cell(0, 2) = inner;
+    ValueTextFormat bare = IdeDefaultTextFormat;
+    bare.flags = 0;
+    const ValueTextFormat& q = IdeDefaultTextFormat;
+    struct Case {
+        const char* name;
+        CValue v;
+        const ValueTextFormat* fmt;
+        const char *shown, *value, *program;
+    } cases[] = {
+        {"quote", quote, &q, "\"a\"b\"", "\"a\"\"b\"", "\"a\"\"b\""},
+        {"Char quote", CValue('"'), &q, "\"\"\"", "\"\"\"\"", "\"\"\"\""},
+        {"Char backslash", CValue('\\'), &q, "\"\\\"", "\"\\\"", "\"\\\\\""},
+        {"escapes", escapes, &q, "\"\\n\t\\\"", "\"\\n\t\\\"", "\"\\\\n\\t\\\\\""},
+        {"String0", zero, &q, "'it's'", "'it''s'", "'it''s'"},
+        {"struct", st, &q, "{q=\"a\"b\", m=[\"\\n\t\\\",{e=\"\\n\t\\\"}]}",
+         "{q=\"a\"\"b\", m=[\"\\n\t\\\",{e=\"\\n\t\\\"}]}", "{q=\"a\"\"b\", m=[\"\\n\t\\\",{e=\"\\n\t\\\"}]}"},
+        {"matrix", m, &q, "[\"\\n\t\\\",\"\"\",{e=\"\\n\t\\\"}]", "[\"\\n\t\\\",\"\"\"\",{e=\"\\n\t\\\"}]",
+         "[\"\\\\n\\t\\\\\",\"\"\"\",{e=\"\\n\t\\\"}]"},
+        {"bare", quote, &bare, "a\"b", "a\"b", "a\"b"},
+        {"bytes", Bytes({0x22, 0x5c}), &q, "<22 5c>", "<22 5c>", "<22 5c>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        EXPECT_EQ(ValueFormat(c.v, text, c.fmt), c.shown);
+        EXPECT_EQ(ValueFormat(c.v, text, c.fmt, nullptr, QuotedText::Shown), c.shown);
+        EXPECT_EQ(ValueFormat(c.v, text, c.fmt, nullptr, QuotedText::Value), c.value);
+        EXPECT_EQ(ValueFormat(c.v, text, c.fmt, nullptr, QuotedText::Program), c.program);
+        // The form ends with the call: the next one is for the eye again.
+        EXPECT_EQ(Display(c.v, *c.fmt), c.shown);
+        if (c.fmt == &q) {
+            CValue back;
+            std::istringstream in(ValueFormat(c.v, text, c.fmt, nullptr, QuotedText::Value));
+            ReadValue(in, back);
+            EXPECT_FALSE(in.fail());
+            EXPECT_FALSE(ValueNotEquals(back, c.v)) << text;
+        }
+    }
 }
 
 TEST(DisplayWriter, CutMatrixAndStruct)
