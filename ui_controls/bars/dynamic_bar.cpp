@@ -1,6 +1,8 @@
 // Dialog bars: a sizing caption bar filled by a resizable dialog.
 #include "ui_controls/bars/dynamic_bar.h"
 
+#include <algorithm>
+
 IMPLEMENT_DYNAMIC(LytDynamicBarDlg, LytDynamicChildDlg)
 IMPLEMENT_DYNAMIC(LytDynamicBar, CResizableBarCF)
 
@@ -48,6 +50,19 @@ LRESULT LytDynamicBarDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     return LytDynamicChildDlg::WindowProc(message, wParam, lParam);
+}
+
+LytDynamicLayoutInfo* LytDynamicBarDlg::BuildLayoutInfo() const
+{
+    LytDynamicLayoutInfo* info = LytDynamicChildDlg::BuildLayoutInfo();
+    // Docked, the bar may be thinner than the dialog's first size. Controls
+    // that move with the far edge would come to lie over the ones that stay
+    // once the stretching ones between them are gone: they stop there, and
+    // the rest of the dialog is out of sight beyond the bar's edge.
+    const SIZE room = ShrinkRoom();
+    info->change.cx = std::max(info->change.cx, -room.cx);
+    info->change.cy = std::max(info->change.cy, -room.cy);
+    return info;
 }
 
 LRESULT LytDynamicBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -17,6 +17,9 @@ public:
     void OnCancel() override {}
     BOOL PreTranslateMessage(MSG* msg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Below its first size the controls give way only as far as the ones
+    // that stretch can shrink; past that the bar cuts the dialog off.
+    LytDynamicLayoutInfo* BuildLayoutInfo() const override;
     UINT m_nTemplateId = 0;
 };
 

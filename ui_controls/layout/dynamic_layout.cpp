@@ -1,6 +1,9 @@
 // The layout engine of resizable windows.
 #include "ui_controls/layout/dynamic_layout.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/afx/afx_controls.h"
 #include "ui_controls/layout/size_icon_ctrl.h"
 
@@ -55,6 +58,23 @@ const LayoutRecord* LytDynamicLayout::FindRecord(HWND h) const
 {
     auto it = m_controls.find(h);
     return it == m_controls.end() ? nullptr : &it->second;
+}
+
+SIZE LytDynamicLayout::ShrinkRoom() const
+{
+    int64_t room[2] = {-1, -1};
+    for (const auto& [h, rec] : m_controls) {
+        if (!(::GetWindowLongPtr(h, GWL_STYLE) & WS_VISIBLE)) continue;
+        const int64_t span[2] = {rec.pct[2] - rec.pct[0], rec.pct[3] - rec.pct[1]};
+        const int64_t spare[2] = {(int64_t)rec.rc.right - rec.rc.left - rec.minSize.cx,
+                                  (int64_t)rec.rc.bottom - rec.rc.top - rec.minSize.cy};
+        for (int axis = 0; axis < 2; ++axis) {
+            if (span[axis] <= 0) continue;
+            const int64_t r = std::max<int64_t>(0, spare[axis]) * 100 / span[axis];
+            if (room[axis] < 0 || r < room[axis]) room[axis] = r;
+        }
+    }
+    return SIZE{ClampCoord(std::max<int64_t>(room[0], 0)), ClampCoord(std::max<int64_t>(room[1], 0))};
 }
 
 LytDynamicLayoutInfo* LytDynamicLayout::BuildLayoutInfo() const

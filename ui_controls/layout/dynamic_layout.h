@@ -54,6 +54,10 @@ public:
     // Adds every child without a record (all with `overwrite`).
     int AddChildRecords(const signed char pct[4], bool overwrite, bool relayout);
     const LayoutRecord* FindRecord(HWND control) const;
+    // How far the client may get smaller than its first size, on each axis,
+    // before a shown control that stretches there is down to its least size
+    // (0 on an axis where none stretches).
+    SIZE ShrinkRoom() const;
 
     // The window's message handlers call these after the default handling.
     void LayoutOnSize(UINT type);
