@@ -57,6 +57,10 @@ struct CWindowPlacement {
     SIZE maxSize{};
     // The rectangle is the one the desktop reported (our answer to its move).
     bool fromDesktop = false;
+    // SW_SHOWNORMAL, SW_SHOWMAXIMIZED or SW_SHOWMINIMIZED: the desktop keeps
+    // a maximised or minimised window so, and restores it to `normal`.
+    UINT showState = 1;
+    RECT normal{};
 };
 
 struct CCursorShape {

@@ -275,8 +275,24 @@ LRESULT DefWindowProcMore(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_BACKEND_MOVE: {
         const int x = (SHORT)LOWORD(wParam), y = (SHORT)HIWORD(wParam);
+        const UINT state = (UINT)(((uint64_t)lParam >> 32) & 0xFFu);
         CDesktopMoveScope fromDesktop(RECT{x, y, x + LOWORD(lParam), y + HIWORD(lParam)});
+        const bool stateChanged = FollowDesktopState(hwnd, state, ((uint64_t)lParam >> 40) & 1u);
+        RECT before{};
+        GetWindowRect(hwnd, &before);
         SetWindowPos(hwnd, nullptr, x, y, LOWORD(lParam), HIWORD(lParam), SWP_NOZORDER | SWP_NOACTIVATE);
+        if (stateChanged) {
+            // The size may have come before the state: the window still hears
+            // that it is maximised or restored, and the display knows we know.
+            RECT after{}, client{};
+            GetWindowRect(hwnd, &after);
+            if (after.right - after.left == before.right - before.left && after.bottom - after.top == before.bottom - before.top) {
+                GetClientRect(hwnd, &client);
+                const WPARAM kind = state == SW_SHOWMAXIMIZED ? SIZE_MAXIMIZED : state == SW_SHOWMINIMIZED ? SIZE_MINIMIZED : SIZE_RESTORED;
+                SendMessage(hwnd, WM_SIZE, kind, MAKELONG((WORD)client.right, (WORD)client.bottom));
+            }
+            TellBackendAboutWindow(hwnd);
+        }
         return 0;
     }
     case WM_CANCELMODE:

@@ -104,6 +104,8 @@ void TellBackendAboutWindow(HWND hwnd)
         p.owner = w->ownerWnd;
         p.title = w->text;
         p.fromDesktop = t_desktopRect && EqualRect(&p.rect, t_desktopRect);
+        p.showState = w->showState;
+        p.normal = NormalRectLocked(*w);
         sizable = (w->style & WS_THICKFRAME) != 0;
         if (sizable) mm = DefaultMinMax(*w);
     }
@@ -115,6 +117,29 @@ void TellBackendAboutWindow(HWND hwnd)
         p.minSize = p.maxSize = SIZE{Width(p.rect), Height(p.rect)};
     }
     Backend().WindowChanged(hwnd, p);
+}
+
+RECT NormalRectLocked(const CWindow& w)
+{
+    return w.showState == SW_SHOWNORMAL && !w.halfMaximised ? w.rect : w.normalRect;
+}
+
+bool FollowDesktopState(HWND hwnd, UINT state, bool half)
+{
+    if (state != SW_SHOWNORMAL && state != SW_SHOWMAXIMIZED && state != SW_SHOWMINIMIZED) return false;
+    half = half && state == SW_SHOWNORMAL;
+    std::lock_guard<std::mutex> g(WindowLock());
+    auto w = FindWindowObjectLocked(hwnd);
+    if (!w || (w->showState == state && w->halfMaximised == half)) return false;
+    // The desktop's own maximise keeps the normal rectangle as the program's
+    // does: it is where the desktop's restore goes back to. A manager may
+    // maximise one way first, then the other.
+    w->normalRect = NormalRectLocked(*w);
+    w->halfMaximised = half;
+    w->showState = state;
+    const DWORD add = state == SW_SHOWMAXIMIZED ? WS_MAXIMIZE : state == SW_SHOWMINIMIZED ? WS_MINIMIZE : 0u;
+    w->style = (w->style & ~(WS_MAXIMIZE | WS_MINIMIZE)) | add;
+    return true;
 }
 
 namespace {
@@ -541,7 +566,8 @@ BOOL ShowWindow(HWND hwnd, int cmd)
     if (!wasVisible) SendMessage(hwnd, WM_SHOWWINDOW, TRUE, 0);
     auto setState = [&](UINT s, DWORD addStyle) {
         std::lock_guard<std::mutex> g(WindowLock());
-        if (w->showState == SW_SHOWNORMAL) w->normalRect = w->rect;
+        w->normalRect = NormalRectLocked(*w);
+        w->halfMaximised = false;
         w->showState = s;
         w->style = (w->style & ~(WS_MAXIMIZE | WS_MINIMIZE)) | addStyle;
     };
@@ -584,6 +610,7 @@ BOOL ShowWindow(HWND hwnd, int cmd)
             {
                 std::lock_guard<std::mutex> g(WindowLock());
                 w->showState = SW_SHOWNORMAL;
+                w->halfMaximised = false;
                 w->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
             }
             SetWindowPos(hwnd, HWND_TOP, normal.left, normal.top, Width(normal), Height(normal), flags | SWP_FRAMECHANGED);

@@ -917,7 +917,8 @@ void ReportBackendEvent(BackendEvent e)
     case BackendEventKind::Close: PostMessage(e.hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); break;
     case BackendEventKind::Move:
         PostMessage(e.hwnd, WM_BACKEND_MOVE, (WPARAM)(DWORD)MAKELONG((WORD)(SHORT)e.rect.left, (WORD)(SHORT)e.rect.top),
-                    (LPARAM)(DWORD)MAKELONG((WORD)(e.rect.right - e.rect.left), (WORD)(e.rect.bottom - e.rect.top)));
+                    (LPARAM)((uint64_t)(e.halfMaximised ? 1u : 0u) << 40 | (uint64_t)(e.showState & 0xFFu) << 32 |
+                             (DWORD)MAKELONG((WORD)(e.rect.right - e.rect.left), (WORD)(e.rect.bottom - e.rect.top))));
         break;
     case BackendEventKind::CaptureLost: ReportCaptureLost(); break;
     case BackendEventKind::KeysMoved: NoteKeysMovedEverywhere(); break;

@@ -169,6 +169,11 @@ struct BackendEvent {
     HWND hwnd = nullptr;
     RawInput input;
     RECT rect{};   // Move: the new window rectangle (screen)
+    // Move: SW_SHOWNORMAL, SW_SHOWMAXIMIZED or SW_SHOWMINIMIZED as the
+    // desktop keeps the window now (its own maximise button, say); 0: as it
+    // was. Normal and halfMaximised: maximised one way only.
+    UINT showState = 0;
+    bool halfMaximised = false;
     // Activate: the keys and buttons really down as the window got the focus
     // (keysKnown); keys we saw go down whose release went elsewhere go up.
     bool keysKnown = false;
@@ -193,6 +198,8 @@ void TellLockKeysChanged();
 // listed windows swap into each other's places, the others keep theirs.
 void MirrorTopLevelOrder(const std::vector<HWND>& topmostFirst);
 // Private messages that carry back-end reports to the owner thread.
+// WM_BACKEND_MOVE: wParam the place, lParam the size (low 32 bits), the
+// desktop's show state (bits 32 to 39) and its half-maximised mark (bit 40).
 #define WM_BACKEND_ACTIVATE 0x03E0u
 #define WM_BACKEND_MOVE 0x03E1u
 

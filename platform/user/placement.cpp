@@ -40,7 +40,7 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp)
     wp->showCmd = w->showState;
     wp->ptMinPosition = POINT{-1, -1};
     wp->ptMaxPosition = POINT{-1, -1};
-    wp->rcNormalPosition = w->showState == SW_SHOWNORMAL ? w->rect : w->normalRect;
+    wp->rcNormalPosition = NormalRectLocked(*w);
     return TRUE;
 }
 
@@ -58,6 +58,8 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp)
         std::lock_guard<std::mutex> g(WindowLock());
         state = w->showState;
         w->normalRect = normal;
+        // The program's own rectangle from now on.
+        w->halfMaximised = false;
     }
     UINT cmd = wp->showCmd;
     if (cmd == SW_SHOWMAXIMIZED || cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE) {

@@ -53,6 +53,9 @@ struct CWindow {
     // Placement: the normal rectangle kept while minimised or maximised.
     RECT normalRect{};
     UINT showState = 1;                 // SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED
+    // Normal, yet maximised one way by the desktop: the normal rectangle
+    // stays what it was before.
+    bool halfMaximised = false;
     bool activateOnShow = true;         // its last show asked for activation
     // The cascade place given at creation: the desktop or the program may
     // move the window later, and the place stays taken while it lives.
@@ -129,6 +132,13 @@ struct CDesktopMoveScope {
     const RECT* outer;
     RECT rect;
 };
+// The desktop keeps a top-level window maximised, minimised or normal now
+// (SW_SHOW...; normal and `half` when maximised one way only): its state
+// and style follow, keeping the normal rectangle where it leaves the normal
+// state. No messages; true when it changed.
+bool FollowDesktopState(HWND hwnd, UINT state, bool half);
+// Where a restore brings the window back to; under WindowLock().
+RECT NormalRectLocked(const CWindow& w);
 CNcLayout NcLayoutOfLocked(const CWindow& w);
 // Invalidates a rectangle of a window's client area (client coordinates;
 // null for all) and of the children under it; `frame` also repaints the

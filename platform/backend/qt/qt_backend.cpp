@@ -107,6 +107,17 @@ struct Win {
     std::deque<QRect> confirmed;
     // Where the program last placed the window (what its hit tests use).
     RECT model{};
+    // The show state (SW_SHOWNORMAL, SW_SHOWMAXIMIZED, SW_SHOWMINIMIZED) the
+    // program last asked for, and the one last seen on the X server: only a
+    // change of either is a request or a report.
+    UINT modelState = 1;
+    UINT desktopState = 1;
+    // Display thread: the manager has mapped the window since it was last
+    // shown, and the state to ask of it once it has (a window maximised from
+    // the start first maps at its normal place: a manager that maps it
+    // maximised may know no other place to restore it to).
+    bool mapped = false;
+    Qt::WindowStates stateWhenMapped = Qt::WindowNoState;
     // The last place we told the window the desktop gave it.
     RECT reported{};
     bool hasReported = false;
@@ -209,6 +220,8 @@ void QueuePointerMove(POINT pt, HWND top, bool windowMoved = false)
 
 void ScheduleStackingSync();
 xcb_connection_t* XConnection();
+xcb_atom_t InternAtom(xcb_connection_t* c, const char* name);
+std::vector<xcb_atom_t> AtomList(xcb_connection_t* c, xcb_window_t id, xcb_atom_t property);
 xcb_window_t g_root = 0;
 xcb_window_t RootChildOf(xcb_connection_t* c, xcb_window_t w);
 struct Win;
@@ -339,7 +352,11 @@ protected:
         case QEvent::Expose:
             // Mapped: the manager's decision on the focus is made; from now
             // on a click or the task bar gives the window the keys as usual.
-            if (isExposed()) win->takesKeysWhenMapped = false;
+            if (isExposed()) {
+                win->takesKeysWhenMapped = false;
+                win->mapped = true;
+                if (const Qt::WindowStates s = std::exchange(win->stateWhenMapped, Qt::WindowNoState)) setWindowStates(s);
+            }
             if (win->shownElsewhere && isExposed()) {
                 win->shownElsewhere = false;
                 SetInputHint(this, true);
@@ -354,6 +371,9 @@ protected:
             return QRasterWindow::event(e);
         case QEvent::Leave:
             PointerLeft();
+            return QRasterWindow::event(e);
+        case QEvent::WindowStateChange:
+            StateFromDesktop();
             return QRasterWindow::event(e);
         case QEvent::Close:
             // The close button asks; a disabled window (under its modal dialog) ignores it.
@@ -576,10 +596,58 @@ public:
         FollowPlace(origin);
     }
 
+    // How the desktop keeps the window now, as the X server has it: a
+    // manager may size the window before Qt has heard of the state it
+    // gives with the size. SW_SHOWNORMAL | kHalfMaximised: maximised one
+    // way only.
+    static constexpr UINT kHalfMaximised = 0x100;
+    UINT DesktopState()
+    {
+        xcb_connection_t* c = XConnection();
+        Qt::WindowStates states = windowStates();
+        if (c && handle()) {
+            static const xcb_atom_t netState = InternAtom(c, "_NET_WM_STATE");
+            static const xcb_atom_t vert = InternAtom(c, "_NET_WM_STATE_MAXIMIZED_VERT");
+            static const xcb_atom_t horz = InternAtom(c, "_NET_WM_STATE_MAXIMIZED_HORZ");
+            static const xcb_atom_t hidden = InternAtom(c, "_NET_WM_STATE_HIDDEN");
+            const std::vector<xcb_atom_t> atoms = AtomList(c, (xcb_window_t)winId(), netState);
+            auto has = [&](xcb_atom_t a) { return a != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), a) != atoms.end(); };
+            if (has(hidden)) return SW_SHOWMINIMIZED;
+            if (has(vert) && has(horz)) return SW_SHOWMAXIMIZED;
+            return has(vert) || has(horz) ? SW_SHOWNORMAL | kHalfMaximised : SW_SHOWNORMAL;
+        }
+        if (states & Qt::WindowMinimized) return SW_SHOWMINIMIZED;
+        if (states & (Qt::WindowMaximized | Qt::WindowFullScreen)) return SW_SHOWMAXIMIZED;
+        return SW_SHOWNORMAL;
+    }
+
+    // The desktop maximised, minimised or restored the window by itself
+    // (its title bar's buttons, a double click there, a pager): the program
+    // hears of it before any size that came with it, so it keeps the normal
+    // rectangle the window had.
+    void StateFromDesktop()
+    {
+        if (syncing || !win->placed || !isVisible()) return;
+        const UINT now = DesktopState(), was = win->desktopState;
+        if (now == was) return;
+        win->desktopState = now;
+        // What we asked for, done.
+        if (now == win->placement.showState && !(was & kHalfMaximised)) return;
+        win->placement.showState = now & ~kHalfMaximised;
+        BackendEvent e;
+        e.kind = BackendEventKind::Move;
+        e.hwnd = win->hwnd;
+        e.rect = win->placement.rect;
+        e.showState = now & ~kHalfMaximised;
+        e.halfMaximised = (now & kHalfMaximised) != 0;
+        ReportBackendEvent(std::move(e));
+    }
+
 private:
     void GeometryFromDesktop()
     {
         if (syncing || !win->placed || !isVisible()) return;
+        StateFromDesktop();
         QRect g = geometry();
         RECT r{g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
         const RECT& p = win->placement.rect;
@@ -738,8 +806,16 @@ void ApplyPlacement(const std::shared_ptr<Win>& w, const CWindowPlacement& p)
         q->setTransientParent(o && o->window ? o->window : nullptr);
     }
     if (p.title != w->placement.title || !w->placed) q->setTitle(QString::fromUtf8(p.title.c_str()));
-    QRect g(p.rect.left, p.rect.top, std::max(1, (int)(p.rect.right - p.rect.left)),
-            std::max(1, (int)(p.rect.bottom - p.rect.top)));
+    // A maximised or minimised window is where the desktop keeps it: what
+    // we ask for is its normal place, where a restore brings it back.
+    const bool normalState = p.showState != SW_SHOWMAXIMIZED && p.showState != SW_SHOWMINIMIZED;
+    const RECT& place = normalState ? p.rect : p.normal;
+    QRect g(place.left, place.top, std::max(1, (int)(place.right - place.left)),
+            std::max(1, (int)(place.bottom - place.top)));
+    const bool stateAsked = !w->placed || !q->isVisible() || p.showState != w->modelState;
+    w->modelState = p.showState;
+    const bool setState = stateAsked && !p.fromDesktop;
+    const Qt::WindowStates shown = q->windowStates() & (Qt::WindowMaximized | Qt::WindowMinimized);
     if (p.minSize.cx > 0) q->setMinimumSize(QSize(p.minSize.cx, p.minSize.cy));
     else q->setMinimumSize(QSize(0, 0));
     if (p.maxSize.cx > 0) q->setMaximumSize(QSize(p.maxSize.cx, p.maxSize.cy));
@@ -750,15 +826,29 @@ void ApplyPlacement(const std::shared_ptr<Win>& w, const CWindowPlacement& p)
     // later). Nor is our answer to a move the desktop reported: by now the
     // desktop may be somewhere else already.
     const bool rectAsked = !w->placed || !q->isVisible() || !EqualRect(&w->model, &p.rect);
-    const bool keepDesktop = w->placed && (p.fromDesktop || !rectAsked);
+    // Maximised, the program's rectangle is its guess at the desktop's.
+    const bool keepDesktop = w->placed && (p.fromDesktop || !rectAsked || !normalState);
+    const bool moveTo = normalState ? !keepDesktop : setState && (!q->isVisible() || !shown);
     const bool desktopMoved =
         p.fromDesktop && w->placed && (w->model.left != p.rect.left || w->model.top != p.rect.top);
     w->model = p.rect;
     const RECT desktopRect = w->placement.rect;
-    if (!keepDesktop && q->geometry() != g) {
+    if (setState && normalState && shown) q->setWindowStates(Qt::WindowNoState);
+    if (moveTo && q->geometry() != g) {
         w->requested.push_back(g);
         if (w->requested.size() > 32) w->requested.pop_front();
         q->setGeometry(g);
+    }
+    if (setState) {
+        const Qt::WindowStates want = normalState                      ? Qt::WindowNoState
+                                      : p.showState == SW_SHOWMAXIMIZED ? Qt::WindowMaximized
+                                                                        : Qt::WindowMinimized;
+        w->stateWhenMapped = Qt::WindowNoState;
+        if (!normalState && q->isVisible() && w->mapped) q->setWindowStates(want);
+        else if (!normalState) {
+            if (shown) q->setWindowStates(Qt::WindowNoState);
+            w->stateWhenMapped = want;
+        }
     }
     w->placement = p;
     if (keepDesktop) w->placement.rect = desktopRect;
@@ -807,12 +897,14 @@ void ApplyPlacement(const std::shared_ptr<Win>& w, const CWindowPlacement& p)
             SetInputHint(q, false);
             w->shownElsewhere = true;
         }
-        q->show();
+        // Not show(): it would show the window normal.
+        q->setVisible(true);
         // The manager gives it the keys as it maps, unless by then another
         // of our windows has asked for them.
         w->takesKeysWhenMapped = !quiet && !(flags & Qt::WindowDoesNotAcceptFocus);
         ScheduleStackingSync();
     } else if (!p.visible && q->isVisible()) {
+        w->mapped = false;
         q->hide();
         ScheduleStackingSync();
     }
