@@ -84,6 +84,35 @@ TEST_F(BackendHooks, TopLevelChangesReachTheDisplay)
     DestroyWindow(frame);
 }
 
+// A placement restored maximised tells the display the state and the
+// normal rectangle, where the desktop's restore must bring the window; the
+// program's restore tells it the window is normal there again.
+TEST_F(BackendHooks, TheDisplayHearsTheShowStateAndTheNormalRectangle)
+{
+    Handler h;
+    HWND frame = MakeAt(&h, WS_OVERLAPPEDWINDOW, RECT{10, 20, 310, 220});
+    rec->placements.clear();
+    const RECT normal{100, 80, 1000, 680};
+    WINDOWPLACEMENT wp{sizeof wp, 0, SW_SHOWMAXIMIZED, {-1, -1}, {-1, -1}, normal};
+    ASSERT_TRUE(SetWindowPlacement(frame, &wp));
+    ASSERT_FALSE(rec->placements.empty());
+    CWindowPlacement last = rec->placements.back().second;
+    EXPECT_TRUE(last.visible);
+    EXPECT_EQ(last.showState, (UINT)SW_SHOWMAXIMIZED);
+    EXPECT_TRUE(EqualRect(&last.normal, &normal));
+    // Shown maximised at once: never a visible normal window first, which
+    // the display would map and the desktop remember as it is.
+    for (auto& [hwnd, p] : rec->placements)
+        if (p.visible) EXPECT_EQ(p.showState, (UINT)SW_SHOWMAXIMIZED);
+
+    ShowWindow(frame, SW_RESTORE);
+    last = rec->placements.back().second;
+    EXPECT_EQ(last.showState, (UINT)SW_SHOWNORMAL);
+    EXPECT_TRUE(EqualRect(&last.rect, &normal));
+    EXPECT_TRUE(EqualRect(&last.normal, &normal));
+    DestroyWindow(frame);
+}
+
 TEST_F(BackendHooks, RaisesWeMakeAreAskedOfTheDisplayAndWhatTheDesktopDidIsNot)
 {
     Handler h;

@@ -286,6 +286,134 @@ TEST_F(DesktopFollow, APlaceGivenStaysTakenWhenTheDesktopMovesTheWindow)
     DestroyWindow(a);
 }
 
+namespace {
+
+// What the display reports as the desktop changes a window's state: the
+// state (with the place the window had), then the place that came with it.
+void ReportDesktopState(HWND w, UINT state, bool half = false)
+{
+    BackendEvent e;
+    e.kind = BackendEventKind::Move;
+    e.hwnd = w;
+    GetWindowRect(w, &e.rect);
+    e.showState = state;
+    e.halfMaximised = half;
+    ReportBackendEvent(e);
+}
+
+void ReportDesktopPlace(HWND w, RECT r)
+{
+    BackendEvent e;
+    e.kind = BackendEventKind::Move;
+    e.hwnd = w;
+    e.rect = r;
+    ReportBackendEvent(e);
+}
+
+WINDOWPLACEMENT PlacementOf(HWND w)
+{
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof wp;
+    GetWindowPlacement(w, &wp);
+    return wp;
+}
+
+}  // namespace
+
+// The desktop's own maximise (its title bar's button) makes the window
+// maximised with its normal rectangle kept, as the program's does: the
+// placement saved then reads maximised and the size before; the desktop's
+// restore makes it normal again.
+TEST_F(DesktopFollow, TheDesktopsMaximiseKeepsTheNormalRectangleOfThePlacement)
+{
+    Recorder rec;
+    Handler h = rec.Wrap();
+    const RECT normal{100, 80, 1000, 680}, full{0, 19, 1920, 1054};
+    HWND w = MakeAt(&h, WS_OVERLAPPEDWINDOW | WS_VISIBLE, normal);
+    PumpUntilIdle();
+    rec.Clear();
+    ReportDesktopState(w, SW_SHOWMAXIMIZED);
+    ReportDesktopPlace(w, full);
+    PumpUntilIdle();
+    WINDOWPLACEMENT wp = PlacementOf(w);
+    EXPECT_EQ(wp.showCmd, (UINT)SW_SHOWMAXIMIZED);
+    EXPECT_TRUE(EqualRect(&wp.rcNormalPosition, &normal));
+    EXPECT_TRUE(IsZoomed(w));
+    RECT r{};
+    GetWindowRect(w, &r);
+    EXPECT_TRUE(EqualRect(&r, &full));
+    ASSERT_FALSE(rec.Of(WM_SIZE).empty());
+    EXPECT_EQ(rec.Of(WM_SIZE).back().w, (WPARAM)SIZE_MAXIMIZED);
+    // Moves while maximised (the work area changed) leave the normal rectangle.
+    ReportDesktopPlace(w, RECT{0, 30, 1920, 1054});
+    PumpUntilIdle();
+    wp = PlacementOf(w);
+    EXPECT_TRUE(EqualRect(&wp.rcNormalPosition, &normal));
+
+    // Restored by the desktop: normal, where the desktop put it.
+    ReportDesktopState(w, SW_SHOWNORMAL);
+    ReportDesktopPlace(w, normal);
+    PumpUntilIdle();
+    wp = PlacementOf(w);
+    EXPECT_EQ(wp.showCmd, (UINT)SW_SHOWNORMAL);
+    EXPECT_TRUE(EqualRect(&wp.rcNormalPosition, &normal));
+    EXPECT_FALSE(IsZoomed(w));
+    EXPECT_EQ(rec.Of(WM_SIZE).back().w, (WPARAM)SIZE_RESTORED);
+
+    // Minimised by the desktop (its pager): the placement says so and keeps
+    // the normal rectangle.
+    ReportDesktopState(w, SW_SHOWMINIMIZED);
+    PumpUntilIdle();
+    wp = PlacementOf(w);
+    EXPECT_EQ(wp.showCmd, (UINT)SW_SHOWMINIMIZED);
+    EXPECT_TRUE(EqualRect(&wp.rcNormalPosition, &normal));
+    EXPECT_TRUE(IsIconic(w));
+    ReportDesktopState(w, SW_SHOWNORMAL);
+    PumpUntilIdle();
+    EXPECT_FALSE(IsIconic(w));
+    DestroyWindow(w);
+}
+
+// A manager that maximises one way first, then the other: the size of the
+// first step is no normal size. A window left maximised one way keeps the
+// size it had before as its normal rectangle, and a placement the program
+// sets is its own again.
+TEST_F(DesktopFollow, AMaximiseInTwoStepsKeepsTheSizeBeforeTheFirst)
+{
+    Handler h;
+    const RECT normal{100, 80, 1000, 680}, tall{100, 20, 1000, 1056}, full{0, 19, 1920, 1054};
+    HWND w = MakeAt(&h, WS_OVERLAPPEDWINDOW | WS_VISIBLE, normal);
+    PumpUntilIdle();
+    ReportDesktopState(w, SW_SHOWNORMAL, true);
+    ReportDesktopPlace(w, tall);
+    PumpUntilIdle();
+    WINDOWPLACEMENT wp = PlacementOf(w);
+    EXPECT_EQ(wp.showCmd, (UINT)SW_SHOWNORMAL);
+    EXPECT_TRUE(EqualRect(&wp.rcNormalPosition, &normal));
+    EXPECT_FALSE(IsZoomed(w));
+    ReportDesktopState(w, SW_SHOWMAXIMIZED);
+    ReportDesktopPlace(w, full);
+    PumpUntilIdle();
+    wp = PlacementOf(w);
+    EXPECT_EQ(wp.showCmd, (UINT)SW_SHOWMAXIMIZED);
+    EXPECT_TRUE(EqualRect(&wp.rcNormalPosition, &normal));
+
+    // Back to one way only, then placed by the program.
+    ReportDesktopState(w, SW_SHOWNORMAL, true);
+    ReportDesktopPlace(w, tall);
+    PumpUntilIdle();
+    wp = PlacementOf(w);
+    EXPECT_TRUE(EqualRect(&wp.rcNormalPosition, &normal));
+    const RECT mine{200, 150, 900, 650};
+    WINDOWPLACEMENT set{sizeof set, 0, SW_SHOWNORMAL, {-1, -1}, {-1, -1}, mine};
+    ASSERT_TRUE(SetWindowPlacement(w, &set));
+    ReportDesktopState(w, SW_SHOWNORMAL);
+    PumpUntilIdle();
+    wp = PlacementOf(w);
+    EXPECT_TRUE(EqualRect(&wp.rcNormalPosition, &mine));
+    DestroyWindow(w);
+}
+
 // A plot and a console window come up at the same moment on their own
 // threads: each still finds a place of its own.
 TEST_F(DesktopFollow, FramesMadeOnSeveralThreadsAtOnceGetPlacesOfTheirOwn)

@@ -75,17 +75,6 @@ bool WaitRestoredTo(unsigned long window, const Rect& normal)
         kLong);
 }
 
-// The window shown at its stored normal size, not maximised.
-bool WaitNormal(unsigned long window, int width, int height)
-{
-    return WaitFor(
-        [&] {
-            const Rect r = ClientRect(window);
-            return !Maximised(window) && r.width == width && r.height == height;
-        },
-        kLong);
-}
-
 TEST(SystemMaximise, TheIdeComesBackMaximisedAndRestoresToItsEarlierSize)
 {
     // The frame 900 x 600, as the user sized it.
@@ -116,6 +105,131 @@ TEST(SystemMaximise, TheIdeComesBackMaximisedAndRestoresToItsEarlierSize)
         EXPECT_TRUE(WaitRestoredTo(frame, normal))
             << ClientRect(frame) << ", not " << normal << " " << Screenshot("maximise-ide-restored" + DesktopSuffix() + ".png");
         Screenshot("maximise-ide" + DesktopSuffix() + ".png");
+        ExitTheIde(frame, ide);
+    }
+}
+
+// Sizes a device window as the user would drag it, and waits for the size.
+bool SizeTo(unsigned long window, int width, int height)
+{
+    Xdo("windowsize --sync " + std::to_string(window) + " " + std::to_string(width) + " " + std::to_string(height), 10);
+    return WaitFor([&] { return ClientRect(window).width == width && ClientRect(window).height == height; }, kLong);
+}
+
+// The show command and the normal rectangle's size of a stored placement
+// (11 little-endian words: length, flags, show command, two points, the
+// normal rectangle).
+struct StoredPlacement {
+    int showCmd = -1, width = -1, height = -1;
+};
+StoredPlacement PlacementIn(const std::string& bytes)
+{
+    StoredPlacement p;
+    if (bytes.size() < 44) return p;
+    auto word = [&](int i) {
+        uint32_t v = 0;
+        for (int k = 0; k < 4; k++) v |= (uint32_t)(unsigned char)bytes[(size_t)(4 * i + k)] << (8 * k);
+        return (int32_t)v;
+    };
+    p.showCmd = word(2);
+    p.width = word(9) - word(7);
+    p.height = word(10) - word(8);
+    return p;
+}
+
+// The plot window saves its figure with its placement as it closes; the
+// figure opened again in another plot window brings the window back
+// maximised, and restored it has the size it had.
+TEST(SystemMaximise, APlotOpenedFromItsFileComesBackMaximisedAndRestoresToItsSize)
+{
+    Home home("maximise-plot");
+    const fs::path saved = home.root / "figures";
+    fs::create_directories(saved);
+    const fs::path prog = home.Write("fig.vdx", "plot #Fig ([1, 3, 2, 4]);\n");
+    Rect normal;
+    {
+        Child ide(home, {prog.string()}, {"VELDRA_PLOT_SAVE_DIR=" + saved.string()});
+        const unsigned long frame = FindWindow("^Veldra - fig\\.vdx");
+        ASSERT_NE(frame, 0u);
+        ASSERT_TRUE(ClickTitle(frame));
+        Key("ctrl+F5");
+        const unsigned long plot = FindWindow("^Fig - Quorra$");
+        ASSERT_NE(plot, 0u);
+        ASSERT_TRUE(SizeTo(plot, 600, 500)) << ClientRect(plot);
+        ASSERT_TRUE(ClickTitle(plot));
+        normal = ClientRect(plot);
+        ClickMaximiseButton(plot);
+        ASSERT_TRUE(WaitMaximised(plot, normal))
+            << ClientRect(plot) << " " << Screenshot("maximise-plot-first" + DesktopSuffix() + ".png");
+        ExitTheIde(frame, ide);
+    }
+    const fs::path figure = saved / "Fig.qra";
+    ASSERT_TRUE(WaitForFile(figure, nullptr, kLong)) << "the figure was not saved";
+    const StoredPlacement stored = PlacementIn(ReadFile(figure));
+    EXPECT_EQ(stored.showCmd, 3);
+    EXPECT_EQ(stored.width, normal.width);
+    EXPECT_EQ(stored.height, normal.height);
+    {
+        const fs::path other = home.Write("other.vdx", "plot #Other ([4, 2, 3, 1]);\n");
+        Child ide(home, {other.string()});
+        const unsigned long frame = FindWindow("^Veldra - other\\.vdx");
+        ASSERT_NE(frame, 0u);
+        ASSERT_TRUE(ClickTitle(frame));
+        Key("ctrl+F5");
+        const unsigned long plot = FindWindow("^Other - Quorra$");
+        ASSERT_NE(plot, 0u);
+        ASSERT_TRUE(ClickTitle(plot));
+        Key("alt+f o");
+        const unsigned long dialog = WaitNewDialog("^Open$", {}, kLong);
+        ASSERT_NE(dialog, 0u) << "no Open dialog " << Screenshot("maximise-plot-open" + DesktopSuffix() + ".png");
+        Key("ctrl+a");
+        Type(figure.string());
+        Key("Return");
+        ASSERT_TRUE(WaitTitle(plot, "^Fig", kLong)) << "the figure did not open: " << Title(plot);
+        EXPECT_TRUE(WaitMaximised(plot, normal))
+            << "not maximised from its file: " << ClientRect(plot) << " "
+            << Screenshot("maximise-plot-again" + DesktopSuffix() + ".png");
+        AskMaximised(plot, false);
+        EXPECT_TRUE(WaitRestoredTo(plot, normal))
+            << ClientRect(plot) << ", not " << normal << " " << Screenshot("maximise-plot-restored" + DesktopSuffix() + ".png");
+        Screenshot("maximise-plot" + DesktopSuffix() + ".png");
+        ExitTheIde(frame, ide);
+    }
+}
+
+// The console keeps its placement in Nerith.conf as it closes: the next
+// run's console comes back maximised and restores to the size it had.
+TEST(SystemMaximise, TheConsoleComesBackMaximisedAndRestoresToItsSize)
+{
+    Home home("maximise-console");
+    const fs::path prog = home.Write("say.vdx", "print \"one line\";\n");
+    Rect normal;
+    for (int run = 0; run < 2; run++) {
+        SCOPED_TRACE(run);
+        Child ide(home, {prog.string()});
+        const unsigned long frame = FindWindow("^Veldra - say\\.vdx");
+        ASSERT_NE(frame, 0u);
+        ASSERT_TRUE(ClickTitle(frame));
+        Key("ctrl+F5");
+        const unsigned long console = FindWindow("^DEFAULT_CONSOLE - Nerith$");
+        ASSERT_NE(console, 0u);
+        if (run == 0) {
+            ASSERT_TRUE(SizeTo(console, 700, 400)) << ClientRect(console);
+            ASSERT_TRUE(ClickTitle(console));
+            normal = ClientRect(console);
+            ClickMaximiseButton(console);
+            ASSERT_TRUE(WaitMaximised(console, normal))
+                << ClientRect(console) << " " << Screenshot("maximise-console-first" + DesktopSuffix() + ".png");
+        } else {
+            EXPECT_TRUE(WaitMaximised(console, normal))
+                << "not maximised in the next run: " << ClientRect(console) << " "
+                << Screenshot("maximise-console-again" + DesktopSuffix() + ".png");
+            AskMaximised(console, false);
+            EXPECT_TRUE(WaitRestoredTo(console, normal))
+                << ClientRect(console) << ", not " << normal << " "
+                << Screenshot("maximise-console-restored" + DesktopSuffix() + ".png");
+            Screenshot("maximise-console" + DesktopSuffix() + ".png");
+        }
         ExitTheIde(frame, ide);
     }
 }
