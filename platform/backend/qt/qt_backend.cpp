@@ -118,6 +118,10 @@ struct Win {
     // maximised may know no other place to restore it to).
     bool mapped = false;
     Qt::WindowStates stateWhenMapped = Qt::WindowNoState;
+    // Display thread: a size near the work area's waits for the state the
+    // manager may give with it (see GeometryFromDesktop).
+    bool holdingSize = false;
+    bool heldSizeDue = false;
     // The last place we told the window the desktop gave it.
     RECT reported{};
     bool hasReported = false;
@@ -644,6 +648,17 @@ public:
     }
 
 private:
+    static constexpr int kStateWaitMs = 150;
+    bool NearlyFillsWorkArea(const QRect& g)
+    {
+        QScreen* s = screen();
+        if (!s) return false;
+        // Room for the manager's frame and title.
+        const int slack = 80;
+        const QRect a = s->availableGeometry();
+        return g.width() >= a.width() - slack || g.height() >= a.height() - slack;
+    }
+
     void GeometryFromDesktop()
     {
         if (syncing || !win->placed || !isVisible()) return;
@@ -674,6 +689,22 @@ private:
                 if (a == server) return;
             for (const QRect& c : confirmed)
                 if (c == server) return;
+        }
+        // A manager that maximises may size the window before it says so, or
+        // maximise one way first: a size that nearly fills the work area
+        // waits a moment for the state, so that the program hears of the
+        // state first and keeps the size before as the normal one.
+        if (win->desktopState == SW_SHOWNORMAL && NearlyFillsWorkArea(g) && !win->heldSizeDue) {
+            if (!win->holdingSize) {
+                win->holdingSize = true;
+                QTimer::singleShot(kStateWaitMs, this, [this] {
+                    win->holdingSize = false;
+                    win->heldSizeDue = true;
+                    GeometryFromDesktop();
+                    win->heldSizeDue = false;
+                });
+            }
+            return;
         }
         // The desktop went its own way: what we asked before is no longer
         // pending, and seeing one of those places again is its move too
