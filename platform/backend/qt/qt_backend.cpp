@@ -935,7 +935,9 @@ void ApplyPlacement(const std::shared_ptr<Win>& w, const CWindowPlacement& p)
         w->takesKeysWhenMapped = !quiet && !(flags & Qt::WindowDoesNotAcceptFocus);
         ScheduleStackingSync();
     } else if (!p.visible && q->isVisible()) {
+        // The manager forgets the state of a window it no longer shows.
         w->mapped = false;
+        w->desktopState = SW_SHOWNORMAL;
         q->hide();
         ScheduleStackingSync();
     }
