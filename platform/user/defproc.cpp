@@ -286,9 +286,12 @@ LRESULT DefWindowProcMore(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             // that it is maximised or restored, and the display knows we know.
             RECT after{}, client{};
             GetWindowRect(hwnd, &after);
-            if (after.right - after.left == before.right - before.left && after.bottom - after.top == before.bottom - before.top) {
+            if (after.right - after.left == before.right - before.left &&
+                after.bottom - after.top == before.bottom - before.top) {
                 GetClientRect(hwnd, &client);
-                const WPARAM kind = state == SW_SHOWMAXIMIZED ? SIZE_MAXIMIZED : state == SW_SHOWMINIMIZED ? SIZE_MINIMIZED : SIZE_RESTORED;
+                const WPARAM kind = state == SW_SHOWMAXIMIZED   ? SIZE_MAXIMIZED
+                                    : state == SW_SHOWMINIMIZED ? SIZE_MINIMIZED
+                                                                : SIZE_RESTORED;
                 SendMessage(hwnd, WM_SIZE, kind, MAKELONG((WORD)client.right, (WORD)client.bottom));
             }
             TellBackendAboutWindow(hwnd);

@@ -103,7 +103,8 @@ TEST(SystemMaximise, TheIdeComesBackMaximisedAndRestoresToItsEarlierSize)
         ASSERT_TRUE(ClickTitle(frame));
         AskMaximised(frame, false);
         EXPECT_TRUE(WaitRestoredTo(frame, normal))
-            << ClientRect(frame) << ", not " << normal << " " << Screenshot("maximise-ide-restored" + DesktopSuffix() + ".png");
+            << ClientRect(frame) << ", not " << normal << " "
+            << Screenshot("maximise-ide-restored" + DesktopSuffix() + ".png");
         Screenshot("maximise-ide" + DesktopSuffix() + ".png");
         ExitTheIde(frame, ide);
     }
@@ -191,7 +192,8 @@ TEST(SystemMaximise, APlotOpenedFromItsFileComesBackMaximisedAndRestoresToItsSiz
             << Screenshot("maximise-plot-again" + DesktopSuffix() + ".png");
         AskMaximised(plot, false);
         EXPECT_TRUE(WaitRestoredTo(plot, normal))
-            << ClientRect(plot) << ", not " << normal << " " << Screenshot("maximise-plot-restored" + DesktopSuffix() + ".png");
+            << ClientRect(plot) << ", not " << normal << " "
+            << Screenshot("maximise-plot-restored" + DesktopSuffix() + ".png");
         Screenshot("maximise-plot" + DesktopSuffix() + ".png");
         ExitTheIde(frame, ide);
     }

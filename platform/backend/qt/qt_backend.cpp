@@ -359,7 +359,8 @@ protected:
             if (isExposed()) {
                 win->takesKeysWhenMapped = false;
                 win->mapped = true;
-                if (const Qt::WindowStates s = std::exchange(win->stateWhenMapped, Qt::WindowNoState)) setWindowStates(s);
+                if (const Qt::WindowStates s = std::exchange(win->stateWhenMapped, Qt::WindowNoState))
+                    setWindowStates(s);
             }
             if (win->shownElsewhere && isExposed()) {
                 win->shownElsewhere = false;
@@ -615,7 +616,9 @@ public:
             static const xcb_atom_t horz = InternAtom(c, "_NET_WM_STATE_MAXIMIZED_HORZ");
             static const xcb_atom_t hidden = InternAtom(c, "_NET_WM_STATE_HIDDEN");
             const std::vector<xcb_atom_t> atoms = AtomList(c, (xcb_window_t)winId(), netState);
-            auto has = [&](xcb_atom_t a) { return a != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), a) != atoms.end(); };
+            auto has = [&](xcb_atom_t a) {
+                return a != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), a) != atoms.end();
+            };
             if (has(hidden)) return SW_SHOWMINIMIZED;
             if (has(vert) && has(horz)) return SW_SHOWMAXIMIZED;
             return has(vert) || has(horz) ? SW_SHOWNORMAL | kHalfMaximised : SW_SHOWNORMAL;
