@@ -136,7 +136,8 @@ struct RawInput {
     // (what the user sees under the pointer); null: found by our own order.
     HWND top = nullptr;
     // A key release the display server never delivered (it went to a window
-    // manager's grab): made up when we learn of it, never an Alt tap.
+    // manager's grab), made up when we learn of it, or one whose press came
+    // before the keys last left or reached our window: never an Alt tap.
     bool missed = false;
     // A move the display saw leave our windows: only the cursor's place follows.
     bool outside = false;

@@ -268,6 +268,56 @@ TEST(SystemFocus, AltTabBackFromAnotherApplicationTypesText)
     EXPECT_NE(ide.WaitExit(kLong), -1);
 }
 
+// A loaded machine hears of a quick switch away and back all at once: Alt
+// went down in the IDE, the keys went to another application, Alt came up
+// there and went down again, the keys came back and Alt came up in the IDE.
+// The program is stopped meanwhile, so it hears of the whole switch in one
+// go. That last release is no tap (no menu bar), and what is typed next is
+// text.
+TEST(SystemFocus, AnAltPressedBeforeAQuickSwitchAwayAndBackIsNoTap)
+{
+    Home home("alt-quick-switch", IdeAt(20, 40, 1220, 840));
+    const fs::path prog = home.Write("q.vdx", "u = 1;\n");
+    Child ide(home, {prog.string()});
+    const unsigned long frame = FindWindow("^Veldra - q\\.vdx");
+    ASSERT_NE(frame, 0u);
+    OtherApplication otherApp("Other application");
+    const unsigned long other = FindWindow("^Other application$");
+    ASSERT_NE(other, 0u);
+    for (int round = 1; round <= 2; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (!HasTheKeys(frame)) {
+            ASSERT_TRUE(ClickTitle(frame));
+        }
+        ASSERT_TRUE(Keys(frame, "ctrl+End"));
+        {
+            KeyDown("alt");
+            const desktop::Stopped stopped(ide.Pid());
+            ASSERT_TRUE(stopped.Ok());
+            desktop::Activate(other);
+            ASSERT_TRUE(WaitFor([&] { return HasTheKeys(other); }, kLong)) << KeysSeen(other);
+            KeyUp("alt");
+            KeyDown("alt");
+            desktop::Activate(frame);
+            const bool back = WaitFor([&] { return HasTheKeys(frame); }, kLong);
+            KeyUp("alt");
+            ASSERT_TRUE(back) << KeysSeen(frame);
+        }
+        // e and w are the Edit and Window menus' letters.
+        Type(" % ew" + std::to_string(round));
+        EXPECT_TRUE(NoMenuShows(ide.Pid())) << "typing opened a menu";
+        Screenshot("focus-alt-quick-switch-" + std::to_string(round) + ".png");
+        Key("Escape");
+    }
+    Key("ctrl+s");
+    auto both = [](const std::string& t) {
+        return t.find(" % ew1") != std::string::npos && t.find(" % ew2") != std::string::npos;
+    };
+    EXPECT_TRUE(WaitForFile(prog, both, kLong)) << ReadFile(prog);
+    EXPECT_TRUE(Keys(frame, "alt+f x"));
+    EXPECT_NE(ide.WaitExit(kLong), -1);
+}
+
 // A program that plots and then waits in `input`, run from the IDE's keys:
 // the console has the keys without a click, on the first run (the plot and
 // console windows new, each taking the focus as it maps) and on the next

@@ -118,6 +118,24 @@ private:
     pid_t m_pid = -1;
 };
 
+// A process stopped for the scope, as a loaded machine starves it: it then
+// hears at once of all that happened meanwhile.
+class Stopped {
+public:
+    explicit Stopped(pid_t pid) : m_pid(pid) { m_stopped = kill(pid, SIGSTOP) == 0; }
+    ~Stopped()
+    {
+        if (m_stopped) kill(m_pid, SIGCONT);
+    }
+    Stopped(const Stopped&) = delete;
+    Stopped& operator=(const Stopped&) = delete;
+    bool Ok() const { return m_stopped; }
+
+private:
+    pid_t m_pid;
+    bool m_stopped = false;
+};
+
 // Through the window manager, as a click on the task bar would.
 inline void Activate(unsigned long window) { Xdo("windowactivate --sync " + std::to_string(window), 10); }
 

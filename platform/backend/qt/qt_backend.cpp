@@ -28,6 +28,7 @@
 #include <xcb/xkb.h>
 #undef explicit
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <deque>
@@ -158,6 +159,9 @@ bool g_focusWasOurs = false;    // display thread: one of our windows has had th
 // Display thread: the window that last asked for the keys (a waiting input),
 // until the user next presses a key or button.
 std::weak_ptr<Win> g_keysWanted;
+// Display thread: how often one of our windows heard it got the keys.
+uint64_t g_keysTaken = 0;
+bool TakeLateRelease(quint32 keycode, quint64 time);
 bool FocusIsElsewhere();
 bool KeysStayWith(const std::shared_ptr<Win>& w);
 void SetInputHint(QWindow* q, bool input);
@@ -323,8 +327,13 @@ protected:
         Key(e, false);
     }
 
-    void focusInEvent(QFocusEvent*) override
+    void focusInEvent(QFocusEvent*) override { TakeTheKeys(); }
+
+public:
+    // The desktop gave this window the keys.
+    void TakeTheKeys()
     {
+        g_keysTaken++;
         // The desktop gave another of our windows the keys (Alt+Tab, its
         // own activation) while one held the pointer: the capture goes, as
         // it does when another application is activated, so a drag or a
@@ -347,6 +356,7 @@ protected:
         ReportBackendEvent(std::move(e));
     }
 
+protected:
     void moveEvent(QMoveEvent*) override { GeometryFromDesktop(); }
     void resizeEvent(QResizeEvent*) override { GeometryFromDesktop(); }
 
@@ -484,6 +494,9 @@ private:
         UINT vk = ButtonOf(e->button());
         if (!vk) return;
         if (down) g_keysWanted.reset();
+        // A press carries the modifiers held with it, as a key does (Alt let
+        // go in another application before a click brought the keys back).
+        if (down) ReleaseModifiersNotHeld(e->modifiers(), win->hwnd);
         POINT pt = PointerAt(e->position(), e->globalPosition(), down && e->buttons() == e->button());
         QueuePointerMove(pt, win->hwnd);
         RawInput in;
@@ -505,6 +518,7 @@ private:
         RawInput in;
         in.kind = down ? RawKind::KeyDown : RawKind::KeyUp;
         in.vk = vk;
+        if (!down) in.missed = TakeLateRelease(e->nativeScanCode(), e->timestamp());
         in.extended = IsExtendedKey(e->key(), e->modifiers());
         if (down) in.text = KeyText(vk, e->text(), e->modifiers());
         Report(BackendEventKind::Input, win->hwnd, std::move(in));   // the window the desktop gave the key
@@ -1374,6 +1388,65 @@ HWND HwndOfNative(xcb_window_t id)
     return nullptr;
 }
 
+// ---- Keys across a change of focus ----
+
+// Display thread. Qt folds a FocusOut and the FocusIn after it into no change
+// when it hears of both at once (a loaded machine, a quick switch away and
+// back): the keys' order against the server's own focus events is kept here.
+uint64_t g_focusMoves = 0;
+// Per key code: g_focusMoves at its press; ~0: no press since its release.
+std::array<uint64_t, 256> g_pressedAt = [] {
+    std::array<uint64_t, 256> a;
+    a.fill(~0ull);
+    return a;
+}();
+// Releases whose press came before the focus last moved, or never came here
+// (the server's key code and time).
+std::deque<std::pair<quint32, quint64>> g_lateReleases;
+
+void NoteKeyEvent(const xcb_key_press_event_t* k, bool down)
+{
+    uint64_t& at = g_pressedAt[k->detail];
+    if (down) {
+        at = g_focusMoves;
+        return;
+    }
+    if (at != g_focusMoves) {
+        g_lateReleases.emplace_back(k->detail, k->time);
+        if (g_lateReleases.size() > 32) g_lateReleases.pop_front();
+    }
+    at = ~0ull;
+}
+
+// The release Qt delivers now had its press before the keys left or came
+// back (or elsewhere): it is no Alt tap.
+bool TakeLateRelease(quint32 keycode, quint64 time)
+{
+    for (auto it = g_lateReleases.begin(); it != g_lateReleases.end(); ++it)
+        if (it->first == keycode && it->second == time) {
+            g_lateReleases.erase(it);
+            return true;
+        }
+    return false;
+}
+
+// `arrived`: the keys came to the window (not back from a grab).
+void NoteFocusEvent(HWND hwnd, bool arrived)
+{
+    g_focusMoves++;
+    if (!arrived) return;
+    // Qt tells a window it got the keys only when its own idea of the focus
+    // changes; when it does not (it never let the window lose them), the
+    // window still learns of it, after the input heard with it.
+    QTimer::singleShot(0, qApp, [hwnd, taken = g_keysTaken] {
+        if (g_keysTaken != taken) return;
+        std::shared_ptr<Win> w = FindWin(hwnd);
+        xcb_connection_t* c = XConnection();
+        if (!w || !w->window || !c || FocusHolder(ServerFocus(c)) != w) return;
+        w->window->TakeTheKeys();
+    });
+}
+
 class StackingWatch : public QAbstractNativeEventFilter {
 public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
@@ -1381,14 +1454,28 @@ public:
         if (type != "xcb_generic_event_t" || !message) return false;
         auto* ev = static_cast<xcb_generic_event_t*>(message);
         switch (ev->response_type & ~0x80) {
+        case XCB_KEY_PRESS:
+        case XCB_KEY_RELEASE:
+            NoteKeyEvent(reinterpret_cast<xcb_key_press_event_t*>(ev), (ev->response_type & ~0x80) == XCB_KEY_PRESS);
+            break;
+        case XCB_FOCUS_OUT: {
+            // The pointer's focus, and one inside our window, move no keys.
+            auto* f = reinterpret_cast<xcb_focus_out_event_t*>(ev);
+            if (f->detail != XCB_NOTIFY_DETAIL_POINTER && f->detail != XCB_NOTIFY_DETAIL_INFERIOR)
+                if (const HWND hwnd = HwndOfNative(f->event)) NoteFocusEvent(hwnd, false);
+            break;
+        }
         case XCB_FOCUS_IN: {
             // A keyboard grab ended while one of ours has the focus (a window
             // manager's Alt+Tab focuses its choice before it lets go of the
             // keyboard, so the Alt released meanwhile went to the manager).
             auto* f = reinterpret_cast<xcb_focus_in_event_t*>(ev);
-            if (f->mode == XCB_NOTIFY_MODE_UNGRAB && f->detail != XCB_NOTIFY_DETAIL_POINTER)
-                if (const HWND hwnd = HwndOfNative(f->event))
-                    ReleaseModifiersNotHeld(QGuiApplication::queryKeyboardModifiers(), hwnd);
+            if (f->detail == XCB_NOTIFY_DETAIL_POINTER || f->detail == XCB_NOTIFY_DETAIL_INFERIOR) break;
+            const HWND hwnd = HwndOfNative(f->event);
+            if (!hwnd) break;
+            if (f->mode == XCB_NOTIFY_MODE_UNGRAB)
+                ReleaseModifiersNotHeld(QGuiApplication::queryKeyboardModifiers(), hwnd);
+            NoteFocusEvent(hwnd, f->mode != XCB_NOTIFY_MODE_UNGRAB && f->mode != XCB_NOTIFY_MODE_GRAB);
             break;
         }
         case XCB_CONFIGURE_NOTIFY:
