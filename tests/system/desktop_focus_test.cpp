@@ -514,6 +514,71 @@ TEST(SystemFocus, AnInputThatOpensTheConsoleLeavesTheKeysWithAnotherApplication)
     EXPECT_NE(ide.WaitExit(kLong), -1);
 }
 
+// A double-clicked program (the hidden run, no window of its own before its
+// console) while the user goes on typing in another application: the
+// console the input opens asks for attention and leaves the keys there, and
+// what the user types next stays in that application.
+TEST(SystemFocus, AHiddenRunsConsoleLeavesTheKeysWithTheApplicationTypedIn)
+{
+    Home home("hidden-input-other");
+    const fs::path prog =
+        home.Write("h.vdx", WaitThenAsk("Value? ", "fclose(fopen(\"started.txt\", CREATE_ALWAYS));\n"));
+    const fs::path answered = home.root / "answered.txt";
+    Child ide(home, {"--hidden-run", prog.string()});
+    ASSERT_TRUE(WaitForFile(home.root / "started.txt", nullptr, kLong)) << "the program did not start";
+    desktop::TypingApplication typing("Typing application", home.root / "typed.log");
+    const unsigned long other = FindWindow("^Typing application$");
+    ASSERT_NE(other, 0u);
+    if (!HasTheKeys(other)) {
+        ASSERT_TRUE(ClickTitle(other));
+    }
+    Type("abc");
+    ASSERT_TRUE(WaitFor([&] { return typing.Typed() == "abc"; }, kLong)) << "typed: " << typing.Typed();
+    { std::ofstream(home.root / "go.txt") << "go\n"; }
+    const unsigned long console = FindWindow("^DEFAULT_CONSOLE - Nerith$");
+    ASSERT_NE(console, 0u);
+    auto attention = [&] {
+        const std::vector<uint32_t> state = XServer::Get().Property32((xcb_window_t)console, "_NET_WM_STATE");
+        return std::count(state.begin(), state.end(), XServer::Get().Atom("_NET_WM_STATE_DEMANDS_ATTENTION")) > 0;
+    };
+    EXPECT_TRUE(WaitFor(attention, 10000 * kSlowdown))
+        << "the console does not ask for attention; " << KeysSeen(console);
+    Screenshot("focus-hidden-input-other.png");
+    EXPECT_FALSE(WaitFor([&] { return !HasTheKeys(other) || KeysIn(console); }, 2000 * kSlowdown)) << KeysSeen(console);
+    Type("de");
+    EXPECT_TRUE(WaitFor([&] { return typing.Typed() == "abcde"; }, kLong)) << "typed: " << typing.Typed();
+    // The user comes to the console and answers there.
+    ASSERT_TRUE(ClickTitle(console));
+    EXPECT_TRUE(WaitFor([&] { return !attention(); }, kLong)) << "the console still asks for attention";
+    Type("42");
+    Key("Return");
+    EXPECT_TRUE(WaitForFile(answered, nullptr, kLong)) << "the console did not read 42 alone";
+    EXPECT_EQ(typing.Typed(), "abcde");
+    EXPECT_TRUE(Keys(console, "alt+f x"));
+    EXPECT_EQ(ide.WaitExit(kLong), 0);
+}
+
+// A hidden run while the user uses no other application: its console takes
+// the keys as it opens.
+TEST(SystemFocus, AHiddenRunsConsoleTakesTheKeysWithoutInputElsewhere)
+{
+    Home home("hidden-input-stay");
+    const fs::path prog =
+        home.Write("s.vdx", WaitThenAsk("Value? ", "fclose(fopen(\"started.txt\", CREATE_ALWAYS));\n"));
+    const fs::path answered = home.root / "answered.txt";
+    Child ide(home, {"--hidden-run", prog.string()});
+    ASSERT_TRUE(WaitForFile(home.root / "started.txt", nullptr, kLong)) << "the program did not start";
+    { std::ofstream(home.root / "go.txt") << "go\n"; }
+    const unsigned long console = FindWindow("^DEFAULT_CONSOLE - Nerith$");
+    ASSERT_NE(console, 0u);
+    EXPECT_TRUE(TookTheKeys(console)) << KeysSeen(console);
+    Type("42");
+    Key("Return");
+    EXPECT_TRUE(WaitForFile(answered, nullptr, kLong)) << "the typed answer did not reach the console";
+    EXPECT_TRUE(Keys(console, "alt+f x"));
+    EXPECT_EQ(ide.WaitExit(kLong), 0);
+}
+
 // The user clicked the empty desktop while the program ran: openbox then
 // parks the keys on a window of its own, which is no application's. The
 // input that opens the console gives it the keys, as from the IDE.

@@ -118,6 +118,52 @@ private:
     pid_t m_pid = -1;
 };
 
+// Another application that takes typed text: xev, which lists every key it
+// is given; Typed() is the text of the presses so far.
+class TypingApplication {
+public:
+    TypingApplication(const std::string& title, const fs::path& log, const std::string& geometry = "500x150+700+300")
+        : m_log(log)
+    {
+        m_pid = fork();
+        if (m_pid == 0) {
+            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0) _exit(126);
+            dup2(fd, 1);
+            execlp("xev", "xev", "-name", title.c_str(), "-geometry", geometry.c_str(), "-event", "keyboard",
+                   (char*)nullptr);
+            _exit(127);
+        }
+    }
+    ~TypingApplication()
+    {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+    TypingApplication(const TypingApplication&) = delete;
+    TypingApplication& operator=(const TypingApplication&) = delete;
+
+    std::string Typed() const
+    {
+        std::ifstream in(m_log);
+        std::string line, text;
+        bool press = false;
+        while (std::getline(in, line)) {
+            if (line.rfind("Key", 0) == 0) press = line.rfind("KeyPress ", 0) == 0;
+            const size_t at = line.find("XLookupString gives 1 bytes: (");
+            if (!press || at == std::string::npos) continue;
+            const size_t quote = line.find('"', at);
+            if (quote != std::string::npos && quote + 1 < line.size()) text += line[quote + 1];
+        }
+        return text;
+    }
+
+private:
+    pid_t m_pid = -1;
+    fs::path m_log;
+};
+
 // A process stopped for the scope, as a loaded machine starves it: it then
 // hears at once of all that happened meanwhile.
 class Stopped {

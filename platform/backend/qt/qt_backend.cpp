@@ -156,6 +156,11 @@ std::shared_ptr<Win> FindWin(HWND hwnd)
 CCursorShape g_cursor;          // display thread
 HWND g_grab = nullptr;          // display thread: the top-level window holding the grab
 bool g_focusWasOurs = false;    // display thread: one of our windows has had the keys
+// Display thread: the desktop's active window when we started, and whether
+// it has since made another application's window active (the user went on
+// there while we started without a window: a double-clicked program).
+xcb_window_t g_activeAtStart = XCB_NONE;
+bool g_elsewhereSinceStart = false;
 // Display thread: the window that last asked for the keys (a waiting input),
 // until the user next presses a key or button.
 std::weak_ptr<Win> g_keysWanted;
@@ -927,8 +932,10 @@ void ApplyPlacement(const std::shared_ptr<Win>& w, const CWindowPlacement& p)
         // Once the user has been in our windows and went on to another
         // application, a window that opens (a console an input creates)
         // leaves the keys where they are: the manager is told not to focus
-        // it, and it asks for attention instead where it must.
-        const bool elsewhere = g_focusWasOurs && FocusIsElsewhere();
+        // it, and it asks for attention instead where it must. So does our
+        // first window when the user went to another application after we
+        // started (a hidden run's console opens while the user types on).
+        const bool elsewhere = (g_focusWasOurs || g_elsewhereSinceStart) && FocusIsElsewhere();
         // Nor does a floating bar the program shows without activating it
         // (the output bar coming back as a debug run ends): the window in
         // use keeps them. Other windows shown so may still be asked for the
@@ -1447,6 +1454,33 @@ void NoteFocusEvent(HWND hwnd, bool arrived)
     });
 }
 
+// The window the desktop says is active (_NET_ACTIVE_WINDOW; none: 0).
+xcb_window_t DesktopActiveWindow(xcb_connection_t* c)
+{
+    static const xcb_atom_t activeAtom = InternAtom(c, "_NET_ACTIVE_WINDOW");
+    xcb_window_t active = XCB_NONE;
+    if (xcb_get_property_reply_t* r = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, g_root, activeAtom, XCB_ATOM_WINDOW, 0, 1), nullptr)) {
+        if (r->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(r) >= 4)
+            active = *static_cast<xcb_window_t*>(xcb_get_property_value(r));
+        free(r);
+    }
+    return active;
+}
+
+// The desktop made another window active: before any of ours has had the
+// keys, one of another application (not the one active when we started)
+// means the user went on there.
+void NoteActiveWindow()
+{
+    if (g_focusWasOurs || g_elsewhereSinceStart) return;
+    xcb_connection_t* c = XConnection();
+    if (!c) return;
+    const xcb_window_t active = DesktopActiveWindow(c);
+    if (active != XCB_NONE && active != g_activeAtStart && !HwndOfNative(active) && InAnotherApplication(c, active))
+        g_elsewhereSinceStart = true;
+}
+
 class StackingWatch : public QAbstractNativeEventFilter {
 public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
@@ -1476,6 +1510,12 @@ public:
             if (f->mode == XCB_NOTIFY_MODE_UNGRAB)
                 ReleaseModifiersNotHeld(QGuiApplication::queryKeyboardModifiers(), hwnd);
             NoteFocusEvent(hwnd, f->mode != XCB_NOTIFY_MODE_UNGRAB && f->mode != XCB_NOTIFY_MODE_GRAB);
+            break;
+        }
+        case XCB_PROPERTY_NOTIFY: {
+            auto* p = reinterpret_cast<xcb_property_notify_event_t*>(ev);
+            static const xcb_atom_t activeAtom = InternAtom(XConnection(), "_NET_ACTIVE_WINDOW");
+            if (p->window == g_root && p->atom == activeAtom) NoteActiveWindow();
             break;
         }
         case XCB_CONFIGURE_NOTIFY:
@@ -1561,7 +1601,7 @@ void WatchStacking()
     if (!c) return;
     g_root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     // Added to what the platform already selects on the root window.
-    uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     if (xcb_get_window_attributes_reply_t* a =
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, g_root), nullptr)) {
         mask |= a->your_event_mask;
@@ -1569,6 +1609,7 @@ void WatchStacking()
     }
     xcb_change_window_attributes(c, g_root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(c);
+    g_activeAtStart = DesktopActiveWindow(c);
     g_stackingWatch = new StackingWatch;
     qApp->installNativeEventFilter(g_stackingWatch);
 }
