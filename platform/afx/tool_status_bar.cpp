@@ -339,7 +339,13 @@ LRESULT CToolBar::CInnerCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
         const HWND under = ::WindowFromPoint(pt);
         if (!m_pBar || (under != m_hWnd && !::IsChild(m_hWnd, under))) {
             ::KillTimer(m_hWnd, kLeaveCheckTimer);
-            if (m_pBar) m_pBar->OnHover(-1);
+            if (m_pBar) {
+                m_pBar->OnHover(-1);
+                // The tip hears only the bar's own moves: it goes, and the
+                // next move over a button arms it again (else a tip that had
+                // shown and gone stayed away from that button for good).
+                if (m_pBar->m_tips.m_hWnd) m_pBar->m_tips.Pop();
+            }
             return 0;
         }
         // The pointer's moves over another application's window never come

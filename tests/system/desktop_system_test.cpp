@@ -89,18 +89,34 @@ TEST(SystemDesktop, OverlappingWindowsTakeTheClicksWhereTheyAreSeen)
         << "the plot window's toolbar was not drawn";
     // The desktop moves the window away and back under a pointer that
     // rests where its Select button comes: the program hears no move of the
-    // pointer, yet the button is hovered and shows its tip.
+    // pointer, yet the button is hovered and shows its tip. Twice: between
+    // the two the pointer goes over the plot, where the tip goes, and the
+    // second time the program is stopped meanwhile, as a loaded machine
+    // starves it, and hears of both moves at once.
     const Rect placed = ClientRect(plot);
-    Xdo("windowmove --sync " + std::to_string(plot) + " 760 260", 10);
-    ASSERT_TRUE(WaitFor([&] { return ClientRect(plot).x > placed.x + 200; }, kLong)) << ClientRect(plot);
-    MoveTo(placed.x + kSelectButtonX + 1, placed.y + kToolbarY);
-    Xdo("windowmove --sync " + std::to_string(plot) + " 400 260", 10);
-    ASSERT_TRUE(WaitFor([&] { return ClientRect(plot).x == placed.x && ClientRect(plot).y == placed.y; }, kLong))
-        << ClientRect(plot) << " " << placed;
-    const bool tip = WaitFor([&] { return !UnmanagedPopups(ide.Pid()).empty(); }, kLong);
-    if (!tip) {
-        Screenshot("desktop-no-tooltip.png");
-        ADD_FAILURE() << "no tooltip";
+    for (int round = 1; round <= 2; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (round == 2) {
+            MoveTo(placed.x + placed.width / 2, placed.y + placed.height / 2);
+            ASSERT_TRUE(WaitFor([&] { return UnmanagedPopups(ide.Pid()).empty(); }, kLong)) << "the tip stayed";
+        }
+        std::optional<desktop::Stopped> stopped;
+        if (round == 2) {
+            stopped.emplace(ide.Pid());
+            ASSERT_TRUE(stopped->Ok());
+        }
+        Xdo("windowmove --sync " + std::to_string(plot) + " 760 260", 10);
+        ASSERT_TRUE(WaitFor([&] { return ClientRect(plot).x > placed.x + 200; }, kLong)) << ClientRect(plot);
+        MoveTo(placed.x + kSelectButtonX + 1, placed.y + kToolbarY);
+        Xdo("windowmove --sync " + std::to_string(plot) + " 400 260", 10);
+        ASSERT_TRUE(WaitFor([&] { return ClientRect(plot).x == placed.x && ClientRect(plot).y == placed.y; }, kLong))
+            << ClientRect(plot) << " " << placed;
+        stopped.reset();
+        const bool tip = WaitFor([&] { return !UnmanagedPopups(ide.Pid()).empty(); }, kLong);
+        if (!tip) {
+            Screenshot("desktop-no-tooltip-" + std::to_string(round) + ".png");
+            ADD_FAILURE() << "no tooltip";
+        }
     }
     Click(plot, kFileMenuX, kMenuY);
     const Rect plotArea = ClientRect(plot);

@@ -213,16 +213,21 @@ void Report(BackendEventKind kind, HWND hwnd, RawInput in = RawInput{}, RECT rec
 
 void QueueInput(RawInput in) { Report(BackendEventKind::Input, nullptr, std::move(in)); }
 
-// The pointer position last reported (display thread): a move that does not
-// move is no input (the grab of a still click makes some), unless a window
-// moved under the pointer.
+// The pointer position last reported and the window it was over (display
+// thread): a move that does not move is no input (the grab of a still click
+// makes some), unless a window moved under the pointer or another window
+// shows there now.
 POINT g_lastPointer{};
+HWND g_lastPointerTop = nullptr;
 bool g_pointerKnown = false;
 
 void QueuePointerMove(POINT pt, HWND top, bool windowMoved = false)
 {
-    if (!windowMoved && g_pointerKnown && g_lastPointer.x == pt.x && g_lastPointer.y == pt.y) return;
+    if (!windowMoved && g_pointerKnown && g_lastPointer.x == pt.x && g_lastPointer.y == pt.y &&
+        g_lastPointerTop == top)
+        return;
     g_lastPointer = pt;
+    g_lastPointerTop = top;
     g_pointerKnown = true;
     RawInput mv;
     mv.kind = RawKind::Move;
@@ -389,6 +394,17 @@ protected:
             }
             KeepContentsInServer();
             return QRasterWindow::event(e);
+        case QEvent::Enter: {
+            // The pointer may come over the window without moving: the
+            // desktop moved it under a resting pointer, and Qt folds a move
+            // away and back heard at once into none, so the window may hear
+            // of no move of its own. It is told where the pointer rests.
+            auto* en = static_cast<QEnterEvent*>(e);
+            QueuePointerMove(PointerAt(en->position(), en->globalPosition(),
+                                       QGuiApplication::mouseButtons() == Qt::NoButton),
+                             win->hwnd);
+            return QRasterWindow::event(e);
+        }
         case QEvent::Leave:
             PointerLeft();
             return QRasterWindow::event(e);
@@ -1371,6 +1387,7 @@ void PointerLeft()
     }
     const QPoint at = QCursor::pos();
     g_lastPointer = POINT{at.x(), at.y()};
+    g_lastPointerTop = nullptr;
     g_pointerKnown = true;
     RawInput mv;
     mv.kind = RawKind::Move;
