@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "afx_demo.h"
@@ -243,6 +244,20 @@ TEST_F(AfxDocking, ViewTogglesUnhandledButtonsPromptsAndKeyIndicatorsFollowAtIdl
     }
     EXPECT_TRUE(IsWindowVisible(tb.GetToolTips()));
     EXPECT_EQ(tb.LastTip(), "New");
+    // Off the bar, over another of our windows: the tip goes, and back on
+    // the same button it comes again.
+    auto pumpUntil = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 500 && !done(); ++i) {
+            MSG m;
+            if (GetMessage(&m, nullptr, 0, 0)) DispatchMessage(&m);
+        }
+        return done();
+    };
+    InjectMouseMove(p.x, p.y + 200);
+    EXPECT_TRUE(pumpUntil([&] { return !IsWindowVisible(tb.GetToolTips()); })) << "the tip stayed";
+    InjectMouseMove(p.x, p.y);
+    InjectMouseMove(p.x + 1, p.y);
+    EXPECT_TRUE(pumpUntil([&] { return IsWindowVisible(tb.GetToolTips()); })) << "no tip back on the button";
     InjectMouseMove(p.x, p.y + 200);
     RECT w = Rect(tb);
     InjectMouseMove(w.left + 3, (w.top + w.bottom) / 2);
