@@ -4,6 +4,7 @@
 // owner clicked, Alt held across a switch of windows, a console input that
 // waits, and Escape out of a menu.
 #include <chrono>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -517,23 +518,38 @@ TEST(SystemFocus, AnInputThatOpensTheConsoleLeavesTheKeysWithAnotherApplication)
 // A double-clicked program (the hidden run, no window of its own before its
 // console) while the user goes on typing in another application: the
 // console the input opens asks for attention and leaves the keys there, and
-// what the user types next stays in that application.
-TEST(SystemFocus, AHiddenRunsConsoleLeavesTheKeysWithTheApplicationTypedIn)
+// what the user types next stays in that application: one the user went to
+// after the start (typingFirst false), or the one that had the keys all
+// along, as the terminal or file manager that started the program.
+void HiddenRunBesideTyping(bool typingFirst)
 {
-    Home home("hidden-input-other");
+    Home home(typingFirst ? "hidden-input-typing" : "hidden-input-other");
     const fs::path prog =
         home.Write("h.vdx", WaitThenAsk("Value? ", "fclose(fopen(\"started.txt\", CREATE_ALWAYS));\n"));
     const fs::path answered = home.root / "answered.txt";
+    std::unique_ptr<desktop::TypingApplication> typing;
+    unsigned long other = 0;
+    auto openTyping = [&] {
+        typing = std::make_unique<desktop::TypingApplication>("Typing application", home.root / "typed.log");
+        other = FindWindow("^Typing application$");
+        ASSERT_NE(other, 0u);
+        if (!HasTheKeys(other)) {
+            ASSERT_TRUE(ClickTitle(other));
+        }
+        ASSERT_TRUE(WaitFor([&] { return HasTheKeys(other); }, kLong)) << "the typing application has no keys";
+    };
+    if (typingFirst) {
+        openTyping();
+        if (::testing::Test::HasFatalFailure()) return;
+    }
     Child ide(home, {"--hidden-run", prog.string()});
     ASSERT_TRUE(WaitForFile(home.root / "started.txt", nullptr, kLong)) << "the program did not start";
-    desktop::TypingApplication typing("Typing application", home.root / "typed.log");
-    const unsigned long other = FindWindow("^Typing application$");
-    ASSERT_NE(other, 0u);
-    if (!HasTheKeys(other)) {
-        ASSERT_TRUE(ClickTitle(other));
+    if (!typingFirst) {
+        openTyping();
+        if (::testing::Test::HasFatalFailure()) return;
     }
     Type("abc");
-    ASSERT_TRUE(WaitFor([&] { return typing.Typed() == "abc"; }, kLong)) << "typed: " << typing.Typed();
+    ASSERT_TRUE(WaitFor([&] { return typing->Typed() == "abc"; }, kLong)) << "typed: " << typing->Typed();
     { std::ofstream(home.root / "go.txt") << "go\n"; }
     const unsigned long console = FindWindow("^DEFAULT_CONSOLE - Nerith$");
     ASSERT_NE(console, 0u);
@@ -543,19 +559,29 @@ TEST(SystemFocus, AHiddenRunsConsoleLeavesTheKeysWithTheApplicationTypedIn)
     };
     EXPECT_TRUE(WaitFor(attention, 10000 * kSlowdown))
         << "the console does not ask for attention; " << KeysSeen(console);
-    Screenshot("focus-hidden-input-other.png");
+    Screenshot(typingFirst ? "focus-hidden-input-typing.png" : "focus-hidden-input-other.png");
     EXPECT_FALSE(WaitFor([&] { return !HasTheKeys(other) || KeysIn(console); }, 2000 * kSlowdown)) << KeysSeen(console);
     Type("de");
-    EXPECT_TRUE(WaitFor([&] { return typing.Typed() == "abcde"; }, kLong)) << "typed: " << typing.Typed();
+    EXPECT_TRUE(WaitFor([&] { return typing->Typed() == "abcde"; }, kLong)) << "typed: " << typing->Typed();
     // The user comes to the console and answers there.
     ASSERT_TRUE(ClickTitle(console));
     EXPECT_TRUE(WaitFor([&] { return !attention(); }, kLong)) << "the console still asks for attention";
     Type("42");
     Key("Return");
     EXPECT_TRUE(WaitForFile(answered, nullptr, kLong)) << "the console did not read 42 alone";
-    EXPECT_EQ(typing.Typed(), "abcde");
+    EXPECT_EQ(typing->Typed(), "abcde");
     EXPECT_TRUE(Keys(console, "alt+f x"));
     EXPECT_EQ(ide.WaitExit(kLong), 0);
+}
+
+TEST(SystemFocus, AHiddenRunsConsoleLeavesTheKeysWithTheApplicationTypedIn)
+{
+    HiddenRunBesideTyping(false);
+}
+
+TEST(SystemFocus, AHiddenRunsConsoleLeavesTheKeysWithTheApplicationThatStartedIt)
+{
+    HiddenRunBesideTyping(true);
 }
 
 // A hidden run while the user uses no other application: its console takes

@@ -27,6 +27,7 @@
 #define explicit xkb_explicit
 #include <xcb/xkb.h>
 #undef explicit
+#include <xcb/xinput.h>
 
 #include <array>
 #include <atomic>
@@ -1612,6 +1613,75 @@ void WatchLockKeys()
     qApp->installNativeEventFilter(g_lockKeysWatch);
 }
 
+// Raw key and button presses of the master devices, as the root window gets
+// them (none: 0).
+void SelectRawPresses(xcb_connection_t* c, uint32_t bits)
+{
+    // The mask is of the master devices, apart from what Qt selects on the
+    // root window for all devices.
+    struct {
+        xcb_input_event_mask_t head;
+        uint32_t bits;
+    } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, bits};
+    xcb_input_xi_select_events(c, g_root, 1, &mask.head);
+    xcb_flush(c);
+}
+
+class RawPressWatch : public QAbstractNativeEventFilter {
+public:
+    explicit RawPressWatch(uint8_t opcode) : m_opcode(opcode) {}
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t" || !message) return false;
+        auto* ev = static_cast<xcb_generic_event_t*>(message);
+        if ((ev->response_type & ~0x80) != XCB_GE_GENERIC) return false;
+        auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(ev);
+        if (ge->extension != m_opcode) return false;
+        if (ge->event_type != XCB_INPUT_RAW_KEY_PRESS && ge->event_type != XCB_INPUT_RAW_BUTTON_PRESS) return false;
+        xcb_connection_t* c = XConnection();
+        if (!g_focusWasOurs && !g_elsewhereSinceStart && c && !FocusHolder(ServerFocus(c))) g_elsewhereSinceStart = true;
+        // Once either is known the presses tell nothing more.
+        if ((g_focusWasOurs || g_elsewhereSinceStart) && c && !m_done) {
+            m_done = true;
+            SelectRawPresses(c, 0);
+        }
+        // Selected here alone: nothing else on this connection wants them.
+        return true;
+    }
+
+private:
+    uint8_t m_opcode;
+    bool m_done = false;
+};
+
+RawPressWatch* g_rawPressWatch = nullptr;
+
+// A key or button pressed anywhere on the server before any of our windows
+// has had the keys went to another application: the user works on there
+// (typing on in the terminal or the file manager that started us), and a
+// window that opens later leaves the keys with them. Raw events come to the
+// root window whichever window takes the input, and name no window: while
+// the server gives the keys to one of ours, the press is ours.
+void WatchRawPresses()
+{
+    xcb_connection_t* c = XConnection();
+    if (!c || !g_root) return;
+    const xcb_query_extension_reply_t* xi = xcb_get_extension_data(c, &xcb_input_id);
+    if (!xi || !xi->present) return;
+    // Qt has announced its version of the extension on this connection.
+    SelectRawPresses(c, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS);
+    g_rawPressWatch = new RawPressWatch(xi->major_opcode);
+    qApp->installNativeEventFilter(g_rawPressWatch);
+}
+
+void StopWatchingRawPresses()
+{
+    if (!g_rawPressWatch) return;
+    qApp->removeNativeEventFilter(g_rawPressWatch);
+    delete g_rawPressWatch;
+    g_rawPressWatch = nullptr;
+}
+
 void WatchStacking()
 {
     xcb_connection_t* c = XConnection();
@@ -2085,6 +2155,7 @@ void StartQtDisplay()
     g_running = true;
     WatchStacking();
     WatchLockKeys();
+    WatchRawPresses();
 }
 
 void StopQtDisplay()
@@ -2095,6 +2166,7 @@ void StopQtDisplay()
         delete g_stackingWatch;
         g_stackingWatch = nullptr;
     }
+    StopWatchingRawPresses();
     if (g_lockKeysWatch) {
         qApp->removeNativeEventFilter(g_lockKeysWatch);
         delete g_lockKeysWatch;
