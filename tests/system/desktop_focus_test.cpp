@@ -63,6 +63,13 @@ bool NoMenuShows(pid_t pid) { return WaitFor([&] { return UnmanagedPopups(pid).e
 // Where the status bar is: the frame's client area from the bottom.
 constexpr int kStatusBarFromBottom = 10;
 
+// Whether the window asks for the user's attention, as the X server shows it.
+bool AsksForAttention(unsigned long window)
+{
+    const std::vector<uint32_t> state = XServer::Get().Property32((xcb_window_t)window, "_NET_WM_STATE");
+    return std::count(state.begin(), state.end(), XServer::Get().Atom("_NET_WM_STATE_DEMANDS_ATTENTION")) > 0;
+}
+
 TEST(SystemFocus, AClickInAProgramBehindActivatesIt)
 {
     Home home("mdi-click", IdeAt(20, 40, 1220, 840));
@@ -450,10 +457,7 @@ TEST(SystemFocus, AWaitingInputLeavesTheKeysWithAnotherApplication)
     // The input shows: its window comes up above the other application's and
     // asks for the user's attention (fluxbox allows no raise above the
     // window that has the focus: there the attention alone).
-    auto attention = [&] {
-        const std::vector<uint32_t> state = XServer::Get().Property32((xcb_window_t)console, "_NET_WM_STATE");
-        return std::count(state.begin(), state.end(), XServer::Get().Atom("_NET_WM_STATE_DEMANDS_ATTENTION")) > 0;
-    };
+    auto attention = [&] { return AsksForAttention(console); };
     EXPECT_TRUE(WaitFor(attention, 10000 * kSlowdown)) << "the console does not ask for attention";
     const char* wm = std::getenv("VELDRA_DESKTOP_WM");
     if (!wm || std::string(wm) != "fluxbox") {
@@ -494,10 +498,7 @@ TEST(SystemFocus, AnInputThatOpensTheConsoleLeavesTheKeysWithAnotherApplication)
     { std::ofstream(home.root / "go.txt") << "go\n"; }
     const unsigned long console = FindWindow("^DEFAULT_CONSOLE - Nerith$");
     ASSERT_NE(console, 0u);
-    auto attention = [&] {
-        const std::vector<uint32_t> state = XServer::Get().Property32((xcb_window_t)console, "_NET_WM_STATE");
-        return std::count(state.begin(), state.end(), XServer::Get().Atom("_NET_WM_STATE_DEMANDS_ATTENTION")) > 0;
-    };
+    auto attention = [&] { return AsksForAttention(console); };
     EXPECT_TRUE(WaitFor(attention, 10000 * kSlowdown)) << "the console does not ask for attention";
     Screenshot("focus-input-opens.png");
     EXPECT_FALSE(WaitFor([&] { return ActiveWindow() != other || KeysIn(console); }, 2000 * kSlowdown))
@@ -553,10 +554,7 @@ void HiddenRunBesideTyping(bool typingFirst)
     { std::ofstream(home.root / "go.txt") << "go\n"; }
     const unsigned long console = FindWindow("^DEFAULT_CONSOLE - Nerith$");
     ASSERT_NE(console, 0u);
-    auto attention = [&] {
-        const std::vector<uint32_t> state = XServer::Get().Property32((xcb_window_t)console, "_NET_WM_STATE");
-        return std::count(state.begin(), state.end(), XServer::Get().Atom("_NET_WM_STATE_DEMANDS_ATTENTION")) > 0;
-    };
+    auto attention = [&] { return AsksForAttention(console); };
     EXPECT_TRUE(WaitFor(attention, 10000 * kSlowdown))
         << "the console does not ask for attention; " << KeysSeen(console);
     Screenshot(typingFirst ? "focus-hidden-input-typing.png" : "focus-hidden-input-other.png");
@@ -754,10 +752,7 @@ TEST(SystemFocus, AConsoleWithoutTheKeysShowsNoCaret)
     const unsigned long console = FindWindow("^DEFAULT_CONSOLE - Nerith$");
     ASSERT_NE(console, 0u);
     // The input has begun once the console asks for the user's attention.
-    auto attention = [&] {
-        const std::vector<uint32_t> state = XServer::Get().Property32((xcb_window_t)console, "_NET_WM_STATE");
-        return std::count(state.begin(), state.end(), XServer::Get().Atom("_NET_WM_STATE_DEMANDS_ATTENTION")) > 0;
-    };
+    auto attention = [&] { return AsksForAttention(console); };
     ASSERT_TRUE(WaitFor(attention, kLong)) << "the console does not ask for attention";
     ASSERT_TRUE(HasTheKeys(other)) << KeysSeen(console);
     EXPECT_FALSE(CaretBlinks(console, 3000 * kSlowdown)) << "a caret blinks in the console without the keys";
