@@ -64,17 +64,10 @@ int main(int argc, char** argv)
     if (!ParseIdeCommandLine(argc, argv, line)) return BATCH_NOT_STARTED;
 
     if (HeadlessRequested()) return RunIde(line);
-    // An IDE nobody can see would never end.
-    if (!DisplayWanted()) {
-        std::fprintf(stderr, "veldra: no display to show the IDE on; run a program without windows with: veldra --run FILE.vdx\n");
-        return BATCH_NOT_STARTED;
-    }
     int code = BATCH_NOT_STARTED;
     std::string why;
-    if (!RunWithDisplay(argc, argv, [&] { return RunIde(line); }, &code, &why)) {
-        std::fprintf(stderr, "veldra: cannot open the display (%s); run a program without windows with: veldra --run FILE.vdx\n",
-                     why.c_str());
-        return BATCH_NOT_STARTED;
-    }
-    return code;
+    if (RunWithDisplay(argc, argv, [&] { return RunIde(line); }, &code, &why)) return code;
+    // An IDE nobody can see would never end.
+    std::fprintf(stderr, "veldra: %s; run a program without windows with: veldra --run FILE.vdx\n", why.c_str());
+    return BATCH_NOT_STARTED;
 }

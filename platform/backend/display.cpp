@@ -20,11 +20,13 @@ bool Set(const char* name)
 
 }  // namespace
 
-bool DisplayWanted()
+std::string NoDisplayReason()
 {
     const char* headless = getenv("VELDRA_HEADLESS");
-    if (headless && strcmp(headless, "1") == 0) return false;
-    return Set("DISPLAY") || Set("WAYLAND_DISPLAY");
+    if (headless && strcmp(headless, "1") == 0) return "no display (VELDRA_HEADLESS=1)";
+    if (Set("DISPLAY")) return "";
+    if (Set("WAYLAND_DISPLAY")) return "the windows need an X display (XWayland under Wayland) and DISPLAY is not set";
+    return "no display to show windows on (DISPLAY is not set)";
 }
 
 std::string DisplayLibraryPath()
@@ -45,7 +47,7 @@ bool RunWithDisplay(int argc, char** argv, const std::function<int()>& appMain, 
         if (why) *why = text;
         return false;
     };
-    if (!DisplayWanted()) return fail("no display (DISPLAY is not set, or VELDRA_HEADLESS=1)");
+    if (std::string reason = NoDisplayReason(); !reason.empty()) return fail(reason);
     std::string path = DisplayLibraryPath();
     // Kept loaded for the life of the process: Qt does not unload cleanly.
     void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);

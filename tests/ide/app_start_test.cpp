@@ -473,15 +473,35 @@ TEST_F(IdeTest, KeywordHelpOpensTheWordsAnchorOrWarnsAndOpensThePage)
     EXPECT_EQ(AfxTakeOpenExternalLog(), (std::vector<std::string>{"file://" + help.string() + "#context-20099"}));
 }
 
+// The windows need an X display: without one the IDE says so on one line,
+// points to --run and exits with 3, whatever the session asks of Qt (a
+// Wayland session asks every program for Wayland and may have no XWayland).
 TEST(IdeProgram, WithoutADisplayTheIdeFormsPointToRunAndExit3)
 {
     const std::string exe = std::string(std::getenv("VELDRA_OUT")) + "/veldra";
-    // No display at all, then one that cannot be opened.
-    for (const char* args : {"", " some.vdx", " --hidden-run some.vdx", "@ some.vdx"}) {
-        const bool broken = args[0] == '@';
-        const std::string env = broken ? "env -u WAYLAND_DISPLAY DISPLAY=:4711 QT_QPA_PLATFORM=xcb VELDRA_HEADLESS=0 "
-                                       : "env -u DISPLAY -u WAYLAND_DISPLAY VELDRA_HEADLESS=0 ";
-        const std::string cmd = env + exe + (broken ? args + 1 : args) + " 2>&1";
+    struct Case {
+        const char* env;
+        const char* args;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"-u DISPLAY -u WAYLAND_DISPLAY", "", "no display to show windows on (DISPLAY is not set)"},
+        {"-u DISPLAY -u WAYLAND_DISPLAY", " some.vdx", "no display to show windows on (DISPLAY is not set)"},
+        {"-u DISPLAY -u WAYLAND_DISPLAY", " --hidden-run some.vdx",
+         "no display to show windows on (DISPLAY is not set)"},
+        {"-u DISPLAY WAYLAND_DISPLAY=wayland-0 QT_QPA_PLATFORM=wayland", " --hidden-run some.vdx",
+         "the windows need an X display (XWayland under Wayland) and DISPLAY is not set"},
+        {"-u DISPLAY WAYLAND_DISPLAY=wayland-0 QT_QPA_PLATFORM=xcb", " some.vdx",
+         "the windows need an X display (XWayland under Wayland) and DISPLAY is not set"},
+        // An X display that cannot be opened, whatever platform Qt is asked for.
+        {"-u WAYLAND_DISPLAY DISPLAY=:4711 QT_QPA_PLATFORM=xcb", " some.vdx", "cannot open the X display :4711"},
+        {"-u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY=:4711", "", "cannot open the X display :4711"},
+        {"WAYLAND_DISPLAY=wayland-0 DISPLAY=:4711 QT_QPA_PLATFORM=wayland", " --hidden-run some.vdx",
+         "cannot open the X display :4711"},
+    };
+    for (const Case& c : cases) {
+        const std::string cmd = std::string("env ") + c.env + " VELDRA_HEADLESS=0 " + exe + c.args + " 2>&1";
+        SCOPED_TRACE(cmd);
         FILE* p = popen(cmd.c_str(), "r");
         ASSERT_NE(p, nullptr);
         std::string out;
@@ -489,8 +509,9 @@ TEST(IdeProgram, WithoutADisplayTheIdeFormsPointToRunAndExit3)
         while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
         const int status = pclose(p);
         EXPECT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 3) << args;
-        EXPECT_NE(out.find("veldra --run FILE.vdx"), std::string::npos) << out;
+        EXPECT_EQ(WEXITSTATUS(status), 3);
+        EXPECT_EQ(out,
+                  std::string("veldra: ") + c.said + "; run a program without windows with: veldra --run FILE.vdx\n");
     }
 }
 

@@ -88,14 +88,21 @@ bool EndsUnseen(Child& child, int* status)
     return !seen;
 }
 
+// Also in a Wayland session, which asks every program for Wayland and keeps
+// an X display (XWayland): the IDE runs on the X display.
 TEST(SystemHiddenRun, CleanProgramEndsByItselfUnseen)
 {
     Home home("hidden-clean");
     const fs::path prog = home.Write("clean.vdx", "x = [1, 2; 3, 4];\nx * x;\n");
-    Child ide(home, {"--hidden-run", prog.string()});
-    int status = -1;
-    EXPECT_TRUE(EndsUnseen(ide, &status));
-    EXPECT_EQ(status, 0);
+    const std::vector<std::vector<std::string>> sessions = {
+        {}, {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=wayland-0", "XDG_SESSION_TYPE=wayland"}};
+    for (const auto& session : sessions) {
+        SCOPED_TRACE(session.empty() ? "X11" : "Wayland");
+        Child ide(home, {"--hidden-run", prog.string()}, session);
+        int status = -1;
+        EXPECT_TRUE(EndsUnseen(ide, &status));
+        EXPECT_EQ(status, 0);
+    }
 }
 
 TEST(SystemHiddenRun, RuntimeErrorShowsTheIdeAndItStays)

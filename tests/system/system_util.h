@@ -906,7 +906,12 @@ public:
                                      "XDG_DATA_HOME=" + (home.root / "data").string(), "OPENBLAS_NUM_THREADS=1"};
         for (const char* keep : {"DISPLAY", "XAUTHORITY", "PATH", "HOME", "LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
             if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
-        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        // An extra setting replaces one of the same name.
+        for (const std::string& extra : extraEnv) {
+            const std::string name = extra.substr(0, extra.find('=') + 1);
+            std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+            env.push_back(extra);
+        }
         std::vector<std::string> argv{(OutDir() / "veldra").string()};
         argv.insert(argv.end(), args.begin(), args.end());
         const std::string cwd = home.root.string();

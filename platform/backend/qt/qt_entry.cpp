@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <xcb/xcb.h>
 
@@ -41,34 +42,35 @@ void NoSessionBusFailsAtOnce()
 extern "C" __attribute__((visibility("default"))) int veldra_qt_run(int argc, char** argv, int (*appMain)(void*),
                                                                     void* context, char* why, size_t whySize)
 {
-    // Native Wayland neither places windows nor reports global pointer
-    // positions: with an X server at hand, use it (X11 or XWayland).
+    // The back end speaks X11 (stacking, focus, window states): it runs on the
+    // X display, XWayland under Wayland, whatever QT_QPA_PLATFORM asks for
+    // (Wayland sessions set it for every program). Given as an argument, not
+    // in the environment, so that what the program starts keeps the session's.
     const char* display = getenv("DISPLAY");
-    const char* platform = getenv("QT_QPA_PLATFORM");
-    if (display && *display && !(platform && *platform)) setenv("QT_QPA_PLATFORM", "xcb", 1);
-    if (!(display && *display) && !getenv("WAYLAND_DISPLAY")) {
-        SetWhy(why, whySize, "no display");
+    if (!(display && *display)) {
+        SetWhy(why, whySize, "no X display (DISPLAY is not set)");
         return -1;
     }
     // Qt gives up on a display it cannot open by ending the process: try first.
     // The probe stays connected until Qt is: an X server resets when its last
     // client leaves, and Qt would find it resetting.
-    const char* qpa = getenv("QT_QPA_PLATFORM");
-    xcb_connection_t* probe = nullptr;
-    if (qpa && strncmp(qpa, "xcb", 3) == 0) {
-        probe = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(probe)) {
-            xcb_disconnect(probe);
-            std::string text = std::string("cannot open the X display ") + (display ? display : "");
-            SetWhy(why, whySize, text.c_str());
-            return -1;
-        }
+    xcb_connection_t* probe = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(probe)) {
+        xcb_disconnect(probe);
+        SetWhy(why, whySize, (std::string("cannot open the X display ") + display).c_str());
+        return -1;
     }
     NoSessionBusFailsAtOnce();
+    // Qt keeps the count and the array for the life of the application.
+    static std::vector<char*> qtArgv;
+    static char name[] = "veldra", platformOption[] = "-platform", xcb[] = "xcb";
+    qtArgv = {argc > 0 ? argv[0] : name, platformOption, xcb};
+    if (argc > 1) qtArgv.insert(qtArgv.end(), argv + 1, argv + argc);
+    qtArgv.push_back(nullptr);
     static int qtArgc;
-    qtArgc = argc;
-    QApplication app(qtArgc, argv);
-    if (probe) xcb_disconnect(probe);
+    qtArgc = (int)qtArgv.size() - 1;
+    QApplication app(qtArgc, qtArgv.data());
+    xcb_disconnect(probe);
     if (!QGuiApplication::primaryScreen()) {
         SetWhy(why, whySize, "the display has no screen");
         return -1;
