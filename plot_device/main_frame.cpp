@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -72,8 +73,11 @@ void CMainFrame::BeforeDestroy()
     auto* doc = dynamic_cast<CQuorraDoc*>(GetActiveDocument());
     if (!view || !doc) return;
     view->CommitPending();
-    // The document's save path, without the recent-file list.
+    // The document's save path, without the recent-file list. The folder is
+    // made as needed; one that cannot be made fails the save below.
     const std::string path = NextExportPath(dir, view->TitleText());
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
     if (!doc->OnSaveDocument(path.c_str())) {
         std::fprintf(stderr, "Cannot save the figure to '%s'\n", path.c_str());
         std::fflush(stderr);

@@ -92,14 +92,18 @@ bool CopyFolder(const fs::path& from, const fs::path& to)
     return !ec;
 }
 
-std::vector<std::pair<std::string, std::string>> EnvLines(const fs::path& program)
+// The fixture's settings, @FRESH_DIR@ being a new folder of each run's own
+// (as the fixture runner gives one).
+std::vector<std::pair<std::string, std::string>> EnvLines(const fs::path& program, const fs::path& freshDir)
 {
     std::vector<std::pair<std::string, std::string>> env;
     std::istringstream in(Sibling(program, ".env"));
     std::string line;
+    static const std::regex fresh("@FRESH_DIR@");
     while (std::getline(in, line)) {
         const size_t eq = line.find('=');
-        if (eq != std::string::npos) env.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+        if (eq != std::string::npos)
+            env.emplace_back(line.substr(0, eq), std::regex_replace(line.substr(eq + 1), fresh, freshDir.string()));
     }
     return env;
 }
@@ -125,7 +129,7 @@ protected:
         in.replace_extension(".in");
         const fs::path outFile = root / "batch.out";
         std::string cmd = "cd '" + copy.string() + "' && ";
-        for (auto& [k, v] : EnvLines(f.program)) cmd += k + "='" + v + "' ";
+        for (auto& [k, v] : EnvLines(f.program, root / "batch-fresh")) cmd += k + "='" + v + "' ";
         cmd += "timeout 100 '" + exe.string() + "' --run '" + prog.string() + "' < " +
                (fs::exists(in) ? "'" + in.string() + "'" : std::string("/dev/null")) + " > '" + outFile.string() +
                "' 2>/dev/null";
@@ -234,7 +238,7 @@ TEST_P(Equivalence, IdeOutputEqualsBatch)
     ASSERT_GE(rc, 0) << f.name;
     ASSERT_LE(rc, 2) << f.name << "\n" << batchOut;
 
-    auto env = EnvLines(f.program);
+    auto env = EnvLines(f.program, root / "ide-fresh");
     for (auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
     // As in a fresh process: the function modules' libraries come before the
     // built-in ones only when those are registered after them.

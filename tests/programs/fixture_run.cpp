@@ -7,8 +7,9 @@
 // newlines aside), FILE.rc the exit status (0 without one), every line of
 // FILE.err must appear as a whole line on standard error (a place in the
 // program reads "  at FILE.vdx:LINE"), FILE.env holds
-// NAME=VALUE lines set for the run, FILE.in is standard input (/dev/null
-// without one). The program runs in its own folder.
+// NAME=VALUE lines set for the run (@FRESH_DIR@ in a value is a new empty
+// folder of the run's own, removed after it), FILE.in is standard input
+// (/dev/null without one). The program runs in its own folder.
 // Usage: fixture_run [--stderr DIR] FILE.vdx...
 // DIR keeps each fixture's standard error (FOLDER_FILE.vdx.err) for a look
 // after a failure.
@@ -79,15 +80,19 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-[[noreturn]] void RunChild(const fs::path& program, int outFd, int errFd)
+constexpr const char* kFreshDir = "@FRESH_DIR@";
+
+[[noreturn]] void RunChild(const fs::path& program, const std::string& env, const std::string& freshDir, int outFd,
+                           int errFd)
 {
     const fs::path base = fs::path(program).replace_extension();
-    std::string env;
-    if (ReadFile(fs::path(base).concat(".env"), env)) {
-        for (const std::string& line : Lines(env)) {
-            const size_t eq = line.find('=');
-            if (eq != std::string::npos && eq > 0) setenv(line.substr(0, eq).c_str(), line.substr(eq + 1).c_str(), 1);
-        }
+    for (const std::string& line : Lines(env)) {
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos || eq == 0) continue;
+        std::string value = line.substr(eq + 1);
+        for (size_t at; (at = value.find(kFreshDir)) != std::string::npos;)
+            value.replace(at, std::strlen(kFreshDir), freshDir);
+        setenv(line.substr(0, eq).c_str(), value.c_str(), 1);
     }
     const fs::path inPath = fs::path(base).concat(".in");
     const int inFd = open(fs::exists(inPath) ? inPath.c_str() : "/dev/null", O_RDONLY);
@@ -106,8 +111,9 @@ std::vector<std::string> Lines(const std::string& text)
     std::exit(RunBatch(program.filename().c_str()));
 }
 
-// One fixture; false (with why written) when it fails.
-bool CheckFixture(const fs::path& program, const fs::path& stderrDir)
+// One run of a fixture, its .env read and its fresh folder made.
+bool CheckFixtureRun(const fs::path& program, const std::string& env, const std::string& freshDir,
+                     const fs::path& stderrDir)
 {
     const int outFd = memfd_create("stdout", 0);
     const int errFd = memfd_create("stderr", 0);
@@ -121,7 +127,7 @@ bool CheckFixture(const fs::path& program, const fs::path& stderrDir)
         std::perror("fixture_run: fork");
         return false;
     }
-    if (child == 0) RunChild(program, outFd, errFd);
+    if (child == 0) RunChild(program, env, freshDir, outFd, errFd);
     int wstatus = 0;
     while (waitpid(child, &wstatus, 0) < 0 && errno == EINTR) {}
     const std::string out = ReadAll(outFd);
@@ -171,6 +177,26 @@ bool CheckFixture(const fs::path& program, const fs::path& stderrDir)
     }
     // What it said: the missing lines' neighbours, a sanitizer's report.
     if (!ok) std::printf("--- standard error\n%s\n", WithoutTrailingNewlines(err).c_str());
+    return ok;
+}
+
+// One fixture; false (with why written) when it fails.
+bool CheckFixture(const fs::path& program, const fs::path& stderrDir)
+{
+    std::string env;
+    ReadFile(fs::path(program).replace_extension(".env"), env);
+    std::string freshDir;
+    if (env.find(kFreshDir) != std::string::npos) {
+        std::string pattern = (fs::temp_directory_path() / "veldra-fixture-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            std::perror("fixture_run: mkdtemp");
+            return false;
+        }
+        freshDir = pattern;
+    }
+    const bool ok = CheckFixtureRun(program, env, freshDir, stderrDir);
+    std::error_code ec;
+    if (!freshDir.empty()) fs::remove_all(freshDir, ec);
     return ok;
 }
 
