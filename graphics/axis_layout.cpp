@@ -220,9 +220,9 @@ void PlanTicks(const CGraph& g, HDC dc, const AxisSpec& a, double step, double d
     }
 }
 
-// The ticks of one axis: the Part's count and step, then smaller steps of
-// 1, 2 and 5 while fewer than two ticks fall on the plot, so that an axis
-// with a finite span always shows at least two.
+// The ticks of one axis: the count and step the plane stores, then smaller
+// steps of 1, 2 and 5 while fewer than two ticks fall on the plot, so that an
+// axis with a finite span always shows at least two.
 void LayoutTicks(CGraph& g, HDC dc, const AxisSpec& a, bool xTickAtCrossing, AxisTicks& out)
 {
     out = AxisTicks{};

@@ -4,7 +4,7 @@
 // button, with a real click) that is enabled is chosen; what opens is closed
 // with its own keys. Each item's row is read off the screen (enabled, grey)
 // and what became visible is recorded: a new window, a changed title, a
-// changed picture. The items and what their Parts say of them are the table
+// changed picture. The items and the state each should show are the table
 // tests/system/data/command_walk.txt; the records go to
 // build/test-artifacts/command-walk-ide.log and command-walk-windows.log (the
 // walk's two shards; command-walk-icewm-ide.log, ... under the other managers).
@@ -323,8 +323,8 @@ private:
                 m_log << " skipped\n";
                 continue;
             }
-            if (it.state == "on" && look.state != RowState::Enabled) Fail(it, std::string("shown ") + seen + ", its Part says enabled");
-            if (it.state == "grey" && look.state != RowState::Grey) Fail(it, std::string("shown ") + seen + ", its Part says grey");
+            if (it.state == "on" && look.state != RowState::Enabled) Fail(it, std::string("shown ") + seen + ", the table says enabled");
+            if (it.state == "grey" && look.state != RowState::Grey) Fail(it, std::string("shown ") + seen + ", the table says grey");
             if (look.state != RowState::Enabled || it.state == "grey") {
                 m_log << " not chosen\n";
                 continue;

@@ -339,7 +339,7 @@ TEST(SystemDesktopCommands, TheTitleFontRoundTripsAndRecentFilesReopenInTheDevic
     ExitTheIde(frame, ide);
 }
 
-// The context menus' commands where their Parts enable them: Go to and Add
+// The context menus' commands where their menus enable them: Go to and Add
 // Function in the functions list, Clear All in the output bar. The cursor
 // pane shows the caret's place, the same picture for the same place.
 TEST(SystemDesktopCommands, ContextMenuCommandsWorkAndTheCursorPaneFollowsTheCaret)
