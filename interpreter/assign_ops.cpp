@@ -1,6 +1,8 @@
 // Handlers of assignment, compound assignment, the left-folding binary
 // operators, the short-circuit operators and the range operator.
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "interpreter/expr_tree.h"
 #include "interpreter/operator_builtins.h"
@@ -80,6 +82,8 @@ StatusWord AssignToLValue(CValue& target, CValue& source, int keepSource)
 
 namespace {
 
+bool IsPlainText(const CValue& v) { return v.Tag() == VT_STRING || v.Tag() == VT_CHAR; }
+
 // Whether op on v in place could see the program's stop half way through a
 // walk over its cells. Packed numbers are made aside by the operators
 // themselves; cells are changed where they are.
@@ -90,26 +94,68 @@ bool StopMayCutCells(const CValue& v)
     return !m.IsPacked() && (uint64_t)m.Rows() * (uint64_t)m.Cols() > kCellStopBlock;
 }
 
-StatusWord ApplyToLValue(CValue& target, const CValue& right, ValueOperation op)
+// Whether every cell is a Real or Complex number.
+bool NumbersOnly(const CValueMatrix& m)
+{
+    for (int r = 0; r < m.Rows(); ++r) {
+        const CValue* row = m.Row(r);
+        for (int c = 0; c < m.Cols(); ++c)
+            if (!row[c].IsNumber()) return false;
+    }
+    return true;
+}
+
+bool NumericMatrix(const CValue& v)
+{
+    if (v.Type() != VT_MATRIX) return false;
+    const CValueMatrix& m = v.Matrix();
+    return m.IsPacked() || m.IsPackedComplex() || NumbersOnly(m);
+}
+
+// Whether op on v in place may fail after it has changed part of v: at a
+// refused cell (a cell's or the right side's, a level down too), or a scalar
+// half made into a matrix. A matrix of numbers with numbers, a number with a
+// number and text with text are done whole or not at all; so they keep
+// working in place, the rest works on a copy.
+bool MayFailPartWay(const CValue& v, const CValue& right)
+{
+    if (v.IsNumber()) return !right.IsNumber();
+    if (IsPlainText(v)) return !IsPlainText(right);
+    return !NumericMatrix(v) || !(right.IsNumber() || NumericMatrix(right));
+}
+
+// t becomes a copy of v; false when no room was left for it (noted).
+bool CopyAside(const CValue& v, CValue& t)
+{
+    const bool noted = TakeOutOfMemory();
+    t = v;
+    const bool refused = TakeOutOfMemory();
+    if (noted || refused) NoteOutOfMemory();
+    return !refused;
+}
+
+// ref op= right for one place: a failure leaves ref as it was.
+StatusWord ApplyToPlace(CValue* ref, const CValue& right, ValueOperation op)
+{
+    if (ref->IsEmpty()) return ERR_UNDEFINED_VARIABLE;
+    if (StopMayCutCells(*ref) || MayFailPartWay(*ref, right)) {
+        CValue t;
+        if (!CopyAside(*ref, t)) return ERR_INTERNAL;
+        if (int st = op(t, right)) return st;
+        ref->Swap(t);
+        return 0;
+    }
+    CInPlaceAside aside;
+    return op(*ref, right);
+}
+
+// The places of an indexed target (a matrix of handles, nested for more
+// indices) with the right side, or its cell where the shapes agree.
+template <class Visit>
+StatusWord WalkPlaces(CValue& target, const CValue& right, Visit visit)
 {
     switch (target.Type()) {
-    case VT_HANDLE: {
-        CValue* ref = target.HandleTarget();
-        if (ref->IsEmpty()) return ERR_UNDEFINED_VARIABLE;
-        if (StopMayCutCells(*ref)) {
-            // On a copy: a stop leaves the variable as it was.
-            const bool noted = TakeOutOfMemory();
-            CValue t(*ref);
-            const bool refused = TakeOutOfMemory();
-            if (noted || refused) NoteOutOfMemory();
-            if (refused) return ERR_INTERNAL;
-            if (int st = op(t, right)) return st;
-            ref->Swap(t);
-            return 0;
-        }
-        CInPlaceAside aside;
-        return op(*ref, right);
-    }
+    case VT_HANDLE: return visit(target.HandleTarget(), right);
     case VT_MATRIX: {
         if (StatusWord st = CheckStackSpace()) return st;
         CValueMatrix& t = target.Matrix();
@@ -117,9 +163,57 @@ StatusWord ApplyToLValue(CValue& target, const CValue& right, ValueOperation op)
                     right.Matrix().Cols() == t.Cols();
         for (int r = 0; r < t.Rows(); ++r)
             for (int c = 0; c < t.Cols(); ++c)
-                if (StatusWord st = ApplyToLValue(t.Cell(r, c), same ? right.Matrix().Cell(r, c) : right, op))
+                if (StatusWord st = WalkPlaces(t.Cell(r, c), same ? right.Matrix().Cell(r, c) : right, visit))
                     return st;
         return 0;
+    }
+    default: return ERR_NOT_LVALUE;
+    }
+}
+
+// The old values of the places an indexed target has changed so far, put
+// back in the reverse order when a later place fails: a place met twice
+// (x[[1, 1]]) ends with its first value.
+class CPlaceUndo {
+public:
+    bool Keep(CValue* place)
+    {
+        m_saved.emplace_back(place, CValue());
+        return CopyAside(*place, m_saved.back().second);
+    }
+    void PutBack()
+    {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) it->first->Swap(it->second);
+        m_saved.clear();
+    }
+
+private:
+    std::vector<std::pair<CValue*, CValue>> m_saved;
+};
+
+StatusWord ApplyToLValue(CValue& target, const CValue& right, ValueOperation op)
+{
+    switch (target.Type()) {
+    case VT_HANDLE: return ApplyToPlace(target.HandleTarget(), right, op);
+    case VT_MATRIX: {
+        // Places that are each done whole or not at all go in place; else
+        // every place is kept first, so that a failure at one puts back those
+        // before it.
+        bool whole = true;
+        if (WalkPlaces(target, right, [](CValue* ref, const CValue& r) -> StatusWord {
+                return ref->IsEmpty() || MayFailPartWay(*ref, r) ? ERR_INVALID_OPERAND : 0;
+            }))
+            whole = false;  // also a walk that cannot reach every place
+        if (whole)
+            return WalkPlaces(target, right, [op](CValue* ref, const CValue& r) { return ApplyToPlace(ref, r, op); });
+        CPlaceUndo undo;
+        StatusWord st = WalkPlaces(target, right, [op, &undo](CValue* ref, const CValue& r) -> StatusWord {
+            if (ref->IsEmpty()) return ERR_UNDEFINED_VARIABLE;
+            if (!undo.Keep(ref)) return ERR_INTERNAL;
+            return op(*ref, r);
+        });
+        if (st) undo.PutBack();
+        return st;
     }
     default: return ERR_NOT_LVALUE;
     }
@@ -201,17 +295,6 @@ bool AsElementOp(ValueOperation op, ElementOp& eop)
         eop = ELEM_DIV;
     else
         return false;
-    return true;
-}
-
-// Whether every cell is a Real or Complex number.
-bool NumbersOnly(const CValueMatrix& m)
-{
-    for (int r = 0; r < m.Rows(); ++r) {
-        const CValue* row = m.Row(r);
-        for (int c = 0; c < m.Cols(); ++c)
-            if (!row[c].IsNumber()) return false;
-    }
     return true;
 }
 
@@ -419,8 +502,18 @@ StatusWord MultiplyLValue(CValue& target, const CValue& right) { return ApplyToL
 StatusWord DivideLValue(CValue& target, const CValue& right) { return ApplyToLValue(target, right, ValueDiv); }
 
 namespace {
+int StepUp(CValue& a, const CValue&) { return a.Increment(); }
+int StepDown(CValue& a, const CValue&) { return a.Decrement(); }
+}  // namespace
 
-bool IsPlainText(const CValue& v) { return v.Tag() == VT_STRING || v.Tag() == VT_CHAR; }
+StatusWord StepLValue(CValue& target, bool up)
+{
+    // As x += 1 and x -= 1: the places of an indexed target change all or none.
+    const CValue one(1.0);
+    return ApplyToLValue(target, one, up ? StepUp : StepDown);
+}
+
+namespace {
 
 // Whether evaluating the tree may change the variable of the slot, a local of
 // its own scope: by an assignment or a step anywhere, a call that may take it

@@ -198,6 +198,8 @@ StatusWord AddToLValue(CValue& target, const CValue& right);
 StatusWord SubtractFromLValue(CValue& target, const CValue& right);
 StatusWord MultiplyLValue(CValue& target, const CValue& right);
 StatusWord DivideLValue(CValue& target, const CValue& right);
+// ++ or -- through the handles of target, all or none of them: 0, 48, 50 or the operator's status.
+StatusWord StepLValue(CValue& target, bool up);
 
 // Evaluates a range operand: *value is the referent of a handle (no copy) or scratch.
 StatusWord ReadRangeOperand(const ExprNode* node, StatementContext* context, CValue& scratch,

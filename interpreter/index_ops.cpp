@@ -114,31 +114,10 @@ StatusWord ApplyField(CValue& result, const std::string* name)
     }
 }
 
-// Increment or decrement through an l-value: 48 for anything that is not one.
-StatusWord StepInPlace(CValue& v, bool up)
-{
-    switch (v.Type()) {
-    case VT_MATRIX: {
-        if (StatusWord st = CheckStackSpace()) return st;
-        CValueMatrix& m = v.Matrix();
-        for (int r = 0; r < m.Rows(); ++r)
-            for (int c = 0; c < m.Cols(); ++c)
-                if (StatusWord st = StepInPlace(m.Cell(r, c), up)) return st;
-        return 0;
-    }
-    case VT_HANDLE: {
-        CValue* t = v.HandleTarget();
-        if (t->IsEmpty()) return ERR_UNDEFINED_VARIABLE;
-        return up ? t->Increment() : t->Decrement();
-    }
-    default: return ERR_NOT_LVALUE;
-    }
-}
-
 StatusWord PreStep(ExprNode** ops, CValue& result, StatementContext* ctx, bool up)
 {
     if (StatusWord st = EvaluateNode(ops[0], result, ctx)) return st;
-    return StepInPlace(result, up);
+    return StepLValue(result, up);
 }
 
 StatusWord PostStep(ExprNode** ops, CValue& result, StatementContext* ctx, bool up)
@@ -148,7 +127,7 @@ StatusWord PostStep(ExprNode** ops, CValue& result, StatementContext* ctx, bool 
     result = scratch;
     ResolveHandles(result);
     if (result.IsEmpty() && ops[0]->kind == EXPR_VARIABLE) return ERR_UNDEFINED_VARIABLE;
-    return StepInPlace(scratch, up);
+    return StepLValue(scratch, up);
 }
 
 }  // namespace

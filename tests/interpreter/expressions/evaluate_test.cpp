@@ -1,9 +1,11 @@
 #include <cmath>
+#include <sstream>
 #include <string>
 
 #include "interpreter/expressions/harness.h"
 #include "interpreter/operator_builtins.h"
 #include "values/struct_value.h"
+#include "values/value_text.h"
 
 namespace {
 
@@ -346,6 +348,68 @@ TEST_F(ExprTest, StringTargets)
     for (const CValue* c = s->Cells(); c->Type() == VT_CHAR; ++c) text += (char)c->CharCode();
     EXPECT_EQ(text, "aXYz");
     EXPECT_EQ(Eval("s[[1, 2]] = 5"), ERR_INVALID_OPERAND);
+}
+
+// A compound assignment or step that fails at a refused cell (of either
+// operand, a level down too) leaves every place it writes as it was: a
+// variable, a field, an element, several elements (one of them twice).
+TEST_F(ExprTest, FailedCompoundKeepsTarget)
+{
+    const std::string refused[] = {"{a=1}", "\"ab\"", "<41 42>", "@twice", "[2, {a=1}]"};
+    const char* ops[] = {"+=", "-=", "*=", "/="};
+    // The target's value and the right side; R stands for a refused cell.
+    // row: the value has the three cells the places of several elements
+    // take (the others would grow, and may stay grown).
+    const struct {
+        const char* target;
+        const char* right;
+        bool row;
+    } operands[] = {{"[1, 2, 3]", "[1, R, 3]", true},
+                    {"[1, R, 3]", "2", true},
+                    {"7", "[1, R; 3, 4]", false},
+                    {"[1, [2, R]]", "1", false},
+                    {"[1, 2]", "[[1, 2], [3, R]]", false},
+                    {"[[1, 2], 3, R]", "[2, 2, 2]", true}};
+    // How the place is set and written; V is the target's value.
+    const struct {
+        const char* set;
+        const char* place;
+        const char* shown;
+    } places[] = {{"x = V", "x", "x"},
+                  {"s.a = V", "s.a", "s"},
+                  {"x = [9, V]", "x[2]", "x"},
+                  {"x = V", "x[[1, 2, 3]]", "x"},
+                  {"x = V", "x[[3, 1, 3]]", "x"}};
+    auto text = [](const CValue* v) {
+        std::ostringstream os;
+        if (v) os << *v;
+        return os.str();
+    };
+    auto put = [](std::string t, const std::string& bad) {
+        for (size_t at; (at = t.find('R')) != std::string::npos;) t.replace(at, 1, bad);
+        return t;
+    };
+    int failed = 0;
+    for (const auto& bad : refused)
+        for (const auto& o : operands)
+            for (const auto& p : places) {
+                std::string set = p.set;
+                set.replace(set.find('V'), 1, put(o.target, bad));
+                const bool vectorPlace = std::string(p.place).find("[[") != std::string::npos;
+                if (vectorPlace && !o.row) continue;
+                std::string writes[6];
+                for (int i = 0; i < 4; ++i) writes[i] = std::string(p.place) + " " + ops[i] + " " + put(o.right, bad);
+                writes[4] = std::string(p.place) + "++";
+                writes[5] = "--" + std::string(p.place);
+                for (const auto& w : writes) {
+                    ASSERT_EQ(Eval(set), 0) << set;
+                    const std::string before = text(Var(p.shown));
+                    if (Eval(w) == 0) continue;  // not every pair is refused: a product's shapes, ...
+                    ++failed;
+                    EXPECT_EQ(text(Var(p.shown)), before) << set << "; " << w;
+                }
+            }
+    EXPECT_GT(failed, 500);
 }
 
 TEST_F(ExprTest, PointerCalls)
