@@ -18,6 +18,12 @@ most one more message from the same statement.
   program_fuzz.py --veldra build-asan/out/veldra --count 3000 --seed 1
   program_fuzz.py --veldra build-asan/out/veldra --compare build/out/veldra ...
   program_fuzz.py --veldra build-asan/out/veldra --matrix-errors --count 20000 --seed 1
+
+With --compound-cases every program sets a target (a variable, a global, a
+field, one or several elements), writes it with a compound assignment or a
+step as a case label, whose failure the program goes on after, and shows it
+before and after: a label that failed must leave its target as it was, with
+at most two messages.
 """
 import argparse
 import concurrent.futures
@@ -486,6 +492,71 @@ class Gen:
         # One pass, so that a substitution is not substituted again.
         return re.sub(r"\b[MARPS]\b", lambda m: subs[m.group(0)], text)
 
+    # -- compound assignments through a case label
+    def compound_cell(self, refused=0.3):
+        """A cell of a target or operand: a number, now and then a refused
+        cell or a matrix holding one."""
+        k = self.r.random()
+        if k < refused:
+            return self.r.choice(ERROR_CELLS)
+        if k < refused + 0.1:
+            return self.error_matrix()
+        if k < refused + 0.2:
+            return "[%s, %s]" % (self.r.choice(SMALL[:7]), self.r.choice(SMALL[:7]))
+        return self.r.choice(SMALL[:7] + ["1i", "(2-1i)"])
+
+    def compound_value(self, cells=None):
+        """A target's value or a right side: a scalar, a row or a 2 x 2
+        matrix of compound_cell, a refused value alone, text."""
+        k = self.r.random()
+        if cells is not None or k < 0.5:
+            n = cells or self.r.randint(1, 4)
+            return "[" + ", ".join(self.compound_cell() for _ in range(n)) + "]"
+        if k < 0.65:
+            return "[%s, %s; %s, %s]" % tuple(self.compound_cell(0.15) for _ in range(4))
+        if k < 0.8:
+            return self.r.choice(SMALL[:7] + ["(3+4i)"])
+        if k < 0.88:
+            return self.error_matrix()
+        if k < 0.94:
+            return self.r.choice(ERROR_CELLS)
+        return self.r.choice(['"abc"', "<41 42>", '"x"'])
+
+    def compound_case_program(self):
+        """A target set, a compound assignment or step on it as a case label
+        (whose failed evaluation the program goes on after), the target shown
+        before and after. A failure must leave it as it was: only growth by
+        element access may stay, so element places stay inside the target."""
+        var = self.r.choice(["x", "y", "g", "s"])
+        lines = []
+        k = self.r.random()
+        if k < 0.3:
+            place, shown = var, var
+            lines.append("%s = %s;" % (var, self.compound_value()))
+        elif k < 0.45:
+            place, shown = "%s.%s" % (var, self.r.choice(FIELDS)), var
+            lines.append("%s = %s;" % (place, self.compound_value()))
+        elif k < 0.65:
+            place, shown = "%s[%s]" % (var, self.r.choice(["1", "2", "3", "1, 2", "1, 3"])), var
+            lines.append("%s = %s;" % (var, self.compound_value(3)))
+        elif k < 0.85:
+            index = self.r.choice(["[1, 2]", "[2, 3]", "[3, 1]", "[1, 2, 3]", "[2, 2]", "[1, 3, 1]"])
+            place, shown = "%s[%s]" % (var, index), var
+            lines.append("%s = %s;" % (var, self.compound_value(3)))
+        else:
+            field = self.r.choice(FIELDS)
+            place, shown = "%s.%s[%s]" % (var, field, self.r.choice(["1", "2", "[1, 2]", "[2, 1]"])), var
+            lines.append("%s.%s = %s;" % (var, field, self.compound_value(2)))
+        if var == "g" and self.chance(0.7):
+            lines.insert(0, "global g;")
+        if self.chance(0.15):
+            label = self.r.choice(["%s++", "++%s", "%s--", "--%s"]) % place
+        else:
+            label = "%s %s %s" % (place, self.r.choice(ASSIGN_OPS[1:]), self.compound_value())
+        lines += ['print "@@shown";', "%s;" % shown, 'print "@@case";', "switch(1)", "    case %s:" % label,
+                  "end", 'print "@@after";', "%s;" % shown, 'print "@@end";']
+        return lines
+
     # -- statements
     def statement(self, indent, in_loop, in_function):
         pad = "    " * indent
@@ -811,6 +882,19 @@ def make_matrix_error_program(seed, index, functions):
     return text, False, False
 
 
+def make_compound_case_program(seed, index, functions):
+    """A compound assignment seen through a case label (Gen.compound_case_program)."""
+    rng = random.Random(seed * 1000003 + index)
+    g = Gen(rng, functions, index)
+    return "\n".join(g.compound_case_program()) + "\n", False, False
+
+
+def program_maker(args):
+    if args.compound_cases:
+        return make_compound_case_program
+    return make_matrix_error_program if args.matrix_errors else make_program
+
+
 def make_program(seed, index, functions):
     rng = random.Random(seed * 1000003 + index)
     g = Gen(rng, functions, index)
@@ -930,6 +1014,28 @@ def matrix_error_finding(status, lines):
     return None
 
 
+def compound_case_finding(lines):
+    """What is wrong with the run of a compound-case program, or None: it
+    goes on after the case label, writes at most two messages for it, and a
+    label that failed leaves its target shown as it was."""
+    marks = {}
+    for n, line in enumerate(lines):
+        if line in ("@@shown", "@@case", "@@after", "@@end"):
+            marks.setdefault(line, n)
+    if len(marks) < 4:
+        return "did not go on after the case label:\n" + "\n".join(lines[:12])
+    before = lines[marks["@@shown"] + 1:marks["@@case"]]
+    said = lines[marks["@@case"] + 1:marks["@@after"]]
+    after = lines[marks["@@after"] + 1:marks["@@end"]]
+    messages = [x for x in said if x.startswith(MESSAGE_LINE)]
+    if len(messages) > 2:
+        return "%d messages for one statement:\n%s" % (len(messages), "\n".join(said[:8]))
+    if any(x.startswith("Error: ") for x in messages) and before != after:
+        return "a failed statement changed its target:\n--- before\n%s\n--- messages\n%s\n--- after\n%s" % (
+            "\n".join(before), "\n".join(said), "\n".join(after))
+    return None
+
+
 def is_fault(res):
     # A program that runs for ever by its own loops is no fault when the
     # watchdog's stop ends it, as Stop ends it in the IDE.
@@ -981,11 +1087,15 @@ class Runner:
                                                                           detail[-3000:]), flush=True)
 
     def batch(self, indices):
-        make = make_matrix_error_program if self.a.matrix_errors else make_program
+        make = program_maker(self.a)
         progs = {i: make(self.a.seed, i, self.functions) for i in indices}
         first = self.run_set(self.a.veldra, progs, indices, self.sanitized_limits(), "")
         for i in indices:
-            if i in first and not progs[i][1]:
+            if i in first and not progs[i][1] and self.a.compound_cases:
+                wrong = compound_case_finding(first[i][1])
+                if wrong:
+                    self.note("compound case", i, progs[i][0], wrong)
+            elif i in first and not progs[i][1]:
                 after = ran_on_after_error(first[i][1])
                 if after:
                     self.note("ran on after an error", i, progs[i][0], after)
@@ -1165,6 +1275,10 @@ def main():
                     help="programs of one statement between two prints, each putting a matrix with a refused cell "
                          "under a power, quotient, product or matrix function: its error must end the run with "
                          "at most two messages")
+    ap.add_argument("--compound-cases", action="store_true",
+                    help="programs that set a target, write it with a compound assignment or step as a case label "
+                         "and show it before and after: a label that failed must leave it as it was, with at most "
+                         "two messages")
     ap.add_argument("--one-per-run", action="store_true",
                     help="run batches as one program text through veldra --run even where program_batch is built")
     a = ap.parse_args()
@@ -1175,7 +1289,7 @@ def main():
     functions = read_functions(page)
     check_function_names(functions)
     runner = Runner(a, functions)
-    make = make_matrix_error_program if a.matrix_errors else make_program
+    make = program_maker(a)
     if a.write:
         os.makedirs(a.write, exist_ok=True)
         for i in range(a.first, a.first + a.count):
