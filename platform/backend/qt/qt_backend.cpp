@@ -31,6 +31,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -569,10 +570,29 @@ public:
     {
         RECT& p = win->placement.rect;
         if (!win->requested.empty() || (origin.x == p.left && origin.y == p.top)) return;
+        if (!OnlyMovedSilently(origin)) return;
         OffsetRect(&p, origin.x - p.left, origin.y - p.top);
         win->reported = p;
         win->hasReported = true;
         Report(BackendEventKind::Move, win->hwnd, RawInput{}, p);
+    }
+
+    // The X server has the window at `origin` still, as large as we know it
+    // and in the state we know: only its place changed, of which the program
+    // may hear no other way. A size or a state not heard of yet (the
+    // manager's maximise, whose events Qt may fold and deliver after the
+    // pointer's) comes with its own events: its place taken now with the
+    // old size would become the normal rectangle.
+    bool OnlyMovedSilently(POINT origin)
+    {
+        // A scaled screen rounds our pixels one way or the other.
+        auto near = [](LONG a, LONG b) { return std::abs(a - b) <= 1; };
+        POINT now;
+        if (!ServerOrigin(&now) || !near(now.x, origin.x) || !near(now.y, origin.y)) return false;
+        const RECT& p = win->placement.rect;
+        const QSize size = ServerSize();
+        if (!near(size.width(), p.right - p.left) || !near(size.height(), p.bottom - p.top)) return false;
+        return DesktopState() == win->desktopState;
     }
 
     // Where the X server has the window's top left corner now, in our pixels.
