@@ -268,11 +268,16 @@ Rect MoveResizeFromTool(unsigned long window, int x, int y, int width, int heigh
 
 // A device window a tool moved keeps that place through a maximise: closed
 // maximised and opened again, the manager's restore brings it back where
-// the tool put it, not where the manager shows it maximised.
+// the tool put it, not where the manager shows it maximised nor a pixel off.
 struct MovedDevice {
     const char* name;
     const char* programs[2];   // the first run's and the next one's
     const char* windows[2];    // the device window's title in each
+    // Maximised while the program is starved: it hears of the pointer now
+    // over the window before the manager's sizes. Otherwise it hears of the
+    // press on the manager's button first (fluxbox tells a place off by its
+    // frame's border then).
+    bool starved;
 };
 
 void PrintTo(const MovedDevice& d, std::ostream* os) { *os << d.name; }
@@ -305,10 +310,8 @@ TEST_P(SystemMaximiseMoved, ADeviceWindowAToolMovedRestoresToThatPlace)
             ASSERT_EQ(moved.width, 900) << moved << " " << Screenshot(shot + "-move.png");
             ASSERT_TRUE(WaitPainted(device, kLong)) << Screenshot(shot + "-move.png");
             {
-                // Maximised while the program is starved: it hears of the
-                // pointer now over the window before the manager's sizes.
-                const Stopped stopped(ide.Pid());
-                ASSERT_TRUE(stopped.Ok());
+                std::optional<Stopped> stopped;
+                if (d.starved) ASSERT_TRUE(stopped.emplace(ide.Pid()).Ok());
                 ClickMaximiseButton(device);
                 ASSERT_TRUE(WaitMaximised(device, moved))
                     << ClientRect(device) << " " << Screenshot(shot + "-first.png");
@@ -340,10 +343,59 @@ TEST_P(SystemMaximiseMoved, ADeviceWindowAToolMovedRestoresToThatPlace)
 INSTANTIATE_TEST_SUITE_P(Devices, SystemMaximiseMoved,
                          ::testing::Values(MovedDevice{"plot",
                                                        {"plot #Dev ([1, 3, 2, 4]);\n", "plot #Other ([4, 2, 3, 1]);\n"},
-                                                       {"^Dev - Quorra$", "^Other - Quorra$"}},
+                                                       {"^Dev - Quorra$", "^Other - Quorra$"}, true},
                                            MovedDevice{"console",
                                                        {"print \"one line\";\n", "print \"one line\";\n"},
-                                                       {"^DEFAULT_CONSOLE - Nerith$", "^DEFAULT_CONSOLE - Nerith$"}}),
+                                                       {"^DEFAULT_CONSOLE - Nerith$", "^DEFAULT_CONSOLE - Nerith$"},
+                                                       false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A manager's notice of a window's place, as it sends one when it moves a
+// window without sizing it (fluxbox's, off by its frame's border, as its
+// maximise button is pressed).
+void NoticeOfPlace(unsigned long window, const Rect& r)
+{
+    XServer& x11 = XServer::Get();
+    xcb_configure_notify_event_t ev{};
+    ev.response_type = XCB_CONFIGURE_NOTIFY;
+    ev.event = (xcb_window_t)window;
+    ev.window = (xcb_window_t)window;
+    ev.x = (int16_t)r.x;
+    ev.y = (int16_t)r.y;
+    ev.width = (uint16_t)r.width;
+    ev.height = (uint16_t)r.height;
+    xcb_send_event(x11.c, 0, (xcb_window_t)window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, (const char*)&ev);
+    xcb_flush(x11.c);
+}
+
+// The console keeps the place the X server shows it at, not one a manager's
+// notice told a pixel off: closed and opened in the next run, it is where it was.
+TEST(SystemMaximise, TheConsoleKeepsItsPlaceWhenTheManagerTellsItOff)
+{
+    Home home("notice-off");
+    const fs::path prog = home.Write("say.vdx", "print \"one line\";\n");
+    Rect moved;
+    for (int run = 0; run < 2; run++) {
+        SCOPED_TRACE(run);
+        Child ide(home, {prog.string()});
+        const unsigned long frame = FindWindow("^Veldra - say\\.vdx");
+        ASSERT_NE(frame, 0u);
+        ASSERT_TRUE(ClickTitle(frame));
+        Key("ctrl+F5");
+        const unsigned long console = FindWindow("^DEFAULT_CONSOLE - Nerith$");
+        ASSERT_NE(console, 0u);
+        if (run == 0) {
+            moved = MoveResizeFromTool(console, 200, 150, 900, 600);
+            ASSERT_EQ(moved.width, 900) << moved << " " << Screenshot("notice-off-move" + DesktopSuffix() + ".png");
+            ASSERT_TRUE(WaitPainted(console, kLong));
+            NoticeOfPlace(console, Rect{moved.x - 1, moved.y - 1, moved.width, moved.height});
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return ClientRect(console) == moved; }, kLong))
+                << ClientRect(console) << ", not " << moved << " "
+                << Screenshot("notice-off" + DesktopSuffix() + ".png");
+        }
+        ExitTheIde(frame, ide);
+    }
+}
 
 }  // namespace
