@@ -1,7 +1,8 @@
 // A window the window manager maximised comes back maximised: the IDE after
 // File, Exit and a new start, the plot window from the figure it saved, the
 // console from its stored place. Restored by the manager, each gets the size
-// it had before it was maximised.
+// it had before it was maximised, and a device window a tool moved gets that
+// place back.
 #include <gtest/gtest.h>
 
 #include "tests/system/desktop_util.h"
@@ -231,6 +232,167 @@ TEST(SystemMaximise, TheConsoleComesBackMaximisedAndRestoresToItsSize)
                 << ClientRect(console) << ", not " << normal << " "
                 << Screenshot("maximise-console-restored" + DesktopSuffix() + ".png");
             Screenshot("maximise-console" + DesktopSuffix() + ".png");
+        }
+        ExitTheIde(frame, ide);
+    }
+}
+
+// Moves and sizes the window as a pager or a tiling tool does, with the
+// desktop's move-resize message (wmctrl -e 0,x,y,w,h), and waits for the
+// manager to place it.
+Rect MoveResizeFromTool(unsigned long window, int x, int y, int width, int height)
+{
+    XServer& x11 = XServer::Get();
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = (xcb_window_t)window;
+    ev.type = x11.Atom("_NET_MOVERESIZE_WINDOW");
+    ev.data.data32[0] = 0xF00;   // the window's own gravity; x, y, width and height given
+    ev.data.data32[1] = (uint32_t)x;
+    ev.data.data32[2] = (uint32_t)y;
+    ev.data.data32[3] = (uint32_t)width;
+    ev.data.data32[4] = (uint32_t)height;
+    xcb_send_event(x11.c, 0, x11.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   (const char*)&ev);
+    xcb_flush(x11.c);
+    Rect moved;
+    WaitFor(
+        [&] {
+            moved = ClientRect(window);
+            return moved.width == width && moved.height == height && moved.x >= x && moved.y >= y;
+        },
+        kLong);
+    return moved;
+}
+
+// A device window a tool moved keeps that place through a maximise: closed
+// maximised and opened again, the manager's restore brings it back where
+// the tool put it, not where the manager shows it maximised nor a pixel off.
+struct MovedDevice {
+    const char* name;
+    const char* programs[2];   // the first run's and the next one's
+    const char* windows[2];    // the device window's title in each
+    // Maximised while the program is starved: it hears of the pointer now
+    // over the window before the manager's sizes. Otherwise it hears of the
+    // press on the manager's button first (fluxbox tells a place off by its
+    // frame's border then).
+    bool starved;
+};
+
+void PrintTo(const MovedDevice& d, std::ostream* os) { *os << d.name; }
+
+class SystemMaximiseMoved : public ::testing::TestWithParam<MovedDevice> {};
+
+TEST_P(SystemMaximiseMoved, ADeviceWindowAToolMovedRestoresToThatPlace)
+{
+    const MovedDevice& d = GetParam();
+    Home home(std::string("maximise-moved-") + d.name);
+    const fs::path saved = home.root / "figures";
+    fs::create_directories(saved);
+    const bool plot = std::string(d.name) == "plot";
+    const std::string shot = std::string("maximise-moved-") + d.name + DesktopSuffix();
+    Rect moved;
+    for (int run = 0; run < 2; run++) {
+        SCOPED_TRACE(run);
+        const fs::path prog = home.Write("dev.vdx", d.programs[run]);
+        Child ide(home, {prog.string()}, {"VELDRA_PLOT_SAVE_DIR=" + saved.string()});
+        const unsigned long frame = FindWindow("^Veldra - dev\\.vdx");
+        ASSERT_NE(frame, 0u);
+        ASSERT_TRUE(ClickTitle(frame));
+        Key("ctrl+F5");
+        const unsigned long device = FindWindow(d.windows[run]);
+        ASSERT_NE(device, 0u);
+        if (run == 0) {
+            // Larger than it opened: painted all over, the program has
+            // taken the move.
+            moved = MoveResizeFromTool(device, 200, 150, 900, 600);
+            ASSERT_EQ(moved.width, 900) << moved << " " << Screenshot(shot + "-move.png");
+            ASSERT_TRUE(WaitPainted(device, kLong)) << Screenshot(shot + "-move.png");
+            {
+                std::optional<Stopped> stopped;
+                if (d.starved) ASSERT_TRUE(stopped.emplace(ide.Pid()).Ok());
+                ClickMaximiseButton(device);
+                ASSERT_TRUE(WaitMaximised(device, moved))
+                    << ClientRect(device) << " " << Screenshot(shot + "-first.png");
+            }
+            ExitTheIde(frame, ide);
+            continue;
+        }
+        if (plot) {
+            // The figure it saved as it closed, opened in this run's plot window.
+            ASSERT_TRUE(ClickTitle(device));
+            Key("alt+f o");
+            const unsigned long dialog = WaitNewDialog("^Open$", {}, kLong);
+            ASSERT_NE(dialog, 0u) << "no Open dialog " << Screenshot(shot + "-open.png");
+            Key("ctrl+a");
+            Type((saved / "Dev.qra").string());
+            Key("Return");
+            ASSERT_TRUE(WaitTitle(device, "^Dev", kLong)) << "the figure did not open: " << Title(device);
+        }
+        EXPECT_TRUE(WaitMaximised(device, moved)) << "not maximised: " << ClientRect(device) << " "
+                                                  << Screenshot(shot + "-again.png");
+        AskMaximised(device, false);
+        EXPECT_TRUE(WaitFor([&] { return !Maximised(device) && ClientRect(device) == moved; }, kLong))
+            << ClientRect(device) << ", not " << moved << " " << Screenshot(shot + "-restored.png");
+        Screenshot(shot + ".png");
+        ExitTheIde(frame, ide);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, SystemMaximiseMoved,
+                         ::testing::Values(MovedDevice{"plot",
+                                                       {"plot #Dev ([1, 3, 2, 4]);\n", "plot #Other ([4, 2, 3, 1]);\n"},
+                                                       {"^Dev - Quorra$", "^Other - Quorra$"}, true},
+                                           MovedDevice{"console",
+                                                       {"print \"one line\";\n", "print \"one line\";\n"},
+                                                       {"^DEFAULT_CONSOLE - Nerith$", "^DEFAULT_CONSOLE - Nerith$"},
+                                                       false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A manager's notice of a window's place, as it sends one when it moves a
+// window without sizing it (fluxbox's, off by its frame's border, as its
+// maximise button is pressed).
+void NoticeOfPlace(unsigned long window, const Rect& r)
+{
+    XServer& x11 = XServer::Get();
+    xcb_configure_notify_event_t ev{};
+    ev.response_type = XCB_CONFIGURE_NOTIFY;
+    ev.event = (xcb_window_t)window;
+    ev.window = (xcb_window_t)window;
+    ev.x = (int16_t)r.x;
+    ev.y = (int16_t)r.y;
+    ev.width = (uint16_t)r.width;
+    ev.height = (uint16_t)r.height;
+    xcb_send_event(x11.c, 0, (xcb_window_t)window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, (const char*)&ev);
+    xcb_flush(x11.c);
+}
+
+// The console keeps the place the X server shows it at, not one a manager's
+// notice told a pixel off: closed and opened in the next run, it is where it was.
+TEST(SystemMaximise, TheConsoleKeepsItsPlaceWhenTheManagerTellsItOff)
+{
+    Home home("notice-off");
+    const fs::path prog = home.Write("say.vdx", "print \"one line\";\n");
+    Rect moved;
+    for (int run = 0; run < 2; run++) {
+        SCOPED_TRACE(run);
+        Child ide(home, {prog.string()});
+        const unsigned long frame = FindWindow("^Veldra - say\\.vdx");
+        ASSERT_NE(frame, 0u);
+        ASSERT_TRUE(ClickTitle(frame));
+        Key("ctrl+F5");
+        const unsigned long console = FindWindow("^DEFAULT_CONSOLE - Nerith$");
+        ASSERT_NE(console, 0u);
+        if (run == 0) {
+            moved = MoveResizeFromTool(console, 200, 150, 900, 600);
+            ASSERT_EQ(moved.width, 900) << moved << " " << Screenshot("notice-off-move" + DesktopSuffix() + ".png");
+            ASSERT_TRUE(WaitPainted(console, kLong));
+            NoticeOfPlace(console, Rect{moved.x - 1, moved.y - 1, moved.width, moved.height});
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return ClientRect(console) == moved; }, kLong))
+                << ClientRect(console) << ", not " << moved << " "
+                << Screenshot("notice-off" + DesktopSuffix() + ".png");
         }
         ExitTheIde(frame, ide);
     }

@@ -31,6 +31,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -569,11 +570,31 @@ public:
     {
         RECT& p = win->placement.rect;
         if (!win->requested.empty() || (origin.x == p.left && origin.y == p.top)) return;
+        if (!OnlyMovedSilently(origin)) return;
         OffsetRect(&p, origin.x - p.left, origin.y - p.top);
         win->reported = p;
         win->hasReported = true;
         Report(BackendEventKind::Move, win->hwnd, RawInput{}, p);
     }
+
+    // The X server has the window at `origin` still, as large as we know it
+    // and in the state we know: only its place changed, of which the program
+    // may hear no other way. A size or a state not heard of yet (the
+    // manager's maximise, whose events Qt may fold and deliver after the
+    // pointer's) comes with its own events: its place taken now with the
+    // old size would become the normal rectangle.
+    bool OnlyMovedSilently(POINT origin)
+    {
+        POINT now;
+        if (!ServerOrigin(&now) || !Near(now.x, origin.x) || !Near(now.y, origin.y)) return false;
+        const RECT& p = win->placement.rect;
+        const QSize size = ServerSize();
+        if (!Near(size.width(), p.right - p.left) || !Near(size.height(), p.bottom - p.top)) return false;
+        return DesktopState() == win->desktopState;
+    }
+
+    // The same in our pixels: a scaled screen rounds them one way or the other.
+    bool Near(long a, long b) const { return std::abs(a - b) <= (devicePixelRatio() == 1.0 ? 0 : 1); }
 
     // Where the X server has the window's top left corner now, in our pixels.
     bool ServerOrigin(POINT* origin)
@@ -728,6 +749,20 @@ private:
                 if (a == server) return;
             for (const QRect& c : confirmed)
                 if (c == server) return;
+        }
+        // Where the X server has the window now is the truth. A notice of
+        // another size is out of date, the next one on its way (the manager's
+        // maximise: its place taken with the size before would become the
+        // normal rectangle). So is one of another place, or it is off by the
+        // manager's frame (fluxbox's, as its maximise button is pressed); nor
+        // is the server's place taken now, which may be halfway through the
+        // manager's maximise: a later notice tells it, or the pointer or the
+        // focus finds it.
+        if (ServerOrigin(&now)) {
+            const QSize size = ServerSize();
+            if (size.isValid() && (!Near(size.width(), g.width()) || !Near(size.height(), g.height()) ||
+                                   !Near(now.x, g.x()) || !Near(now.y, g.y())))
+                return;
         }
         // A manager that maximises may size the window before it says so, or
         // maximise one way first: a size that nearly fills the work area
