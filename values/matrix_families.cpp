@@ -763,7 +763,25 @@ int MatrixHasNaN(const CValueMatrix& m, int (*isNaN)(const CValue&))
     return 0;
 }
 
-CValueMatrix CValueMatrix::Negate() const { return MapValueCells(*this, ValueNegated); }
+CValueMatrix CValueMatrix::Negate() const
+{
+    // As MapValueCells, but a refused cell ends the walk at its one message
+    // and gives nothing, as the other three-operand forms do.
+    if (NestingTooDeep()) return CValueMatrix();
+    CValueMatrix r(Rows(), Cols());
+    CCellStop stop;
+    const CErrorWatch watch;
+    for (int i = 0; i < r.Rows(); ++i)
+        for (int j = 0; j < r.Cols(); ++j) {
+            if (stop.After(1)) {
+                NoteOutOfMemory();  // stopped: no result
+                return CValueMatrix();
+            }
+            r.Cell(i, j) = ValueNegated(Cell(i, j));
+            if (watch.Reported()) return CValueMatrix();
+        }
+    return r;
+}
 
 // ---- extreme cells ---------------------------------------------------------------------
 
