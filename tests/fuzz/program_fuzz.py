@@ -1093,7 +1093,9 @@ def matrix_error_finding(status, lines):
     statement, print), or None: an error must end the run there, with one
     message, or two when the cell's operator adds its own."""
     messages = [x for x in lines if x.startswith(MESSAGE_LINE)]
-    if len(messages) > 2:
+    # Warnings of a call that went well (str2func warns for every unknown
+    # name) are no error's messages.
+    if len(messages) > 2 and any(x.startswith("Error: ") for x in messages):
         return "%d messages for one statement:\n%s" % (len(messages), "\n".join(lines[:8]))
     if any(x.startswith("Error: ") for x in lines):
         if "after" in lines:
