@@ -1364,8 +1364,8 @@ def main():
     ap.add_argument("--write", help="write the programs into this folder instead of running them")
     ap.add_argument("--matrix-errors", action="store_true",
                     help="programs of one statement between two prints, each putting a matrix with a refused cell "
-                         "under a power, quotient, product or matrix function: its error must end the run with "
-                         "at most two messages")
+                         "under a power, quotient, product or matrix function, or at an argument place of a "
+                         "built-in: its error must end the run with at most two messages")
     ap.add_argument("--compound-cases", action="store_true",
                     help="programs that set a target, write it with a compound assignment or step as a case label "
                          "and show it before and after: a label that failed must leave it as it was, with at most "
