@@ -11,6 +11,7 @@
 #include "builtins/matrix_builtins.h"
 #include "interpreter/block.h"
 #include "interpreter/expr_tree.h"
+#include "values/error_watch.h"
 #include "values/lapack_drivers.h"
 #include "values/output_stream.h"
 #include "values/stop_probe.h"
@@ -234,6 +235,7 @@ bool StopWanted(void* context) { return static_cast<StatementContext*>(context)-
 StatusWord Sort(CValue* x, CValue* out, const char* name, bool ascending, StatementContext* context)
 {
     const SortStopProbe stop = context ? StopWanted : nullptr;
+    const CErrorWatch watch;
     bool done = true;
     switch (x->Type()) {
     case VT_MATRIX:
@@ -247,7 +249,7 @@ StatusWord Sort(CValue* x, CValue* out, const char* name, bool ascending, Statem
     case VT_CHAR: break;
     default: return InvalidArgument(name, *x);
     }
-    if (!done) return ERR_STOPPED;
+    if (!done) return watch.Reported() ? ERR_INTERNAL : ERR_STOPPED;
     if (out != x) {
         out->Clear();
         out->Swap(*x);

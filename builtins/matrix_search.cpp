@@ -4,6 +4,7 @@
 
 #include "builtins/matrix_builtins.h"
 #include "interpreter/stack_guard.h"
+#include "values/error_watch.h"
 #include "values/matrix_families.h"
 #include "values/operators.h"
 #include "values/output_stream.h"
@@ -201,11 +202,16 @@ StatusWord Extreme(CValue** args, int count, CValue* out, bool isMax)
         if (v.Type() != VT_MATRIX) return v;
         return *(isMax ? MaxOfMatrix(v.Matrix()) : MinOfMatrix(v.Matrix()));
     };
+    // The first comparison that reports ends the call: each later one would
+    // report the same cell again.
+    const CErrorWatch watch;
     CValue best = candidate(*args[0]);
-    for (int i = 1; i < count; ++i) {
+    for (int i = 1; i < count && !watch.Reported(); ++i) {
         const CValue& c = candidate(*args[i]);
+        if (watch.Reported()) break;
         if (ExtremeReplaces(c, best, isMax)) best = c;
     }
+    if (watch.Reported()) return ERR_INTERNAL;
     out->Swap(best);
     return 0;
 }

@@ -215,6 +215,22 @@ int MapWithContext(const CValue& v, CValue& out, F fn)
     return st;
 }
 
+// Whether every cell of v, through nested matrices, passes ok. The walks
+// that warn for a cell and go on look first: a refused cell then ends the
+// call with its one error, without the warnings for the cells before it.
+template <class Ok>
+bool EveryCell(const CValue& v, Ok ok)
+{
+    if (v.Type() != VT_MATRIX) return ok(v);
+    if (CheckStackSpace()) return true;  // the walk itself gives up there
+    const CValueMatrix& m = v.Matrix();
+    if (m.PackedData()) return m.Rows() == 0 || m.Cols() == 0 || ok(CValue(0.0));
+    for (int i = 0; i < m.Rows(); ++i)
+        for (int j = 0; j < m.Cols(); ++j)
+            if (!EveryCell(m.Cell(i, j), ok)) return false;
+    return true;
+}
+
 int Str2FuncCell(const CValue& v, CValue& out, StatementContext* context)
 {
     if (v.Type() == VT_MATRIX)
@@ -479,11 +495,13 @@ StatusWord BuiltinIsPtr(CValue* x, CValue* out) { return IsPtrCell(*x, *out); }
 
 StatusWord BuiltinStr2Func(CValue* name, CValue* out, StatementContext* context)
 {
+    if (!EveryCell(*name, IsTextValue)) return ERR_ARGUMENT_TYPE;
     return Str2FuncCell(*name, *out, context);
 }
 
 StatusWord BuiltinFunc2Str(CValue* ptr, CValue* out, StatementContext* context)
 {
+    if (!EveryCell(*ptr, [](const CValue& c) { return c.Type() == VT_POINTER; })) return ERR_ARGUMENT_TYPE;
     return Func2StrCell(*ptr, *out, context);
 }
 

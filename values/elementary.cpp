@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "values/error_watch.h"
 #include "values/matrix_families.h"
 #include "values/operators.h"
 #include "values/output_stream.h"
@@ -207,12 +208,17 @@ struct StopProbe {
 // (reported by the test) counts as NaN too.
 bool Before(const CValue& j, const CValue& i) { return ValueIsNaN(j) != 0 || ValueGreater(j, i); }
 
+// The exchange sorts end, false, at the stop or at the first test that
+// reported (a cell without an order): the later tests would report it again.
 bool ExchangeDescending(const SortView& v, StopProbe& stop)
 {
     const int n = v.Length();
+    const CErrorWatch watch;
     for (int i = 0; i < n; ++i) {
-        for (int j = i + 1; j < n; ++j)
+        for (int j = i + 1; j < n; ++j) {
             if (Before(v[j], v[i])) v[i].Swap(v[j]);
+            if (watch.Reported()) return false;
+        }
         if (stop.Spend(n - i)) return false;
     }
     return true;
@@ -221,9 +227,12 @@ bool ExchangeDescending(const SortView& v, StopProbe& stop)
 bool ExchangeAscending(const SortView& v, StopProbe& stop)
 {
     const int n = v.Length();
+    const CErrorWatch watch;
     for (int i = 1; i < n; ++i) {
-        for (int j = 0; j < i; ++j)
+        for (int j = 0; j < i; ++j) {
             if (Before(v[j], v[i])) v[i].Swap(v[j]);
+            if (watch.Reported()) return false;
+        }
         if (stop.Spend(i)) return false;
     }
     return true;

@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "values/error_watch.h"
 #include "values/operators.h"
 #include "values/output_stream.h"
 #include "values/real_cells.h"
@@ -366,6 +367,9 @@ const CValue* Extreme(const CValueMatrix& m, bool greatest)
     if (NestingTooDeep()) return &kNoExtreme;  // a cell that is a matrix comes back here
     const CValue* best = nullptr;
     CCellStop stop;
+    // A cell the comparison refuses ends the search at its message: the
+    // later cells would each report it again.
+    const CErrorWatch watch;
     for (int r = 0; r < m.Rows(); ++r)
         for (int c = 0; c < m.Cols(); ++c) {
             if (stop.After(1)) {
@@ -382,6 +386,7 @@ const CValue* Extreme(const CValueMatrix& m, bool greatest)
             }
             if (cell->Type() == VT_MATRIX) cell = Extreme(cell->Matrix(), greatest);
             if (!best || ExtremeReplaces(*cell, *best, greatest)) best = cell;
+            if (watch.Reported()) return &kNoExtreme;
         }
     return best;
 }
@@ -758,7 +763,25 @@ int MatrixHasNaN(const CValueMatrix& m, int (*isNaN)(const CValue&))
     return 0;
 }
 
-CValueMatrix CValueMatrix::Negate() const { return MapValueCells(*this, ValueNegated); }
+CValueMatrix CValueMatrix::Negate() const
+{
+    // As MapValueCells, but a refused cell ends the walk at its one message
+    // and gives nothing, as the other three-operand forms do.
+    if (NestingTooDeep()) return CValueMatrix();
+    CValueMatrix r(Rows(), Cols());
+    CCellStop stop;
+    const CErrorWatch watch;
+    for (int i = 0; i < r.Rows(); ++i)
+        for (int j = 0; j < r.Cols(); ++j) {
+            if (stop.After(1)) {
+                NoteOutOfMemory();  // stopped: no result
+                return CValueMatrix();
+            }
+            r.Cell(i, j) = ValueNegated(Cell(i, j));
+            if (watch.Reported()) return CValueMatrix();
+        }
+    return r;
+}
 
 // ---- extreme cells ---------------------------------------------------------------------
 

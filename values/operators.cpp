@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "values/char_cells.h"
+#include "values/error_watch.h"
 #include "values/matrix_families.h"
 #include "values/numeric_path.h"
 #include "values/output_stream.h"
@@ -574,7 +575,13 @@ CValue ValueNegated(const CValue& a)
     switch (a.Type()) {
     case VT_REAL: r.SetReal(-a.Real()); break;
     case VT_COMPLEX: r.SetComplex(Complex{-a.ComplexRef().re, -a.ComplexRef().im}); break;
-    case VT_MATRIX: r = MatrixValue(a.Matrix().Negate()); break;
+    case VT_MATRIX: {
+        // A refused cell has reported: nothing, as for a refused operand.
+        const CErrorWatch watch;
+        CValueMatrix m = a.Matrix().Negate();
+        if (!watch.Reported()) r = MatrixValue(std::move(m));
+        break;
+    }
     default:
         ReportError() << "Invalid operand type (" << CValue::TypeNameOf(a.Type()) << ") of an unary minus operator";
         break;

@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "values/elementary.h"
+#include "values/error_watch.h"
 #include "values/operators.h"
+#include "values/output_stream.h"
 #include "values/stop_probe.h"
 #include "values/value_matrix.h"
 
@@ -22,6 +24,20 @@ bool IsZeroCoefficient(const CValue& c)
     if (c.Type() == VT_REAL) return c.Real() == 0.0;
     if (c.Type() == VT_COMPLEX) return c.ComplexRef().re == 0.0 && c.ComplexRef().im == 0.0;
     return ValueEquals(c, RealZero());
+}
+
+// The status of a cell operation that gave nothing: it has reported, or
+// the program stopped under it.
+int FailedStep() { return ThreadStopRequested() ? kPolynomialStopped : kPolynomialFailed; }
+
+// out = make(), false when it gave nothing.
+template <class Make>
+bool Made(CValue& out, Make&& make)
+{
+    CValue r = make();
+    if (r.IsEmpty()) return false;
+    out.Swap(r);
+    return true;
 }
 
 }  // namespace
@@ -89,7 +105,11 @@ int CPolynomial::Multiply(const CPolynomial& a, const CPolynomial& b)
     if (r.IsEmpty()) return 0;
     CCellStop stop;
     for (int i = a.m_nCount - 1; i >= 0; --i) {
-        for (int j = b.m_nCount - 1; j >= 0; --j) ValueAdd(r[i + j], ValueProduct(a[i], b[j]));
+        for (int j = b.m_nCount - 1; j >= 0; --j) {
+            const CValue t = ValueProduct(a[i], b[j]);
+            if (t.IsEmpty()) return FailedStep();
+            if (int st = ValueAdd(r[i + j], t)) return st;
+        }
         if (i > 0 && stop.After((uint64_t)b.m_nCount)) return kPolynomialStopped;
     }
     std::swap(m_pCoeffs, r.m_pCoeffs);
@@ -117,21 +137,39 @@ int CPolynomial::Divide(CValue* dividend, int n, const CPolynomial& divisor, CPo
             return 0;
         }
         CCellStop stop;
+        // a[k + j] -= q[k] divisor[j]; false when a step gave nothing.
+        auto step = [&](int k) {
+            if (!Made(quotient[k], [&] { return ValueQuotient(a[k + d], divisor[d]); })) return false;
+            for (int j = d; j >= 0; --j) {
+                const CValue t = ValueProduct(quotient[k], divisor[j]);
+                if (t.IsEmpty() || !Made(a[k + j], [&] { return ValueDifference(a[k + j], t); })) return false;
+            }
+            return true;
+        };
         for (int k = n - 1 - d; k >= 0; --k) {
-            quotient[k] = ValueQuotient(a[k + d], divisor[d]);
-            for (int j = d; j >= 0; --j) a[k + j] = ValueDifference(a[k + j], ValueProduct(quotient[k], divisor[j]));
+            if (!step(k)) {
+                FreeValueRow(a, n);
+                return FailedStep();
+            }
             if (k > 0 && stop.After((uint64_t)d + 1)) {
                 FreeValueRow(a, n);
                 return kPolynomialStopped;
             }
         }
         int length = 1;
+        const CErrorWatch watch;  // the modulus and its test report and go on
         if (d >= 2)
-            for (int i = d - 1; i >= 1; --i)
-                if (ValueGreaterReal(ValueAbs(a[i]), tolerance)) {
+            for (int i = d - 1; i >= 1; --i) {
+                const bool kept = ValueGreaterReal(ValueAbs(a[i]), tolerance);
+                if (watch.Reported()) {
+                    FreeValueRow(a, n);
+                    return FailedStep();
+                }
+                if (kept) {
                     length = i + 1;
                     break;
                 }
+            }
         rest = CPolynomial(a, length);
         FreeValueRow(a, n);
     }
@@ -170,8 +208,8 @@ int CPolynomial::Evaluate(CValue& out, const CValue& x) const
     CValue acc(m_pCoeffs[m_nCount - 1]);
     CCellStop stop;
     for (int i = m_nCount - 2; i >= 0; --i) {
-        ValueMul(acc, x);
-        ValueAdd(acc, m_pCoeffs[i]);
+        if (int st = ValueMul(acc, x)) return st;
+        if (int st = ValueAdd(acc, m_pCoeffs[i])) return st;
         if (i > 0 && stop.After(1)) return kPolynomialStopped;
     }
     out.Swap(acc);
@@ -183,7 +221,8 @@ int CPolynomial::Derivative(const CPolynomial& a)
     CPolynomial r;
     if (a.m_nCount > 1) {
         r.Resize(a.m_nCount - 1);
-        for (int i = 1; i <= r.m_nCount; ++i) r[i - 1] = ValueProduct(a[i], CValue((double)i));
+        for (int i = 1; i <= r.m_nCount; ++i)
+            if (!Made(r[i - 1], [&] { return ValueProduct(a[i], CValue((double)i)); })) return FailedStep();
     }
     std::swap(m_pCoeffs, r.m_pCoeffs);
     std::swap(m_nCount, r.m_nCount);
@@ -196,7 +235,8 @@ int CPolynomial::Integral(const CPolynomial& a, const CValue& constant)
     r.Resize(a.m_nCount + 1);
     if (!r.IsEmpty()) {
         r[0] = constant;
-        for (int i = 1; i < r.m_nCount; ++i) r[i] = ValueQuotient(a[i - 1], CValue((double)i));
+        for (int i = 1; i < r.m_nCount; ++i)
+            if (!Made(r[i], [&] { return ValueQuotient(a[i - 1], CValue((double)i)); })) return FailedStep();
     }
     std::swap(m_pCoeffs, r.m_pCoeffs);
     std::swap(m_nCount, r.m_nCount);
@@ -214,14 +254,18 @@ int CPolynomial::FromRoots(const CValue* roots, int n)
             Clear();
             return 0;
         }
-        c[0] = ValueNegated(roots[0]);
+        if (!Made(c[0], [&] { return ValueNegated(roots[0]); })) return FailedStep();
         c[1].SetReal(1.0);
         CCellStop stop;
         for (int k = 2; k <= n; ++k) {
             c[k].SetReal(1.0);
             const CValue& t = roots[k - 1];
-            for (int j = k - 1; j >= 1; --j) c[j] = ValueDifference(c[j - 1], ValueProduct(t, c[j]));
-            c[0] = ValueProduct(ValueNegated(t), c[0]);
+            for (int j = k - 1; j >= 1; --j) {
+                const CValue p = ValueProduct(t, c[j]);
+                if (p.IsEmpty() || !Made(c[j], [&] { return ValueDifference(c[j - 1], p); })) return FailedStep();
+            }
+            const CValue minus = ValueNegated(t);
+            if (minus.IsEmpty() || !Made(c[0], [&] { return ValueProduct(minus, c[0]); })) return FailedStep();
             if (k < n && stop.After((uint64_t)k)) return kPolynomialStopped;
         }
     }
@@ -238,9 +282,11 @@ int CPolynomial::Add(const CPolynomial& other)
         std::swap(old.m_pCoeffs, m_pCoeffs);
         std::swap(old.m_nCount, m_nCount);
         *this = b;
-        for (int i = 0; i < old.m_nCount && i < m_nCount; ++i) ValueAdd(m_pCoeffs[i], old[i]);
+        for (int i = 0; i < old.m_nCount && i < m_nCount; ++i)
+            if (int st = ValueAdd(m_pCoeffs[i], old[i])) return st;
     } else {
-        for (int i = 0; i < b.m_nCount; ++i) ValueAdd(m_pCoeffs[i], b[i]);
+        for (int i = 0; i < b.m_nCount; ++i)
+            if (int st = ValueAdd(m_pCoeffs[i], b[i])) return st;
     }
     TrimLeadingZeros();
     return 0;
@@ -250,13 +296,15 @@ int CPolynomial::Subtract(const CPolynomial& other)
 {
     const CPolynomial b(other);
     if (b.m_nCount <= m_nCount) {
-        for (int i = 0; i < b.m_nCount; ++i) ValueSub(m_pCoeffs[i], b[i]);
+        for (int i = 0; i < b.m_nCount; ++i)
+            if (int st = ValueSub(m_pCoeffs[i], b[i])) return st;
     } else if (m_nCount > 0) {
         CPolynomial r;
         r.Resize(b.m_nCount);
         if (r.IsEmpty()) return 0;
         for (int i = 0; i < b.m_nCount; ++i)
-            r[i] = i < m_nCount ? ValueDifference(m_pCoeffs[i], b[i]) : ValueNegated(b[i]);
+            if (!Made(r[i], [&] { return i < m_nCount ? ValueDifference(m_pCoeffs[i], b[i]) : ValueNegated(b[i]); }))
+                return FailedStep();
         std::swap(m_pCoeffs, r.m_pCoeffs);
         std::swap(m_nCount, r.m_nCount);
     }

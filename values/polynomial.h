@@ -3,12 +3,15 @@
 // coefficient of x^i. Every step uses the value operators, so coefficients may
 // be any values those accept. The operations return 0, or kPolynomialStopped
 // when the program stopped on the way (looked at between blocks of cell
-// operations; nothing is reported, and the polynomial is left as it was).
+// operations; nothing is reported, and the polynomial is left as it was), or
+// kPolynomialFailed at the first cell operation that failed (it has reported,
+// and what the polynomial holds then is no result).
 #include <cstdint>
 
 #include "values/value.h"
 
 constexpr int kPolynomialStopped = 25;
+constexpr int kPolynomialFailed = 10;
 
 class CPolynomial {
 public:

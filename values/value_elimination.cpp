@@ -6,11 +6,13 @@
 
 #include <cmath>
 
+#include "values/elementary.h"
 #include "values/elimination.h"
 #include "values/linalg_kernels.h"
 #include "values/matrix_families.h"
 #include "values/operators.h"
 #include "values/output_stream.h"
+#include "values/stack_guard.h"
 #include "values/value_matrix.h"
 
 namespace {
@@ -261,16 +263,52 @@ int CValueMatrix::Solve(const CValueMatrix& b, CValueMatrix& x) const
 
 namespace {
 
+// A cell that is no number has its parts through the value functions, which
+// refuse all but numbers and matrices of them: the first such cell fails the
+// algorithm where the size of a column or a step is taken, as the operators
+// would later. A matrix of numbers in a cell counts as 0 there, and so does
+// an empty cell (the kernels' work cells start empty). A matrix cell is
+// looked into here, not through the value functions, which would report
+// each refused cell of it.
+void PartsOf(const CValue& a)
+{
+    switch (a.Type()) {
+    case VT_EMPTY:
+    case VT_REAL:
+    case VT_COMPLEX: return;
+    case VT_MATRIX: {
+        const CValueMatrix& m = a.Matrix();
+        if (m.PackedData()) return;
+        if (NestingTooDeep()) {
+            // Given up: the statement ends with the stack's own message.
+            Watched([] { return kReported; });
+            return;
+        }
+        for (int i = 0; i < m.Rows(); ++i)
+            for (int j = 0; j < m.Cols() && !t_cellFailure; ++j) PartsOf(m.Cell(i, j));
+        return;
+    }
+    default: Watched([&] { return ValueReal(a).IsEmpty() ? kReported : 0; });
+    }
+}
+
 double CellRe(const CValue& a)
 {
     switch (a.Type()) {
     case VT_REAL: return a.Real();
     case VT_COMPLEX: return a.ComplexRef().re;
-    default: return 0.0;
+    default: PartsOf(a); return 0.0;
     }
 }
 
-double CellIm(const CValue& a) { return a.Type() == VT_COMPLEX ? a.ComplexRef().im : 0.0; }
+double CellIm(const CValue& a)
+{
+    switch (a.Type()) {
+    case VT_REAL: return 0.0;
+    case VT_COMPLEX: return a.ComplexRef().im;
+    default: PartsOf(a); return 0.0;
+    }
+}
 
 // make(), or a's value once a cell operation failed: the first failure has
 // reported and ends the algorithm at its next step.
@@ -323,6 +361,7 @@ struct ValuePolicy {
     {
         if (a.Type() == VT_REAL) return std::fabs(a.Real());
         if (a.Type() == VT_COMPLEX) return ComplexAbsOf(a.ComplexRef());
+        PartsOf(a);
         return 0.0;
     }
     static double AbsSum(const CValue& a) { return std::fabs(CellRe(a)) + std::fabs(CellIm(a)); }

@@ -13,7 +13,9 @@ With --matrix-errors every program is one statement between two prints that
 puts a matrix with a refused cell (a structure, string, binary string or
 pointer, now and then a level down) under a power, quotient, product,
 elimination or matrix function: its first error must end the run, with at
-most one more message from the same statement.
+most one more message from the same statement. Half of these programs call
+a built-in of the table instead, a matrix with refused cells (plain, a level
+down or nested) at one of its argument places.
 
   program_fuzz.py --veldra build-asan/out/veldra --count 3000 --seed 1
   program_fuzz.py --veldra build-asan/out/veldra --compare build/out/veldra ...
@@ -873,13 +875,100 @@ def mutate(rng, text):
     return "".join(chars)
 
 
+# ---- refused cells under the built-ins ----------------------------------------
+
+# Built-ins left out of the refused-cell statements: those that open, write
+# or read files (the run's folder would fill) and those that take no argument.
+BUILTIN_ERROR_SKIP = FILE_FUNCTIONS
+# Arguments beside the refused one: numbers, rows, columns and squares that
+# the built-ins take, so that the call reaches its walk over the cells.
+BUILTIN_PLAIN_ARGUMENTS = ["1", "2", "0.5", "-1", "[1, 2, 3]", "[1, 2, 3, 4, 5]", "[2; 1]", "[1, 2; 3, 4]",
+                           "[4, 1, 2; 3, 5, 7; 1, 1, 2]", "[1, 2i]", "[0, 1]", "3"]
+
+
+def builtin_error_functions(functions):
+    """The built-ins of the table that take arguments, for the refused-cell
+    statements: every one the build has, none named here by hand."""
+    return [f for f in functions if f.name not in BUILTIN_ERROR_SKIP and max(f.arities(), default=0) > 0]
+
+
+def refused_cell(g):
+    """One refused cell: plain, one level down (a 1x1 matrix around it), or
+    nested deeper in a matrix cell."""
+    bad = g.r.choice(ERROR_CELLS)
+    k = g.r.random()
+    if k < 0.2:
+        return "[%s]" % bad
+    if k < 0.3:
+        small = g.r.choice(SMALL[:5])
+        return "[%s, %s]" % ((bad, small) if g.chance(0.5) else (small, bad))
+    if k < 0.35:
+        return "[[%s]]" % bad
+    return bad
+
+
+def refused_argument(g):
+    """A matrix argument with refused cells among numbers: one of them, a few,
+    or a whole column; now and then the whole matrix a level down, or the
+    refused cell alone."""
+    if g.chance(0.04):
+        return refused_cell(g)
+    rows = g.r.choice([1, 1, 1, 1, 2, 2, 3])
+    cols = g.r.randint(1, 9 if rows == 1 else 4)
+    cells = [[g.r.choice(SMALL[:5] + ["7", "1i", "-2"]) for _ in range(cols)] for _ in range(rows)]
+    k = g.r.random()
+    if k < 0.55:
+        places = [(g.r.randrange(rows), g.r.randrange(cols))]
+    elif k < 0.8:
+        places = [(g.r.randrange(rows), g.r.randrange(cols)) for _ in range(g.r.randint(2, 4))]
+    else:
+        c = g.r.randrange(cols)
+        places = [(r, c) for r in range(rows)]
+    same = refused_cell(g) if g.chance(0.5) else None
+    for r, c in places:
+        cells[r][c] = same or refused_cell(g)
+    m = "[" + "; ".join(", ".join(row) for row in cells) + "]"
+    if g.chance(0.08):
+        m = "[%s]" % m
+    return m
+
+
+def builtin_error_statement(g, functions):
+    """One call of a built-in of the table with a refused argument at any of
+    its places, the others numbers it can work with (a pointer where the
+    built-in takes one)."""
+    f = g.r.choice(functions)
+    if f.name in NONDETERMINISTIC:
+        g.nondeterministic = True
+    n = g.r.choice([k for k in f.arities() if k > 0])
+    at = POINTER_TAKERS.get(f.name)
+    bad = g.r.randrange(n)
+    args = []
+    for i in range(n):
+        if i == bad:
+            args.append(refused_argument(g))
+        elif i == at and g.chance(0.8):
+            args.append(g.r.choice(["@sin", "@cos", "@fzl_add"]))
+        else:
+            args.append(g.r.choice(BUILTIN_PLAIN_ARGUMENTS))
+    call = "%s(%s)" % (f.name, ", ".join(args))
+    if 1 < f.outputs <= 3 and g.chance(0.5):
+        return "[%s] = %s;" % (", ".join(["x", "y", "z"][:f.outputs]), call)
+    return g.r.choice(["x = %s;", "%s;"]) % call
+
+
 def make_matrix_error_program(seed, index, functions):
     """One statement between two prints: the statement's first error must end
     the run, with at most one message besides it."""
     rng = random.Random(seed * 1000003 + index)
     g = Gen(rng, functions, index)
-    text = 'print "before";\n%s\nprint "after";\n' % g.matrix_error_statement()
-    return text, False, False
+    # Half of them call a built-in with a refused argument.
+    if rng.random() < 0.5:
+        statement = builtin_error_statement(g, builtin_error_functions(functions))
+    else:
+        statement = g.matrix_error_statement()
+    text = 'print "before";\n%s\nprint "after";\n' % statement
+    return text, False, g.nondeterministic
 
 
 def make_compound_case_program(seed, index, functions):
@@ -1004,7 +1093,9 @@ def matrix_error_finding(status, lines):
     statement, print), or None: an error must end the run there, with one
     message, or two when the cell's operator adds its own."""
     messages = [x for x in lines if x.startswith(MESSAGE_LINE)]
-    if len(messages) > 2:
+    # Warnings of a call that went well (str2func warns for every unknown
+    # name) are no error's messages.
+    if len(messages) > 2 and any(x.startswith("Error: ") for x in messages):
         return "%d messages for one statement:\n%s" % (len(messages), "\n".join(lines[:8]))
     if any(x.startswith("Error: ") for x in lines):
         if "after" in lines:
@@ -1273,8 +1364,8 @@ def main():
     ap.add_argument("--write", help="write the programs into this folder instead of running them")
     ap.add_argument("--matrix-errors", action="store_true",
                     help="programs of one statement between two prints, each putting a matrix with a refused cell "
-                         "under a power, quotient, product or matrix function: its error must end the run with "
-                         "at most two messages")
+                         "under a power, quotient, product or matrix function, or at an argument place of a "
+                         "built-in: its error must end the run with at most two messages")
     ap.add_argument("--compound-cases", action="store_true",
                     help="programs that set a target, write it with a compound assignment or step as a case label "
                          "and show it before and after: a label that failed must leave it as it was, with at most "

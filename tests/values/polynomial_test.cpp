@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -120,6 +121,60 @@ TEST(Polynomial, AddSubtractTrim)
     EXPECT_EQ(Text(zeros), "[0]");
     EXPECT_FALSE(zeros.TrimLeadingZeros());
     EXPECT_FALSE(CPolynomial().TrimLeadingZeros());
+}
+
+// p with coefficient i replaced by v.
+CPolynomial With(CPolynomial p, int i, const CValue& v)
+{
+    p[i] = v;
+    return p;
+}
+
+CValue Record()
+{
+    CValue r;
+    r.MakeStruct();
+    return r;
+}
+
+// Every operation ends at its first refused coefficient with that cell's one
+// message: each later step would meet the cell, or the nothing it left.
+TEST(CellFailure, PolynomialsStopAtTheFirstRefusedCoefficient)
+{
+    const CPolynomial bad = With(Poly({1, 2, 3, 4, 5, 6, 7}), 2, Record());
+    const CPolynomial badTop = With(Poly({1, 2, 3, 4}), 3, Str("ab"));
+    CValue nestedTop = Mat({{0}});
+    nestedTop.Matrix().Cell(0, 0) = Record();
+    CPolynomial r, rest;
+    CValue out;
+    const struct {
+        const char* name;
+        std::function<int()> run;
+    } cases[] = {
+        {"product", [&] { return r.Multiply(bad, Poly({1, 2, 3})); }},
+        {"product, refused right", [&] { return r.Multiply(Poly({1, 2, 3}), bad); }},
+        {"quotient by a refused divisor",
+         [&] { return r.Divide(CopyValueRow(8, Poly({1, 2, 3, 4, 5, 6, 7, 8}).m_pCoeffs), 8, With(Poly({1, 1}), 1, Record()), rest, 1e-12); }},
+        {"quotient of a refused dividend",
+         [&] { return r.Divide(CopyValueRow(bad.Count(), bad.m_pCoeffs), bad.Count(), Poly({1, 1, 1}), rest, 1e-12); }},
+        {"value", [&] { return bad.Evaluate(out, Real(2)); }},
+        {"value, nested top", [&] { return With(Poly({1, 2, 3, 4, 5}), 4, nestedTop).Evaluate(out, Real(2)); }},
+        {"value at a matrix", [&] { return badTop.Evaluate(out, Mat({{1, 2, 3}})); }},
+        {"derivative", [&] { return r.Derivative(bad); }},
+        {"integral", [&] { return r.Integral(With(With(bad, 0, Record()), 1, Record()), Real(0)); }},
+        {"from roots", [&] { return r.FromRoots(bad.m_pCoeffs, bad.Count()); }},
+        {"from roots, first", [&] { return r.FromRoots(With(bad, 0, Record()).m_pCoeffs, bad.Count()); }},
+        {"sum", [&] { r = Poly({1, 2, 3, 4}); return r.Add(bad); }},
+        {"sum, longer", [&] { r = bad; return r.Add(Poly({1, 2, 3})); }},
+        {"difference", [&] { r = Poly({1, 2}); return r.Subtract(bad); }},
+        {"difference, longer", [&] { r = bad; return r.Subtract(Poly({1, 2, 3})); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCaptureStream cap;
+        EXPECT_EQ(c.run(), kPolynomialFailed);
+        EXPECT_EQ(cap.messages.size(), 1u) << cap.Text();
+    }
 }
 
 TEST(Polynomial, FillResizeAndCopies)

@@ -222,6 +222,13 @@ TEST(ValueNegated, CopiesAndReports)
     CCaptureStream cap;
     EXPECT_TRUE(ValueNegated(Str("ab")).IsEmpty());
     EXPECT_EQ(cap.Text(), "Error: Invalid operand type (String) of an unary minus operator");
+    // A matrix gives nothing at its first refused cell, with that one message.
+    cap.Reset();
+    CValue bad = Mat({{1, 2, 3}});
+    bad.Matrix().Cell(0, 1) = Str("ab");
+    bad.Matrix().Cell(0, 2) = Str("cd");
+    EXPECT_TRUE(ValueNegated(bad).IsEmpty());
+    EXPECT_EQ(cap.Text(), "Error: Invalid operand type (String) of an unary minus operator");
 }
 
 }  // namespace

@@ -305,4 +305,41 @@ TEST(CellFailure, EliminationAndDecompositionsStopWithTheCell)
         }
 }
 
+// A refused cell that no step combines with a number (alone, or its whole
+// column, where the column's size is taken first) still ends the value-cell
+// decompositions, with one message.
+TEST(CellFailure, RefusedColumnsEndTheValueKernels)
+{
+    CValue pointer;
+    pointer.SetPointer(nullptr);
+    const struct {
+        const char* name;
+        CValue m;
+    } matrices[] = {
+        {"structure", With(Mat({{0}}), 0, 0, Record())},
+        {"string", With(Mat({{0}}), 0, 0, Str("ab"))},
+        {"binary string", With(Mat({{0}}), 0, 0, Bin({0x41, 0x42}))},
+        {"nested", With(Mat({{0}}), 0, 0, Nest(Record()))},
+        {"column", With(With(Mat({{0, 1}, {0, 2}}), 0, 0, Record()), 1, 0, Record())},
+        {"pointer column", With(With(Mat({{1, 0}, {2, 0}}), 0, 1, pointer), 1, 1, pointer)},
+    };
+    CValueMatrix a, b, c;
+    const struct {
+        const char* name;
+        std::function<int(CValueMatrix&)> run;
+    } kernels[] = {
+        {"singular values", [&](CValueMatrix& m) { return m.Svd(a, b, c); }},
+        {"eigenvalues", [&](CValueMatrix& m) { return m.EigValues(a); }},
+        {"eigenvectors", [&](CValueMatrix& m) { return m.EigDecompose(a, b); }},
+    };
+    for (const auto& m : matrices)
+        for (const auto& k : kernels) {
+            SCOPED_TRACE(std::string(k.name) + ", " + m.name);
+            CValue w = m.m;
+            CCaptureStream cap;
+            EXPECT_EQ(k.run(w.Matrix()), 10);
+            EXPECT_EQ(cap.messages.size(), 1u) << cap.Text();
+        }
+}
+
 }  // namespace

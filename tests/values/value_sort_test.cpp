@@ -11,6 +11,7 @@
 
 #include "support/capture.h"
 #include "values/elementary.h"
+#include "values/error_watch.h"
 #include "values/operators.h"
 #include "values/value_matrix.h"
 #include "value_builders.h"
@@ -23,24 +24,31 @@ bool Before(const CValue& j, const CValue& i) { return ValueIsNaN(j) != 0 || Val
 
 // The loops, literally: descending i = 0..n-1, j = i+1..n-1; ascending
 // i = 1..n-1, j = 0..i-1; exchange when cell j is NaN or greater than cell i.
-void LiteralSort(CValueMatrix& m, bool ascending)
+// The first test that reports (cells without an order between them) ends
+// the sort, false.
+bool LiteralSort(CValueMatrix& m, bool ascending)
 {
+    const CErrorWatch watch;
     auto sortVector = [&](auto cell, int n) {
         if (ascending) {
             for (int i = 1; i < n; ++i)
-                for (int j = 0; j < i; ++j)
+                for (int j = 0; j < i; ++j) {
                     if (Before(cell(j), cell(i))) cell(i).Swap(cell(j));
+                    if (watch.Reported()) return false;
+                }
         } else {
             for (int i = 0; i < n; ++i)
-                for (int j = i + 1; j < n; ++j)
+                for (int j = i + 1; j < n; ++j) {
                     if (Before(cell(j), cell(i))) cell(i).Swap(cell(j));
+                    if (watch.Reported()) return false;
+                }
         }
+        return true;
     };
-    if (m.Rows() == 1) {
-        sortVector([&](int k) -> CValue& { return m.Cell(0, k); }, m.Cols());
-        return;
-    }
-    for (int c = 0; c < m.Cols(); ++c) sortVector([&](int k) -> CValue& { return m.Cell(k, c); }, m.Rows());
+    if (m.Rows() == 1) return sortVector([&](int k) -> CValue& { return m.Cell(0, k); }, m.Cols());
+    for (int c = 0; c < m.Cols(); ++c)
+        if (!sortVector([&](int k) -> CValue& { return m.Cell(k, c); }, m.Rows())) return false;
+    return true;
 }
 
 std::string Bits(const CValue& v)
@@ -89,8 +97,11 @@ void Compare(CCaptureStream& cap, std::mt19937& rng, int rows, int cols, int kin
     for (bool ascending : {true, false}) {
         cap.Reset();
         CValue fast = m, literal = m;
-        ASSERT_TRUE(ascending ? fast.Matrix().SortAscending() : fast.Matrix().SortDescending());
-        LiteralSort(literal.Matrix(), ascending);
+        const bool sorted = ascending ? fast.Matrix().SortAscending() : fast.Matrix().SortDescending();
+        const size_t messages = cap.messages.size();
+        // A refused comparison ends the sort at its one message.
+        EXPECT_EQ(messages, sorted ? 0u : 1u) << cap.Text();
+        ASSERT_EQ(LiteralSort(literal.Matrix(), ascending), sorted);
         ASSERT_EQ(AllBits(fast.Matrix()), AllBits(literal.Matrix()))
             << (ascending ? "ascending " : "descending ") << rows << "x" << cols << " of " << AllBits(m.Matrix());
     }
@@ -98,7 +109,7 @@ void Compare(CCaptureStream& cap, std::mt19937& rng, int rows, int cols, int kin
 
 TEST(FastSort, PlacesEveryCellWhereTheExchangeLoopsDo)
 {
-    CCaptureStream cap;  // mixed kinds report failed comparisons
+    CCaptureStream cap;  // mixed kinds report a failed comparison
     std::mt19937 rng(26);
     for (int kinds : {2, 3, 4, 5})
         for (int trial = 0; trial < 400; ++trial) {
