@@ -45,17 +45,8 @@ std::string IdeAt(int left, int top, int right, int bottom)
 // the manager for it.
 void CloseThroughManager(unsigned long window)
 {
-    XServer& x = XServer::Get();
-    xcb_client_message_event_t m{};
-    m.response_type = XCB_CLIENT_MESSAGE;
-    m.format = 32;
-    m.window = (xcb_window_t)window;
-    m.type = x.Atom("_NET_CLOSE_WINDOW");
-    m.data.data32[0] = XCB_CURRENT_TIME;
-    m.data.data32[1] = 2;   // as a pager asks
-    xcb_send_event(x.c, 0, x.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&m));
-    xcb_flush(x.c);
+    // 2: as a pager asks.
+    XServer::Get().AskManager(window, "_NET_CLOSE_WINDOW", {XCB_CURRENT_TIME, 2});
 }
 
 bool NoMenuShows(pid_t pid) { return WaitFor([&] { return UnmanagedPopups(pid).empty(); }, kLong); }

@@ -16,18 +16,9 @@ using namespace desktop;
 void AskMaximised(unsigned long window, bool on)
 {
     XServer& x = XServer::Get();
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = (xcb_window_t)window;
-    ev.type = x.Atom("_NET_WM_STATE");
-    ev.data.data32[0] = on ? 1 : 0;   // _NET_WM_STATE_ADD or _REMOVE
-    ev.data.data32[1] = x.Atom("_NET_WM_STATE_MAXIMIZED_VERT");
-    ev.data.data32[2] = x.Atom("_NET_WM_STATE_MAXIMIZED_HORZ");
-    ev.data.data32[3] = 2;   // from a pager: the user's own request
-    xcb_send_event(x.c, 0, x.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   (const char*)&ev);
-    xcb_flush(x.c);
+    // _NET_WM_STATE_ADD or _REMOVE; 2: from a pager, the user's own request.
+    x.AskManager(window, "_NET_WM_STATE",
+                 {on ? 1u : 0u, x.Atom("_NET_WM_STATE_MAXIMIZED_VERT"), x.Atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 2});
 }
 
 // The manager's maximise button in the window's title bar, where each
@@ -242,20 +233,9 @@ TEST(SystemMaximise, TheConsoleComesBackMaximisedAndRestoresToItsSize)
 // manager to place it.
 Rect MoveResizeFromTool(unsigned long window, int x, int y, int width, int height)
 {
-    XServer& x11 = XServer::Get();
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = (xcb_window_t)window;
-    ev.type = x11.Atom("_NET_MOVERESIZE_WINDOW");
-    ev.data.data32[0] = 0xF00;   // the window's own gravity; x, y, width and height given
-    ev.data.data32[1] = (uint32_t)x;
-    ev.data.data32[2] = (uint32_t)y;
-    ev.data.data32[3] = (uint32_t)width;
-    ev.data.data32[4] = (uint32_t)height;
-    xcb_send_event(x11.c, 0, x11.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   (const char*)&ev);
-    xcb_flush(x11.c);
+    // 0xF00: the window's own gravity; x, y, width and height given.
+    XServer::Get().AskManager(window, "_NET_MOVERESIZE_WINDOW",
+                              {0xF00, (uint32_t)x, (uint32_t)y, (uint32_t)width, (uint32_t)height});
     Rect moved;
     WaitFor(
         [&] {

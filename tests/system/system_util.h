@@ -31,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -206,7 +207,8 @@ inline std::ostream& operator<<(std::ostream& o, const Rect& r)
     return o << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
 }
 
-// One connection of the test process to the X server, for reading only.
+// One connection of the test process to the X server: it reads, and asks
+// the manager only as a pager or a tool would.
 class XServer {
 public:
     static XServer& Get()
@@ -227,6 +229,20 @@ public:
         free(r);
         if (a) m_atoms[name] = a;
         return a;
+    }
+    // A message about window to the manager, as a pager or a tool sends it.
+    void AskManager(unsigned long window, const char* type, std::initializer_list<uint32_t> data)
+    {
+        xcb_client_message_event_t ev{};
+        ev.response_type = XCB_CLIENT_MESSAGE;
+        ev.format = 32;
+        ev.window = (xcb_window_t)window;
+        ev.type = Atom(type);
+        int i = 0;
+        for (uint32_t d : data) ev.data.data32[i++] = d;
+        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       (const char*)&ev);
+        xcb_flush(c);
     }
     // A property as 32-bit items (windows, cardinals, atoms).
     std::vector<uint32_t> Property32(xcb_window_t w, const char* name)
