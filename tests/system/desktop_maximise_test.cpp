@@ -291,7 +291,9 @@ TEST_P(SystemMaximiseMoved, ADeviceWindowAToolMovedRestoresToThatPlace)
             ASSERT_TRUE(WaitPainted(device, kLong)) << Screenshot(shot + "-move.png");
             {
                 std::optional<Stopped> stopped;
-                if (d.starved) ASSERT_TRUE(stopped.emplace(ide.Pid()).Ok());
+                if (d.starved) {
+                    ASSERT_TRUE(stopped.emplace(ide.Pid()).Ok());
+                }
                 ClickMaximiseButton(device);
                 ASSERT_TRUE(WaitMaximised(device, moved))
                     << ClientRect(device) << " " << Screenshot(shot + "-first.png");
