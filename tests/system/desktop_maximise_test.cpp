@@ -5,6 +5,9 @@
 // place back.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "tests/system/desktop_util.h"
 
 namespace {
@@ -19,6 +22,17 @@ void AskMaximised(unsigned long window, bool on)
     // _NET_WM_STATE_ADD or _REMOVE; 2: from a pager, the user's own request.
     x.AskManager(window, "_NET_WM_STATE",
                  {on ? 1u : 0u, x.Atom("_NET_WM_STATE_MAXIMIZED_VERT"), x.Atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 2});
+}
+
+// Calculate in the IDE frame the first pattern names, and the window the
+// run opens that the second names; 0 for a window that does not show.
+std::pair<unsigned long, unsigned long> CalculateInFrame(const std::string& frameTitle,
+                                                          const std::string& windowTitle)
+{
+    const unsigned long frame = FindWindow(frameTitle);
+    if (!frame || !ClickTitle(frame)) return {frame, 0};
+    Key("ctrl+F5");
+    return {frame, FindWindow(windowTitle)};
 }
 
 // The manager's maximise button in the window's title bar, where each
@@ -142,11 +156,9 @@ TEST(SystemMaximise, APlotOpenedFromItsFileComesBackMaximisedAndRestoresToItsSiz
     Rect normal;
     {
         Child ide(home, {prog.string()}, {"VELDRA_PLOT_SAVE_DIR=" + saved.string()});
-        const unsigned long frame = FindWindow("^Veldra - fig\\.vdx");
+        const auto started = CalculateInFrame("^Veldra - fig\\.vdx", "^Fig - Quorra$");
+        const unsigned long frame = started.first, plot = started.second;
         ASSERT_NE(frame, 0u);
-        ASSERT_TRUE(ClickTitle(frame));
-        Key("ctrl+F5");
-        const unsigned long plot = FindWindow("^Fig - Quorra$");
         ASSERT_NE(plot, 0u);
         ASSERT_TRUE(SizeTo(plot, 600, 500)) << ClientRect(plot);
         ASSERT_TRUE(ClickTitle(plot));
@@ -165,11 +177,9 @@ TEST(SystemMaximise, APlotOpenedFromItsFileComesBackMaximisedAndRestoresToItsSiz
     {
         const fs::path other = home.Write("other.vdx", "plot #Other ([4, 2, 3, 1]);\n");
         Child ide(home, {other.string()});
-        const unsigned long frame = FindWindow("^Veldra - other\\.vdx");
+        const auto started = CalculateInFrame("^Veldra - other\\.vdx", "^Other - Quorra$");
+        const unsigned long frame = started.first, plot = started.second;
         ASSERT_NE(frame, 0u);
-        ASSERT_TRUE(ClickTitle(frame));
-        Key("ctrl+F5");
-        const unsigned long plot = FindWindow("^Other - Quorra$");
         ASSERT_NE(plot, 0u);
         ASSERT_TRUE(ClickTitle(plot));
         Key("alt+f o");
@@ -201,11 +211,9 @@ TEST(SystemMaximise, TheConsoleComesBackMaximisedAndRestoresToItsSize)
     for (int run = 0; run < 2; run++) {
         SCOPED_TRACE(run);
         Child ide(home, {prog.string()});
-        const unsigned long frame = FindWindow("^Veldra - say\\.vdx");
+        const auto started = CalculateInFrame("^Veldra - say\\.vdx", "^DEFAULT_CONSOLE - Nerith$");
+        const unsigned long frame = started.first, console = started.second;
         ASSERT_NE(frame, 0u);
-        ASSERT_TRUE(ClickTitle(frame));
-        Key("ctrl+F5");
-        const unsigned long console = FindWindow("^DEFAULT_CONSOLE - Nerith$");
         ASSERT_NE(console, 0u);
         if (run == 0) {
             ASSERT_TRUE(SizeTo(console, 700, 400)) << ClientRect(console);
@@ -277,11 +285,9 @@ TEST_P(SystemMaximiseMoved, ADeviceWindowAToolMovedRestoresToThatPlace)
         SCOPED_TRACE(run);
         const fs::path prog = home.Write("dev.vdx", d.programs[run]);
         Child ide(home, {prog.string()}, {"VELDRA_PLOT_SAVE_DIR=" + saved.string()});
-        const unsigned long frame = FindWindow("^Veldra - dev\\.vdx");
+        const auto started = CalculateInFrame("^Veldra - dev\\.vdx", d.windows[run]);
+        const unsigned long frame = started.first, device = started.second;
         ASSERT_NE(frame, 0u);
-        ASSERT_TRUE(ClickTitle(frame));
-        Key("ctrl+F5");
-        const unsigned long device = FindWindow(d.windows[run]);
         ASSERT_NE(device, 0u);
         if (run == 0) {
             // Larger than it opened: painted all over, the program has
@@ -360,11 +366,9 @@ TEST(SystemMaximise, TheConsoleKeepsItsPlaceWhenTheManagerTellsItOff)
     for (int run = 0; run < 2; run++) {
         SCOPED_TRACE(run);
         Child ide(home, {prog.string()});
-        const unsigned long frame = FindWindow("^Veldra - say\\.vdx");
+        const auto started = CalculateInFrame("^Veldra - say\\.vdx", "^DEFAULT_CONSOLE - Nerith$");
+        const unsigned long frame = started.first, console = started.second;
         ASSERT_NE(frame, 0u);
-        ASSERT_TRUE(ClickTitle(frame));
-        Key("ctrl+F5");
-        const unsigned long console = FindWindow("^DEFAULT_CONSOLE - Nerith$");
         ASSERT_NE(console, 0u);
         if (run == 0) {
             moved = MoveResizeFromTool(console, 200, 150, 900, 600);
