@@ -1199,13 +1199,27 @@ TEST_F(ConsoleDevice, ToolbarButtonsShowTheirOwnPictures)
     HWND toolCtrl = tool ? FindChildById(tool, 0xE800) : nullptr;
     ASSERT_TRUE(toolCtrl);
     InvalidateRect(c.frame, nullptr, TRUE);
-    PumpUntil([] { return false; }, 100);
     RECT frame;
     GetWindowRect(c.frame, &frame);
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const int n = (int)SendMessage(toolCtrl, TB_BUTTONCOUNT, 0, 0);
+    // The frame paints on the console's thread, later on a loaded machine:
+    // wait until the last button shows more than its face.
+    PumpUntil(
+        [&] {
+            RECT r{};
+            if (n <= 0 || !SendMessage(toolCtrl, TB_GETITEMRECT, (WPARAM)(n - 1), (LPARAM)&r)) return false;
+            POINT at{r.left, r.top};
+            ClientToScreen(toolCtrl, &at);
+            COLORREF px = face;
+            const int cx = at.x - frame.left + (r.right - r.left) / 2, top = at.y - frame.top;
+            for (int y = 3; y < r.bottom - r.top - 3; ++y)
+                if (HeadlessGetPixel(c.frame, cx, top + y, &px) && px != face) return true;
+            return false;
+        },
+        10000);
     std::vector<std::vector<POINT>> shapes;
     int disabled = 0;
-    const int n = (int)SendMessage(toolCtrl, TB_BUTTONCOUNT, 0, 0);
     for (int i = 0; i < n; ++i) {
         TBBUTTON b{};
         SendMessage(toolCtrl, TB_GETBUTTON, (WPARAM)i, (LPARAM)&b);
