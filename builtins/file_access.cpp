@@ -15,6 +15,8 @@
 #include "values/identifier_ids.h"
 #include "values/output_stream.h"
 #include "values/stop_probe.h"
+#include "values/struct_value.h"
+#include "values/value_matrix.h"
 #include "values/value_text.h"
 
 namespace {
@@ -59,6 +61,11 @@ void Yield(CValue& out, const FileEntry* e, bool ok) { out.SetIdentifier(e && ok
 
 void WarnInvalidHandle(const CValue& id) { ReportWarning() << "Invalid file handle #" << id.Word(); }
 
+// Both readers refuse deeper values at the same depth.
+static_assert(MAX_STREAM_NESTING == MaxReadNesting);
+constexpr const char* kTooDeepToWrite = "fwrite: the value is nested deeper than 1000 levels";
+constexpr const char* kTooDeepToRead = "fread: the value is nested deeper than 1000 levels";
+
 // Writes through a text stream start where reading stopped. Having read up
 // to the end is no failure: a write may follow.
 void PrepareTextWrite(std::fstream& s)
@@ -67,6 +74,51 @@ void PrepareTextWrite(std::fstream& s)
     s.clear(s.rdstate() & ~std::ios_base::eofbit);
     std::streampos p = s.tellp();
     if (!s.fail()) s.seekp(p);
+}
+
+// Why fwrite refuses v: what fread of the same mode would not give back equal.
+// Null when nothing stands in the way. Binary records nest matrices, strings and
+// structures; text nests matrices and structures. A pointer travels as a
+// function's name in text only: a binary record holds just 32 bits of it.
+const char* Unwritable(const CValue& v, bool binary, int depth)
+{
+    auto deeper = [&](bool counts) -> const char* {
+        return counts && depth >= (binary ? MAX_STREAM_NESTING : MaxReadNesting) ? kTooDeepToWrite : nullptr;
+    };
+    switch (v.Type()) {
+    case VT_MATRIX: {
+        if (const char* why = deeper(true)) return why;
+        const CValueMatrix& m = v.Matrix();
+        // Packed cells are numbers.
+        if (m.IsEmpty() || m.IsPacked() || m.IsPackedComplex()) return nullptr;
+        for (int r = 0; r < m.Rows(); ++r)
+            for (int c = 0; c < m.Cols(); ++c)
+                if (const char* why = Unwritable(m.Cell(r, c), binary, depth + 1)) return why;
+        return nullptr;
+    }
+    case VT_STRING: {
+        if (const char* why = deeper(binary)) return why;
+        const CValue* cells = v.Cells();
+        const uint32_t n = cells ? ValueArrayCount(cells) - 1 : 0;
+        for (uint32_t i = 0; i < n; ++i)
+            if (const char* why = Unwritable(cells[i], binary, binary ? depth + 1 : depth)) return why;
+        return nullptr;
+    }
+    case VT_STRUCT: {
+        if (const char* why = deeper(true)) return why;
+        const CStructValue& st = v.Struct();
+        for (size_t i = 0; i < st.Count(); ++i)
+            if (const char* why = Unwritable(st.FieldAt(i)->m_value, binary, depth + 1)) return why;
+        return nullptr;
+    }
+    case VT_POINTER:
+        if (binary) return "fwrite: binary files does not support pointers";
+        return ClassifyFunctionPointer(v.Pointer()) == PTR_OTHER ? "fwrite: the pointer names no function" : nullptr;
+    case VT_HANDLE:
+    case VT_CONST_HANDLE:
+        return binary ? "fwrite: binary files does not support pointers" : "fwrite: the pointer names no function";
+    default: return nullptr;
+    }
 }
 
 }  // namespace
@@ -294,6 +346,11 @@ StatusWord BuiltinFwrite(CValue* id, CValue* x, CValue* out)
         Yield(*out, nullptr, false);
         return 0;
     }
+    // Refused before the first byte: a file never holds a record fread cannot give back.
+    if (const char* why = Unwritable(*x, e->IsBinary(), 0)) {
+        ReportError() << why;
+        return ERR_INTERNAL;
+    }
     if (e->IsBinary()) {
         WriteValueToStream(*e->binary, *x);
     } else {
@@ -361,7 +418,13 @@ StatusWord BuiltinFread(CValue* id, CValue* out)
     CValue v;
     if (e->IsBinary()) {
         // Nothing left is an empty read, not a broken file.
-        if (e->Remaining() > 0 && !e->Failed()) ReadValueFromStream(*e->binary, v);
+        if (e->Remaining() > 0 && !e->Failed()) {
+            bool tooDeep = false;
+            ReadValueFromStream(*e->binary, v, &tooDeep);
+            // As the text reader does, the broken record is named; the program goes on.
+            if (e->Failed())
+                ReportError() << (tooDeep ? kTooDeepToRead : "fread: the value record is incomplete or invalid");
+        }
     } else {
         std::fstream& s = *e->text;
         if (!s.fail()) {

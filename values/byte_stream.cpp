@@ -290,6 +290,40 @@ bool Enter(Writer& w)
     return true;
 }
 
+// A record stops where the reader would refuse it, so the whole value is measured before
+// its first byte: a refused value leaves nothing behind in the file.
+bool NestingFits(const CValue& v, int depth)
+{
+    switch (v.Type()) {
+    case VT_MATRIX: {
+        if (depth >= MAX_STREAM_NESTING) return false;
+        const CValueMatrix& m = v.Matrix();
+        // Packed cells are numbers.
+        if (m.IsEmpty() || m.IsPacked() || m.IsPackedComplex()) return true;
+        for (int r = 0; r < m.Rows(); ++r)
+            for (int c = 0; c < m.Cols(); ++c)
+                if (!NestingFits(m.Cell(r, c), depth + 1)) return false;
+        return true;
+    }
+    case VT_STRING: {
+        if (depth >= MAX_STREAM_NESTING) return false;
+        const CValue* cells = v.Cells();
+        uint32_t n = cells ? ValueArrayCount(cells) - 1 : 0;
+        for (uint32_t i = 0; i < n; ++i)
+            if (!NestingFits(cells[i], depth + 1)) return false;
+        return true;
+    }
+    case VT_STRUCT: {
+        if (depth >= MAX_STREAM_NESTING) return false;
+        const CStructValue& st = v.Struct();
+        for (size_t i = 0; i < st.Count(); ++i)
+            if (!NestingFits(st.FieldAt(i)->m_value, depth + 1)) return false;
+        return true;
+    }
+    default: return true;
+    }
+}
+
 void WriteMatrix(Writer& w, const CValueMatrix& m)
 {
     if (!Enter(w)) return;
@@ -373,6 +407,7 @@ struct Reader {
     CByteStream& s;
     int depth = 0;
     uint64_t reserved = 0;
+    bool tooDeep = false;
 
     uint64_t Available()
     {
@@ -396,7 +431,8 @@ struct Reader {
     // A read may start deep in a caller's recursion: the native stack is checked too.
     bool Enter()
     {
-        if (depth >= MAX_STREAM_NESTING || NativeStackLow()) return Fail();
+        if (depth >= MAX_STREAM_NESTING) tooDeep = true;
+        if (tooDeep || NativeStackLow()) return Fail();
         ++depth;
         return true;
     }
@@ -613,15 +649,20 @@ bool ReadValue(Reader& r, CValue& v)
 
 CByteStream& WriteValueToStream(CByteStream& s, const CValue& v)
 {
+    if (!NestingFits(v, 0)) {
+        s.SetFail();
+        return s;
+    }
     Writer w{s};
     WriteValue(w, v);
     return s;
 }
 
-CByteStream& ReadValueFromStream(CByteStream& s, CValue& v)
+CByteStream& ReadValueFromStream(CByteStream& s, CValue& v, bool* tooDeep)
 {
     Reader r{s};
     ReadValue(r, v);
+    if (tooDeep) *tooDeep = r.tooDeep;
     return s;
 }
 

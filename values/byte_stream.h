@@ -96,9 +96,11 @@ public:
 constexpr int MAX_STREAM_NESTING = 1000;
 
 // The binary value format. Errors are reported only through the fail bit; a value whose
-// record fails to read is left empty.
+// record fails to read is left empty. A value nested too deeply is not written at all:
+// the fail bit is set before the first byte. tooDeep (when given) tells whether a read
+// failed on a record nested too deeply.
 CByteStream& WriteValueToStream(CByteStream& s, const CValue& v);
-CByteStream& ReadValueFromStream(CByteStream& s, CValue& v);
+CByteStream& ReadValueFromStream(CByteStream& s, CValue& v, bool* tooDeep = nullptr);
 CByteStream& WriteStreamString(CByteStream& s, const std::string& text);
 CByteStream& ReadStreamString(CByteStream& s, std::string& text);
 CByteStream& WriteStreamComplex(CByteStream& s, const Complex& c);

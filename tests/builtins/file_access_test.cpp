@@ -15,6 +15,7 @@
 #include "interpreter/program_steps.h"
 #include "interpreter/statement_module.h"
 #include "interpreter/translator.h"
+#include "interpreter/statements/program_harness.h"
 #include "interpreter/var_table.h"
 #include "values/char_cells.h"
 
@@ -292,6 +293,52 @@ TEST_F(FileTest, TextLinesBytesAndSeparators)
     Run("fclose(m)");
     EXPECT_EQ(Contents("mix.txt"), "abXYef");
     EXPECT_TRUE(cap.messages.empty()) << cap.Text();
+}
+
+TEST_F(FileTest, ValuesFreadCannotGiveBackAreRefusedBeforeAByte)
+{
+    // A pointer record from a file: 32 bits that name no function.
+    Write("ptr.bin", std::string("\x09\0\0\0\x01\0\0\0", 8));
+    const std::string functions =
+        "function x = nest(n, inner)\n x = inner;\n for (k = 1..n)\n  x = [x];\n end\nend\n"
+        "function s = nests(n)\n s = 1;\n for (k = 1..n)\n  t = {a=0};\n  t.a = s;\n  s = t;\n end\nend\n";
+    const char* deep = "Error: fwrite: the value is nested deeper than 1000 levels";
+    const char* pointer = "Error: fwrite: binary files does not support pointers";
+    const struct {
+        bool binary;
+        const char* value;  // statements that set v
+        const char* error;
+    } cases[] = {
+        {true, "v = nest(1001, 1);", deep},
+        {true, "v = nest(1500, 1);", deep},
+        {true, "v = nests(1001);", deep},
+        {true, "v = nest(1000, \"xy\");", deep},  // a string record is a level of its own
+        {true, "v = [1, nests(1000)];", deep},
+        {false, "v = nest(1001, 1);", deep},
+        {false, "v = nest(1500, 1);", deep},
+        {false, "v = nests(1001);", deep},
+        {false, "v = nest(1000, {a=1});", deep},
+        {true, "v = @sin;", pointer},
+        {true, "v = @nest;", pointer},
+        {true, "v = [1, @cos];", pointer},
+        {true, "v = {a=0};\nv.a = [2, @nest];", pointer},
+        {false, "b = fopen(\"PTR\", OPEN_EXIST, BINARY_MODE);\nv = [1, fread(b)];",
+         "Error: fwrite: the pointer names no function"},
+    };
+    for (const auto& c : cases) {
+        std::string value = c.value;
+        if (size_t at = value.find("PTR"); at != std::string::npos) value.replace(at, 3, dir + "/ptr.bin");
+        const std::string mode = c.binary ? ", BINARY_MODE" : "";
+        // The first value is written; the refused one adds nothing, not even a separator.
+        const std::string text = functions + value + "\nf = fopen(\"" + dir + "/out\", CREATE_ALWAYS" + mode +
+                                 ");\nfwrite(f, 5);\nfwrite(f, v);\n";
+        ProgramRun r = RunProgram(text);
+        CloseAllFiles();
+        EXPECT_EQ(r.translated, 0u) << value;
+        EXPECT_NE(r.status, 0u) << value;
+        EXPECT_EQ(r.messages, std::vector<std::string>{c.error}) << value;
+        EXPECT_EQ(Contents("out").size(), c.binary ? 12u : 1u) << value;
+    }
 }
 
 TEST_F(FileTest, FailedWritesYieldTheNullHandle)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -348,9 +349,21 @@ TEST(BinaryValueFormat, NestingIsLimited)
     CMemStream m;
     WriteValueToStream(m, deeper);
     EXPECT_TRUE(m.Fail());
+    EXPECT_EQ(m.GetLength(), 0) << "a partial record was written";
     CValue w(1.0);
     EXPECT_FALSE(ReadRecord(nested(MAX_STREAM_NESTING + 1), w));
     EXPECT_TRUE(w.IsEmpty());
+    // The reader tells a record nested too deeply from one cut short.
+    for (auto [levels, cut, deep] : {std::tuple{MAX_STREAM_NESTING + 1, 0, true}, {MAX_STREAM_NESTING, 1, false}}) {
+        auto bytes = nested(levels);
+        bytes.resize(bytes.size() - cut);
+        CMemStream in;
+        in.Attach(bytes.data(), bytes.size());
+        bool tooDeep = !deep;
+        ReadValueFromStream(in, w, &tooDeep);
+        EXPECT_TRUE(in.Fail()) << levels;
+        EXPECT_EQ(tooDeep, deep) << levels;
+    }
 }
 
 TEST(MemStream, SeekReadWrite)
