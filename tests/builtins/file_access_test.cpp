@@ -15,9 +15,9 @@
 #include "interpreter/program_steps.h"
 #include "interpreter/statement_module.h"
 #include "interpreter/translator.h"
-#include "interpreter/statements/program_harness.h"
 #include "interpreter/var_table.h"
 #include "values/char_cells.h"
+#include "values/struct_value.h"
 
 namespace {
 
@@ -295,49 +295,74 @@ TEST_F(FileTest, TextLinesBytesAndSeparators)
     EXPECT_TRUE(cap.messages.empty()) << cap.Text();
 }
 
+// Matrices (or structures {a=...}) around a value, built from the inside out.
+CValue Nest(int levels, CValue inner, bool structs = false)
+{
+    for (int i = 0; i < levels; ++i) {
+        CValue outer;
+        if (structs)
+            outer.MakeStruct().Add(InternName("a"))->m_value = std::move(inner);
+        else
+            outer.MakeMatrix(1, 1).Cell(0, 0) = std::move(inner);
+        inner = std::move(outer);
+    }
+    return inner;
+}
+
 TEST_F(FileTest, ValuesFreadCannotGiveBackAreRefusedBeforeAByte)
 {
-    // A pointer record from a file: 32 bits that name no function.
-    Write("ptr.bin", std::string("\x09\0\0\0\x01\0\0\0", 8));
-    const std::string functions =
-        "function x = nest(n, inner)\n x = inner;\n for (k = 1..n)\n  x = [x];\n end\nend\n"
-        "function s = nests(n)\n s = 1;\n for (k = 1..n)\n  t = {a=0};\n  t.a = s;\n  s = t;\n end\nend\n";
+    CValue sin, cos, inStruct, text, noFunction;
+    ASSERT_EQ(Eval("@sin", sin), 0);
+    ASSERT_EQ(Eval("[1,@cos]", cos), 0);
+    inStruct.MakeStruct().Add(InternName("a"))->m_value = cos;
+    text.SetString("xy");
+    noFunction.SetPointer(reinterpret_cast<const void*>((uintptr_t)0x1234));
+    const CValue one(1.0);
     const char* deep = "Error: fwrite: the value is nested deeper than 1000 levels";
     const char* pointer = "Error: fwrite: binary files does not support pointers";
+    const char* named = "Error: fwrite: the pointer names no function";
     const struct {
         bool binary;
-        const char* value;  // statements that set v
-        const char* error;
+        CValue value;
+        const char* error;  // null: written
     } cases[] = {
-        {true, "v = nest(1001, 1);", deep},
-        {true, "v = nest(1500, 1);", deep},
-        {true, "v = nests(1001);", deep},
-        {true, "v = nest(1000, \"xy\");", deep},  // a string record is a level of its own
-        {true, "v = [1, nests(1000)];", deep},
-        {false, "v = nest(1001, 1);", deep},
-        {false, "v = nest(1500, 1);", deep},
-        {false, "v = nests(1001);", deep},
-        {false, "v = nest(1000, {a=1});", deep},
-        {true, "v = @sin;", pointer},
-        {true, "v = @nest;", pointer},
-        {true, "v = [1, @cos];", pointer},
-        {true, "v = {a=0};\nv.a = [2, @nest];", pointer},
-        {false, "b = fopen(\"PTR\", OPEN_EXIST, BINARY_MODE);\nv = [1, fread(b)];",
-         "Error: fwrite: the pointer names no function"},
+        {true, Nest(1000, one), nullptr},
+        {false, Nest(1000, one), nullptr},
+        {true, Nest(1001, one), deep},
+        {false, Nest(1001, one), deep},
+        {true, Nest(1500, one), deep},
+        {false, Nest(1500, one), deep},
+        {true, Nest(1001, one, true), deep},
+        {false, Nest(1001, one, true), deep},
+        {true, Nest(1, Nest(1000, one, true)), deep},
+        {false, Nest(1, Nest(1000, one, true)), deep},
+        // A string record is a level of its own; in text it is not.
+        {true, Nest(1000, text), deep},
+        {false, Nest(1000, text), nullptr},
+        {true, sin, pointer},
+        {true, cos, pointer},
+        {true, inStruct, pointer},
+        {false, sin, nullptr},
+        {false, inStruct, nullptr},
+        {false, noFunction, named},
+        {false, Nest(2, noFunction), named},
     };
-    for (const auto& c : cases) {
-        std::string value = c.value;
-        if (size_t at = value.find("PTR"); at != std::string::npos) value.replace(at, 3, dir + "/ptr.bin");
-        const std::string mode = c.binary ? ", BINARY_MODE" : "";
-        // The first value is written; the refused one adds nothing, not even a separator.
-        const std::string text = functions + value + "\nf = fopen(\"" + dir + "/out\", CREATE_ALWAYS" + mode +
-                                 ");\nfwrite(f, 5);\nfwrite(f, v);\n";
-        ProgramRun r = RunProgram(text);
-        CloseAllFiles();
-        EXPECT_EQ(r.translated, 0u) << value;
-        EXPECT_NE(r.status, 0u) << value;
-        EXPECT_EQ(r.messages, std::vector<std::string>{c.error}) << value;
-        EXPECT_EQ(Contents("out").size(), c.binary ? 12u : 1u) << value;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        Let("f", c.binary ? "fopen(\"out\",CREATE_ALWAYS,BINARY_MODE)" : "fopen(\"out\",CREATE_ALWAYS)");
+        Run("fwrite(f,5)");
+        Let("v", "0");
+        *block.FindVariable("v")->value = c.value;
+        cap.Reset();
+        // The first value stays alone: the refused one adds nothing, not even a separator.
+        Run("fwrite(f,v)", c.error ? ERR_INTERNAL : 0);
+        EXPECT_EQ(cap.messages, c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{}) << i;
+        Run("fclose(f)");
+        const size_t size = Contents("out").size();
+        if (c.error)
+            EXPECT_EQ(size, c.binary ? 12u : 1u) << i;
+        else
+            EXPECT_GT(size, c.binary ? 12u : 2u) << i;
     }
 }
 
