@@ -14,6 +14,7 @@
 #include "interpreter/user_function.h"
 #include "values/identifier_ids.h"
 #include "values/output_stream.h"
+#include "values/stack_guard.h"
 #include "values/stop_probe.h"
 #include "values/struct_value.h"
 #include "values/value_matrix.h"
@@ -82,8 +83,10 @@ void PrepareTextWrite(std::fstream& s)
 // function's name in text only: a binary record holds just 32 bits of it.
 const char* Unwritable(const CValue& v, bool binary, int depth)
 {
+    // Short of stack, the statement fails with the stack's own error instead.
     auto deeper = [&](bool counts) -> const char* {
-        return counts && depth >= (binary ? MAX_STREAM_NESTING : MaxReadNesting) ? kTooDeepToWrite : nullptr;
+        if (counts && depth >= (binary ? MAX_STREAM_NESTING : MaxReadNesting)) return kTooDeepToWrite;
+        return NestingTooDeep() ? kTooDeepToWrite : nullptr;
     };
     switch (v.Type()) {
     case VT_MATRIX: {

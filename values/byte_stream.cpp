@@ -428,11 +428,12 @@ struct Reader {
         s.SetFail();
         return false;
     }
-    // A read may start deep in a caller's recursion: the native stack is checked too.
+    // A read may start deep in a caller's recursion: the native stack is checked too
+    // (on a program's thread the statement then fails with the stack's own error).
     bool Enter()
     {
         if (depth >= MAX_STREAM_NESTING) tooDeep = true;
-        if (tooDeep || NativeStackLow()) return Fail();
+        if (tooDeep || NestingTooDeep()) return Fail();
         ++depth;
         return true;
     }
