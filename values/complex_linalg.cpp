@@ -647,7 +647,12 @@ int CComplexMatrix::Power(CComplexMatrix& A, const Complex& p)
         CRealMatrix sv;
         const bool reliable = LapackSvdValues(V, sv) == 0 && !sv.IsEmpty() &&
                               sv.Cell(sv.Rows() - 1, 0) > 1e-10 * sv.Cell(0, 0);
-        if (!reliable && SchurPower(A, p)) return 0;
+        if (!reliable) {
+            if (SchurPower(A, p)) return 0;
+            // A zero eigenvalue without a full set of eigenvectors: the
+            // power's derivative there decides, and may not be finite.
+            ReportWarning() << "Matrix is singular and may not have that power";
+        }
     }
     CComplexMatrix diag;
     diag.MakeDiag(D.Row(0), n, 0);
