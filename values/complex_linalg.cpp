@@ -507,6 +507,47 @@ int ZeroKeepingPower(const CComplexMatrix& A, double m, CComplexMatrix& F)
     return 0;
 }
 
+// Whether a power made with its exponent kept apart may have lost cells: it
+// holds a cell below the normal numbers (zero, or a few digits at most).
+bool HasLostCells(const CComplexMatrix& F)
+{
+    for (int i = 0; i < F.Rows(); i++)
+        for (int j = 0; j < F.Cols(); j++)
+            if (std::fabs(F.Cell(i, j).re) < DBL_MIN && std::fabs(F.Cell(i, j).im) < DBL_MIN) return true;
+    return false;
+}
+
+// F, a power made with its exponent kept apart, loses the cells far below
+// its largest; a cell the plain products of X^m leave finite is right as it
+// stands (with exact zeros kept: INF times 0 is a NAN of a cell that stays
+// finite), so F keeps only the cells that overflowed there. Status of a stop.
+int KeepPlainCells(const CComplexMatrix& X, double m, CComplexMatrix& F)
+{
+    if (!HasLostCells(F)) return 0;
+    CComplexMatrix plain;
+    if (HasZeroCell(X)) {
+        if (int rc = ZeroKeepingPower(X, m, plain)) return rc;
+    } else {
+        CComplexMatrix base(X), result(X.Rows(), X.Cols());
+        result.MakeIdentity();
+        for (double e = m; e >= 1.0; e = std::floor(e * 0.5)) {
+            if (std::fmod(e, 2.0) == 1.0)
+                if (int rc = result.Multiply(base)) return rc;
+            if (e >= 2.0) {
+                const CComplexMatrix square(base);
+                if (int rc = base.Multiply(square)) return rc;
+            }
+        }
+        plain.Swap(result);
+    }
+    for (int i = 0; i < F.Rows(); i++)
+        for (int j = 0; j < F.Cols(); j++) {
+            const Complex& z = plain.Cell(i, j);
+            if (std::isfinite(z.re) && std::isfinite(z.im)) F.Cell(i, j) = z;
+        }
+    return 0;
+}
+
 // M times 2^(k p), the power of two taken out of A before A^p.
 void ScaleByPowerOf2(CComplexMatrix& M, int k, const Complex& p)
 {
@@ -582,6 +623,17 @@ int CComplexMatrix::Power(CComplexMatrix& A, const Complex& p)
             // A^-m = F 2^(E - m shift).
             const double total = std::max(-1e15, std::min(1e15, (double)E - m * (double)shift));
             ScaleMatrix(F, LdexpExponent(SaturatedExponent((int64_t)total)));
+            // The inverse itself, where it lies within the normal numbers.
+            CComplexMatrix X(inverse);
+            ScaleMatrix(X, LdexpExponent(-shift));
+            bool exact = AllFinite(X);
+            for (int i = 0; i < n && exact; i++)
+                for (int j = 0; j < n && exact; j++) {
+                    const Complex& z = X.Cell(i, j);
+                    exact = (z.re == 0.0 || std::fabs(z.re) >= DBL_MIN) && (z.im == 0.0 || std::fabs(z.im) >= DBL_MIN);
+                }
+            if (exact)
+                if (int rc = KeepPlainCells(X, m, F)) return rc;
             A.Swap(F);
             return 0;
         };
@@ -595,23 +647,15 @@ int CComplexMatrix::Power(CComplexMatrix& A, const Complex& p)
                 return powerOfInverse();
             }
             ScaleMatrix(F, LdexpExponent(E));
-            // The scaled power loses the cells far below its largest; a
-            // cell the products left finite is right as it stands, so only
-            // the cells that overflowed are taken from it. Where the matrix
-            // has zeros, INF times 0 made NAN of cells that stay finite.
-            if (HasZeroCell(original))
-                if (int rc = ZeroKeepingPower(original, m, A)) return rc;
-            for (int i = 0; i < n; i++)
-                for (int j = 0; j < n; j++) {
-                    const Complex& z = A.Cell(i, j);
-                    if (std::isfinite(z.re) && std::isfinite(z.im)) F.Cell(i, j) = z;
-                }
+            if (int rc = KeepPlainCells(original, m, F)) return rc;
             A.Swap(F);
             return 0;
         }
         if (p.re < 0.0) {
-            if (finite && m >= 2.0 && NumericallySingular(A) && !NumericallySingular(original))
-                return powerOfInverse();
+            // Also where A itself is ill-conditioned but invertible: its
+            // power may have lost the small eigenvalues below the least
+            // double ([1e-200, 0; 0, 1] ^ 2 is singular).
+            if (finite && m >= 2.0 && NumericallySingular(A)) return powerOfInverse();
             return LapackInverse(A);
         }
         return 0;
