@@ -31,6 +31,12 @@ void PolarPower(Complex& out, double L, double t, const Complex& w)
 {
     double m = std::exp(w.re * L - w.im * t);
     double f = w.im * L + w.re * t;
+    // A zero base (L = -INF) under a power of positive real part: the
+    // modulus is 0 whatever the angle, which has no value there.
+    if (m == 0.0 && !std::isfinite(f)) {
+        out = Complex();
+        return;
+    }
     out.re = m * std::cos(f);
     out.im = m * std::sin(f);
 }

@@ -374,11 +374,11 @@ CComplexMatrix ScaledExp(const CComplexMatrix& M)
     return E;
 }
 
-// A^p for a real p by the Schur form: repeated square roots of T until it is
-// near the identity, the logarithm's series there, then exp(p log T). Used
-// where the eigenvectors cannot carry the power (a defective matrix). False
-// when an eigenvalue is 0 (no logarithm).
-bool SchurRealPower(CComplexMatrix& A, double p)
+// A^p by the Schur form: repeated square roots of T until it is near the
+// identity, the logarithm's series there, then exp(p log T). Used where the
+// eigenvectors cannot carry the power (a defective matrix). False when an
+// eigenvalue is 0 (no logarithm).
+bool SchurPower(CComplexMatrix& A, const Complex& p)
 {
     const int n = A.Rows();
     const bool realInput = IsRealMatrix(A);
@@ -407,8 +407,9 @@ bool SchurRealPower(CComplexMatrix& A, double p)
         L += t;
         if (OneNorm(t) <= 1e-18 * OneNorm(L)) break;
     }
-    CComplexMatrix F = ScaledExp(L.Scaled(Complex(p * std::ldexp(1.0, k), 0.0)));
-    A = SchurBackTransform(Q, F, realInput);
+    const double up = std::ldexp(1.0, k);
+    CComplexMatrix F = ScaledExp(L.Scaled(Complex(p.re * up, p.im * up)));
+    A = SchurBackTransform(Q, F, realInput && p.im == 0.0);
     return true;
 }
 
@@ -456,6 +457,94 @@ int ScaledWholePower(const CComplexMatrix& A, double m, CComplexMatrix& F, int64
     }
     F.Swap(result);
     E = resultExp;
+    return 0;
+}
+
+bool HasZeroCell(const CComplexMatrix& M)
+{
+    for (int i = 0; i < M.Rows(); i++)
+        for (int j = 0; j < M.Cols(); j++)
+            if (M.Cell(i, j).re == 0.0 && M.Cell(i, j).im == 0.0) return true;
+    return false;
+}
+
+// C = A B where an exact zero factor adds nothing: an INF cell of a power
+// stands for a finite number that overflowed, and zero times it is zero, not
+// the NAN that would spread to the cells beside it. False at a stop.
+bool ZeroKeepingProduct(const CComplexMatrix& A, const CComplexMatrix& B, CComplexMatrix& C)
+{
+    const int n = A.Rows(), m = B.Cols();
+    CComplexMatrix out(n, m);
+    for (int i = 0; i < n; i++) {
+        if (ThreadStopRequested()) return false;
+        Complex* row = out.Row(i);
+        for (int k = 0; k < A.Cols(); k++) {
+            const Complex a = A.Cell(i, k);
+            if (a.re == 0.0 && a.im == 0.0) continue;
+            const Complex* b = B.Row(k);
+            for (int j = 0; j < m; j++) {
+                if (b[j].re == 0.0 && b[j].im == 0.0) continue;
+                Complex t = a;
+                t *= b[j];
+                row[j] += t;
+            }
+        }
+    }
+    C.Swap(out);
+    return true;
+}
+
+// A^m (m whole, >= 1) by binary powering with ZeroKeepingProduct.
+int ZeroKeepingPower(const CComplexMatrix& A, double m, CComplexMatrix& F)
+{
+    CComplexMatrix base(A), result(A.Rows(), A.Cols());
+    result.MakeIdentity();
+    for (double e = m; e >= 1.0; e = std::floor(e * 0.5)) {
+        if (std::fmod(e, 2.0) == 1.0 && !ZeroKeepingProduct(result, base, result)) return kKernelStopped;
+        if (e >= 2.0 && !ZeroKeepingProduct(base, base, base)) return kKernelStopped;
+    }
+    F.Swap(result);
+    return 0;
+}
+
+// Whether a power made with its exponent kept apart may have lost cells: it
+// holds a cell below the normal numbers (zero, or a few digits at most).
+bool HasLostCells(const CComplexMatrix& F)
+{
+    for (int i = 0; i < F.Rows(); i++)
+        for (int j = 0; j < F.Cols(); j++)
+            if (std::fabs(F.Cell(i, j).re) < DBL_MIN && std::fabs(F.Cell(i, j).im) < DBL_MIN) return true;
+    return false;
+}
+
+// F, a power made with its exponent kept apart, loses the cells far below
+// its largest; a cell the plain products of X^m leave finite is right as it
+// stands (with exact zeros kept: INF times 0 is a NAN of a cell that stays
+// finite), so F keeps only the cells that overflowed there. Status of a stop.
+int KeepPlainCells(const CComplexMatrix& X, double m, CComplexMatrix& F)
+{
+    if (!HasLostCells(F)) return 0;
+    CComplexMatrix plain;
+    if (HasZeroCell(X)) {
+        if (int rc = ZeroKeepingPower(X, m, plain)) return rc;
+    } else {
+        CComplexMatrix base(X), result(X.Rows(), X.Cols());
+        result.MakeIdentity();
+        for (double e = m; e >= 1.0; e = std::floor(e * 0.5)) {
+            if (std::fmod(e, 2.0) == 1.0)
+                if (int rc = result.Multiply(base)) return rc;
+            if (e >= 2.0) {
+                const CComplexMatrix square(base);
+                if (int rc = base.Multiply(square)) return rc;
+            }
+        }
+        plain.Swap(result);
+    }
+    for (int i = 0; i < F.Rows(); i++)
+        for (int j = 0; j < F.Cols(); j++) {
+            const Complex& z = plain.Cell(i, j);
+            if (std::isfinite(z.re) && std::isfinite(z.im)) F.Cell(i, j) = z;
+        }
     return 0;
 }
 
@@ -534,6 +623,17 @@ int CComplexMatrix::Power(CComplexMatrix& A, const Complex& p)
             // A^-m = F 2^(E - m shift).
             const double total = std::max(-1e15, std::min(1e15, (double)E - m * (double)shift));
             ScaleMatrix(F, LdexpExponent(SaturatedExponent((int64_t)total)));
+            // The inverse itself, where it lies within the normal numbers.
+            CComplexMatrix X(inverse);
+            ScaleMatrix(X, LdexpExponent(-shift));
+            bool exact = AllFinite(X);
+            for (int i = 0; i < n && exact; i++)
+                for (int j = 0; j < n && exact; j++) {
+                    const Complex& z = X.Cell(i, j);
+                    exact = (z.re == 0.0 || std::fabs(z.re) >= DBL_MIN) && (z.im == 0.0 || std::fabs(z.im) >= DBL_MIN);
+                }
+            if (exact)
+                if (int rc = KeepPlainCells(X, m, F)) return rc;
             A.Swap(F);
             return 0;
         };
@@ -547,12 +647,15 @@ int CComplexMatrix::Power(CComplexMatrix& A, const Complex& p)
                 return powerOfInverse();
             }
             ScaleMatrix(F, LdexpExponent(E));
+            if (int rc = KeepPlainCells(original, m, F)) return rc;
             A.Swap(F);
             return 0;
         }
         if (p.re < 0.0) {
-            if (finite && m >= 2.0 && NumericallySingular(A) && !NumericallySingular(original))
-                return powerOfInverse();
+            // Also where A itself is ill-conditioned but invertible: its
+            // power may have lost the small eigenvalues below the least
+            // double ([1e-200, 0; 0, 1] ^ 2 is singular).
+            if (finite && m >= 2.0 && NumericallySingular(A)) return powerOfInverse();
             return LapackInverse(A);
         }
         return 0;
@@ -582,12 +685,18 @@ int CComplexMatrix::Power(CComplexMatrix& A, const Complex& p)
         D.Cell(0, i) = r;
     }
     // Eigenvectors that are (nearly) dependent cannot carry a power: a
-    // defective matrix such as [1,1;0,1] goes through its Schur form.
-    if (p.im == 0.0 && std::isfinite(p.re)) {
+    // defective matrix such as [1,1;0,1] goes through its Schur form, for a
+    // complex exponent as for a real one.
+    if (std::isfinite(p.re) && std::isfinite(p.im)) {
         CRealMatrix sv;
         const bool reliable = LapackSvdValues(V, sv) == 0 && !sv.IsEmpty() &&
                               sv.Cell(sv.Rows() - 1, 0) > 1e-10 * sv.Cell(0, 0);
-        if (!reliable && SchurRealPower(A, p.re)) return 0;
+        if (!reliable) {
+            if (SchurPower(A, p)) return 0;
+            // A zero eigenvalue without a full set of eigenvectors: the
+            // power's derivative there decides, and may not be finite.
+            ReportWarning() << "Matrix is singular and may not have that power";
+        }
     }
     CComplexMatrix diag;
     diag.MakeDiag(D.Row(0), n, 0);
@@ -599,19 +708,72 @@ int CComplexMatrix::Power(CComplexMatrix& A, const Complex& p)
     return 0;
 }
 
+namespace {
+
+bool IsDiagonal(const CComplexMatrix& M)
+{
+    for (int i = 0; i < M.Rows(); i++)
+        for (int j = 0; j < M.Cols(); j++)
+            if (i != j && (M.Cell(i, j).re != 0.0 || M.Cell(i, j).im != 0.0)) return false;
+    return true;
+}
+
+// 0 ^ M, the limit of exp(log(s) M) as s falls to 0: zero when every
+// eigenvalue of M has a positive real part; otherwise it grows without
+// bound, turns for ever, or (a zero eigenvalue) hangs on digits M does not
+// hold, and the power is refused as a singular matrix is.
+int ZeroPowMatrix(CComplexMatrix& M)
+{
+    CComplexMatrix Q, T;
+    if (int rc = LapackSchur(M, Q, T)) return rc;
+    for (int i = 0; i < T.Rows(); i++)
+        if (!(T.Cell(i, i).re > 0.0)) {
+            ReportError() << "The matrix is singular";
+            return 10;
+        }
+    M.Fill(M.Rows(), M.Cols(), Complex());
+    return 0;
+}
+
+}  // namespace
+
 int ScalarPowMatrix(const Complex& s, CComplexMatrix& M)
 {
-    if (M.IsEmpty() || M.Rows() != M.Cols()) {
+    const bool square = !M.IsEmpty() && M.Rows() == M.Cols();
+    // A diagonal exponent is the powers of its cells: exact, and the limit
+    // where a cell is INF or the base is 0 (2 ^ [INF] is INF, 0 ^ I is 0).
+    if (!square || IsDiagonal(M)) {
         for (int i = 0; i < M.Rows(); i++)
             for (int j = 0; j < M.Cols(); j++) {
-                Complex c = s;
-                c.PowAssign(M.Cell(i, j));
-                M.Cell(i, j) = c;
+                if (square && i != j) continue;
+                const Complex d = M.Cell(i, j);
+                if (!square) {
+                    Complex c = s;
+                    c.PowAssign(d);
+                    M.Cell(i, j) = c;
+                } else if (d.im == 0.0) {
+                    ComplexPowReal(M.Cell(i, j), s, d.re);  // as the scalar s ^ d
+                } else if (s.im == 0.0) {
+                    RealPowComplex(M.Cell(i, j), s.re, d);
+                } else {
+                    ComplexPowComplex(M.Cell(i, j), s, d);
+                }
             }
         return 0;
     }
+    if (s.re == 0.0 && s.im == 0.0 && AllFinite(M)) return ZeroPowMatrix(M);
     Complex logS;
     ComplexLog(logS, s);
-    CComplexMatrix scaled = M.Scaled(logS);
+    // A real logarithm scales the real parts alone: INF times the zero
+    // imaginary part would make NAN parts where there are none.
+    CComplexMatrix scaled(M);
+    const bool real = logS.im == 0.0 && !HasImaginaryPart(M);
+    for (int i = 0; i < scaled.Rows(); i++)
+        for (int j = 0; j < scaled.Cols(); j++) {
+            if (real)
+                scaled.Cell(i, j).re *= logS.re;
+            else
+                scaled.Cell(i, j) *= logS;
+        }
     return scaled.Expm(M);
 }

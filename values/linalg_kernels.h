@@ -964,6 +964,12 @@ int ExpmByBlocks(const DenseMatrix<typename P::Scalar>& A, DenseMatrix<typename 
             if (!calls.empty()) low[calls.back().first] = std::min(low[calls.back().first], low[done]);
         }
     }
+    if (n == 1 && P::Im(A(0, 0)) == 0.0) {
+        // A real cell alone is its exponential, INF and NaN cells too (below).
+        E = DenseMatrix<S>(1, 1);
+        E(0, 0) = P::FromReal(std::exp(P::Re(A(0, 0))));
+        return 0;
+    }
     if (comps <= 1) return ExpmKernel<P>(A, E);
     if (PolicyHalted<P>()) return kKernelStopped;
     // reach[x][y]: a chain of non-zero cells leads from component x to y.

@@ -138,7 +138,9 @@ public:
     int Orth(CComplexMatrix& out) const;  // status of the LAPACK SVD
     int Expm(CComplexMatrix& out) const;  // out = exp(this); 10 when not square, 25 at a stop (out untouched)
     // A = A^p: cell by cell for a non-square or 1 x 1 A; repeated products for a
-    // whole real p (inverted when negative); eigen-decomposition otherwise.
+    // whole real p (inverted when negative; cells that overflow leave the
+    // others as the products give them); otherwise the eigen-decomposition,
+    // or the Schur form where the eigenvectors are nearly dependent.
     static int Power(CComplexMatrix& A, const Complex& p);
 };
 

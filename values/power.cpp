@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "values/complex.h"
+#include "values/complex_linalg.h"
 #include "values/matrix_conversions.h"
 #include "values/numeric_matrix.h"
 #include "values/output_stream.h"
@@ -86,12 +87,9 @@ int ScalarPowerMatrix(CValue& a, const CValue& b)
         if (square) {
             if (ThreadStopRequested()) return 25;  // each copy of a large matrix is a long step
             // s ^ B = exp(log(s) B)
-            Complex l;
-            ComplexLog(l, s);
-            CComplexMatrix E;
-            if (int st = B.Scaled(l).Expm(E)) return st;
+            if (int st = ScalarPowMatrix(s, B)) return st;
             CValue out;
-            ComplexMatrixToValue(E, out.MakeMatrix(0, 0));
+            ComplexMatrixToValue(B, out.MakeMatrix(0, 0));
             a.Swap(out);
             return 0;
         }
