@@ -1031,9 +1031,9 @@ def make_compound_case_program(seed, index, functions):
 
 # ---- built-ins through pointers, with inputs left out -------------------------
 
-# Left out: the functions of files, of the clock and of unseeded numbers, and
-# those that take pointers themselves.
-POINTER_CALL_SKIP = FILE_FUNCTIONS | NONDETERMINISTIC | set(POINTER_TAKERS) | {"str2func"}
+# Left out: the functions of files, of the clock and of unseeded numbers.
+# Those that take pointers get one at its place.
+POINTER_CALL_SKIP = FILE_FUNCTIONS | NONDETERMINISTIC
 # Arguments for the inputs given: numbers, rows, squares and text.
 POINTER_CALL_ARGUMENTS = BUILTIN_PLAIN_ARGUMENTS + ['"abc"', '"12"', "<41 42>", "[1, 2; 3, 4; 5, 6]", "[]",
                                                     "0", "8", "-2.5", "[1, 0; 0, 1]"]
@@ -1069,7 +1069,9 @@ def make_pointer_call_program(seed, index, functions):
         n = rng.randint(max(low, 1 if rng.random() < 0.9 else 0), f.named - 1)
     else:
         n = rng.randint(0, f.named - 1)
-    args = [rng.choice(POINTER_CALL_ARGUMENTS) for _ in range(n)]
+    at = POINTER_TAKERS.get(f.name)
+    args = [rng.choice(["@sin", "@abs", "@fzl_add"]) if i == at else rng.choice(POINTER_CALL_ARGUMENTS)
+            for i in range(n)]
     joined = ", ".join(args)
     # A name with several rows is ambiguous as a pointer: it goes by name
     # only, and by name only where one row takes n arguments (of two, the
