@@ -196,14 +196,20 @@ StatusWord ApplyToLValue(CValue& target, const CValue& right, ValueOperation op)
     switch (target.Type()) {
     case VT_HANDLE: return ApplyToPlace(target.HandleTarget(), right, op);
     case VT_MATRIX: {
-        // Places that are each done whole or not at all go in place; else
+        // Places that are each done whole or not at all go in place when no
+        // later place can fail: a lone place, or numbers with numbers. Else
         // every place is kept first, so that a failure at one puts back those
-        // before it.
-        bool whole = true;
-        if (WalkPlaces(target, right, [](CValue* ref, const CValue& r) -> StatusWord {
+        // before it (a place met twice, x[[1, 1]], fails the second time on
+        // what the first made of it).
+        bool whole = true, numbers = true;
+        int places = 0;
+        if (WalkPlaces(target, right, [&places, &numbers](CValue* ref, const CValue& r) -> StatusWord {
+                ++places;
+                if (!ref->IsNumber() || !r.IsNumber()) numbers = false;
                 return ref->IsEmpty() || MayFailPartWay(*ref, r) ? ERR_INVALID_OPERAND : 0;
             }))
             whole = false;  // also a walk that cannot reach every place
+        if (places > 1 && !numbers) whole = false;
         if (whole)
             return WalkPlaces(target, right, [op](CValue* ref, const CValue& r) { return ApplyToPlace(ref, r, op); });
         CPlaceUndo undo;

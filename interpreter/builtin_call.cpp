@@ -10,20 +10,6 @@
 
 namespace {
 
-// Arguments the fixed forms read; the slot array is never shorter.
-int FormArgumentCount(int form)
-{
-    switch (form) {
-    case CALL_A1_CTX:
-    case CALL_A1: return 1;
-    case CALL_A2_CTX:
-    case CALL_A2: return 2;
-    case CALL_A3_CTX:
-    case CALL_A3: return 3;
-    default: return 0;
-    }
-}
-
 int DeclaredInputs(const FuncEntry* e)
 {
     if (e->inputs == FUNC_ANY_INPUTS) return 0;
@@ -78,6 +64,26 @@ bool HasReadOnlyArguments(FuncHandler handler)
 StatusWord CallBuiltinFunction(const FuncEntry* entry, CValue** args, int count, CValue* out,
                                StatementContext* context)
 {
+    // However the call was reached (a call node, feval, a solver, a pointer),
+    // the missing last inputs take the row's defaults: the handler never sees
+    // an empty value where the row promises one.
+    const int declared = DeclaredInputs(entry);
+    std::vector<CValue> filled;
+    std::vector<CValue*> filledArgs;
+    if (count >= 0 && count < declared) {
+        filled.resize(declared - count);
+        filledArgs.resize(declared);
+        for (int i = 0; i < count; ++i) filledArgs[i] = args[i];
+        const int d = entry->defaults ? entry->defaultCount : 0;
+        for (int i = count; i < declared; ++i) {
+            const int k = d - declared + i;
+            if (k >= 0 && k < d) filled[i - count] = entry->defaults[k];
+            filledArgs[i] = &filled[i - count];
+        }
+        args = filledArgs.data();
+        count = declared;
+    }
+
     COutputStream* stream = GetOutputStream();
     stream->ForgetCurrent();  // takes the stream's lock for the moment it needs
     CStatementBlock* root = context ? context->Context() : nullptr;
@@ -131,13 +137,8 @@ StatusWord CallBuiltinFunction(const FuncEntry* entry, CValue** args, int count,
 StatusWord CallBuiltinNode(const FuncEntry* entry, ExprNode** args, int count, CValue& result,
                            StatementContext* context)
 {
-    int n = DeclaredInputs(entry);
-    int slotCount = count > n ? count : n;
-    int allocated = slotCount;
-    int need = FormArgumentCount(entry->form);
-    if (allocated < need) allocated = need;
-
-    std::vector<CValue> slots(allocated > 0 ? allocated : 1);
+    // The defaults of missing inputs are filled by CallBuiltinFunction.
+    std::vector<CValue> slots(count > 0 ? count : 1);
     std::vector<CValue*> ptrs(slots.size());
     for (size_t i = 0; i < slots.size(); ++i) ptrs[i] = &slots[i];
 
@@ -148,12 +149,5 @@ StatusWord CallBuiltinNode(const FuncEntry* entry, ExprNode** args, int count, C
         }
         if (StatusWord st = EvaluateResolved(args[i], slots[i], context)) return st;
     }
-
-    // The defaults belong to the last inputs.
-    int d = entry->defaultCount;
-    for (int i = count; i < slotCount; ++i) {
-        int k = d - n + i;
-        if (entry->defaults && k >= 0 && k < d) slots[i] = entry->defaults[k];
-    }
-    return CallBuiltinFunction(entry, ptrs.data(), slotCount, &result, context);
+    return CallBuiltinFunction(entry, ptrs.data(), count, &result, context);
 }

@@ -1,11 +1,13 @@
 // for, while, if and switch: their headers, their nested bodies and the
 // break and continue flags they consume.
 #include <cmath>
+#include <new>
 
 #include "interpreter/basic_statements.h"
 #include "interpreter/expression_statements.h"
 #include "interpreter/translator.h"
 #include "values/operators.h"
+#include "values/stack_guard.h"
 #include "values/value_matrix.h"
 
 namespace {
@@ -304,6 +306,28 @@ StatusWord CSwitchStatement::Translate(std::istream& in)
     }
 }
 
+namespace {
+
+// A case label is read for its comparison only: its failure stays with it.
+// What its handlers wrote stays written, but a refused allocation or a walk
+// given up for depth must not fail a later statement, and the walk over the
+// labels goes on as after any other failed label.
+void ReadCaseLabel(const ExprNode* root, CValue& value, CStatementBlock* owner)
+{
+    const bool refusedBefore = TakeOutOfMemory();
+    const bool deepBefore = NestingTooDeepNoted();
+    try {
+        EvalStatementArgument(root, value, owner);
+    } catch (const std::bad_alloc&) {
+        value.Clear();  // what the label took is freed on the way here
+    }
+    TakeOutOfMemory();
+    if (!deepBefore) TakeNestingTooDeep();
+    if (refusedBefore) NoteOutOfMemory();
+}
+
+}  // namespace
+
 StatusWord CSwitchStatement::Execute(CValue* scratch)
 {
     StatusWord s = EvalStatementArgument(selector.root, *scratch, owner);
@@ -313,7 +337,7 @@ StatusWord CSwitchStatement::Execute(CValue* scratch)
         if (!matched) {
             // A case that fails to evaluate is compared with what it holds.
             CValue v;
-            EvalStatementArgument(rec->expr.root, v, owner);
+            ReadCaseLabel(rec->expr.root, v, owner);
             matched = ValueEquals(*scratch, v);
         }
         if (matched) {

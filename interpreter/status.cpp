@@ -129,6 +129,16 @@ StatusWord ReportOutOfMemory()
     return ERR_INTERNAL;
 }
 
+bool PlaceWrittenError(const CStatementBlock* block, int offset)
+{
+    COutputStream* stream = GetOutputStream();
+    stream->Lock();
+    const bool waits = AwaitsPlace(stream->CurrentMessage());
+    if (waits) stream->AttachToCurrent(MakeSourcePosition(block, offset));
+    stream->Unlock();
+    return waits;
+}
+
 bool ErrorWritten()
 {
     COutputStream* stream = GetOutputStream();

@@ -136,3 +136,5 @@ void ReportStatementError(StatusWord status, const CStatementBlock* block, int o
 StatusWord ReportOutOfMemory();
 // Whether a message waits for its place (a function wrote its error text).
 bool ErrorWritten();
+// Gives such a message the block's place; false when none waits.
+bool PlaceWrittenError(const CStatementBlock* block, int offset);

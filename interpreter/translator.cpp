@@ -185,8 +185,13 @@ StatusWord TranslateBlock(CStatementBlock* block, std::istream& in)
         {
             int pos = StreamPos(in);
             prevEnd = pos;
-            if (status & STATUS_REPORTED) reported = true;
-            if (status != 0 && !reported && (block->flags & CStatementBlock::FLAG_OWNS_SCOPE)) {
+            const bool owns = (block->flags & CStatementBlock::FLAG_OWNS_SCOPE) != 0;
+            if ((status & STATUS_REPORTED) && !reported) {
+                // Written where it was found (an ambiguous call): the place is the statement's.
+                if (owns) PlaceWrittenError(block, in.fail() ? start : pos);
+                reported = true;
+            }
+            if (status != 0 && !reported && owns) {
                 ReportStatementError(status & STATUS_CODE_MASK, block, in.fail() ? start : pos);
                 reported = true;
             }

@@ -354,7 +354,10 @@ int RunBatch(const std::string& file)
         _exit(abandoned || stream.TakeErrors() || writeFailure || DeviceSaveFailures() ? BATCH_RUN_ERROR : BATCH_OK);
     }
     owned.reset();
+    // The program's errors end here: a module's shutdown that fails is
+    // reported but, like a failed start-up, leaves the status alone.
+    const bool programErrors = stream.TakeErrors();
     ShutdownInterpreter();
     // The plot windows save their figures as they close, during the shutdown.
-    return stream.TakeErrors() || writeFailure || DeviceSaveFailures() ? BATCH_RUN_ERROR : BATCH_OK;
+    return programErrors || writeFailure || DeviceSaveFailures() ? BATCH_RUN_ERROR : BATCH_OK;
 }

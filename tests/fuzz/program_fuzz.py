@@ -25,7 +25,14 @@ With --compound-cases every program sets a target (a variable, a global, a
 field, one or several elements), writes it with a compound assignment or a
 step as a case label, whose failure the program goes on after, and shows it
 before and after: a label that failed must leave its target as it was, with
-at most two messages.
+at most two messages; a third of them write places met more than once.
+
+With --pointer-calls every program calls a built-in of the table with fewer
+arguments than inputs directly, through feval, a pointer and fevam: each
+form must give what the direct call gives (the row's defaults fill the rest).
+With --huge-cases every program has a switch whose labels ask for matrices
+past the limits before the label that matches: every block and statement
+after them must run.
 """
 import argparse
 import concurrent.futures
@@ -524,6 +531,47 @@ class Gen:
             return self.r.choice(ERROR_CELLS)
         return self.r.choice(['"abc"', "<41 42>", '"x"'])
 
+    def shaped_cell(self):
+        """A cell of numbers of some shape: a number, a row, a column or a square."""
+        return self.r.choice(["2", "-1", "(1+2i)", "[2, 4]", "[1, 2, 3]", "[1; 2]", "[3; 4; 5]", "[1, 2; 3, 4]",
+                              "[5]", "[]", "[2, 0; 0, 2]"])
+
+    def repeated_places(self, var):
+        """A target whose cells are numbers and matrices of several shapes, a
+        compound assignment or step on places of it met more than once (or
+        several places, the last failing), with a right side whose shape the
+        operator may refuse for a later place only."""
+        n = self.r.randint(2, 4)
+        row = lambda: ", ".join(self.shaped_cell() for _ in range(n))
+        two_rows = self.chance(0.2)
+        value = "[%s; %s]" % (row(), row()) if two_rows else "[%s]" % row()
+        k = self.r.random()
+        if k < 0.8:
+            index = "[%s]" % ", ".join(str(self.r.randint(1, n)) for _ in range(self.r.randint(2, 4)))
+            if self.chance(0.3):
+                index = "[1, 1]" if self.chance(0.5) else "[%d, %d, %d]" % (n, 1, n)
+            place = "%s[%s]" % (var, index)
+            if two_rows:
+                # One index on more than one row names rows: the places are a row's.
+                place = "%s[%d, %s]" % (var, self.r.randint(1, 2), index)
+        else:
+            # A field's places.
+            field = self.r.choice(FIELDS)
+            index = self.r.choice(["[1, 1]", "[2, 1, 2]", "[1, 2]", "[2, 2, 2]"])
+            place = "%s.%s[%s%s]" % (var, field, "1, " if two_rows else "", index)
+            lines = ["%s.%s = %s;" % (var, field, value)]
+            return lines, place, var, self.repeated_label(place)
+        return ["%s = %s;" % (var, value)], place, var, self.repeated_label(place)
+
+    def repeated_label(self, place):
+        if self.chance(0.1):
+            return self.r.choice(["%s++", "++%s", "%s--", "--%s"]) % place
+        right = self.shaped_cell() if self.chance(0.8) else "[%s]" % ", ".join(
+            self.shaped_cell() for _ in range(self.r.randint(2, 3)))
+        if self.chance(0.1):
+            right = self.r.choice(ERROR_CELLS)
+        return "%s %s %s" % (place, self.r.choice(ASSIGN_OPS[1:]), right)
+
     def compound_case_program(self):
         """A target set, a compound assignment or step on it as a case label
         (whose failed evaluation the program goes on after), the target shown
@@ -531,8 +579,11 @@ class Gen:
         element access may stay, so element places stay inside the target."""
         var = self.r.choice(["x", "y", "g", "s"])
         lines = []
+        label = None
         k = self.r.random()
-        if k < 0.3:
+        if self.chance(0.35):
+            lines, place, shown, label = self.repeated_places(var)
+        elif k < 0.3:
             place, shown = var, var
             lines.append("%s = %s;" % (var, self.compound_value()))
         elif k < 0.45:
@@ -551,9 +602,9 @@ class Gen:
             lines.append("%s.%s = %s;" % (var, field, self.compound_value(2)))
         if var == "g" and self.chance(0.7):
             lines.insert(0, "global g;")
-        if self.chance(0.15):
+        if label is None and self.chance(0.15):
             label = self.r.choice(["%s++", "++%s", "%s--", "--%s"]) % place
-        else:
+        elif label is None:
             label = "%s %s %s" % (place, self.r.choice(ASSIGN_OPS[1:]), self.compound_value())
         lines += ['print "@@shown";', "%s;" % shown, 'print "@@case";', "switch(1)", "    case %s:" % label,
                   "end", 'print "@@after";', "%s;" % shown, 'print "@@end";']
@@ -978,9 +1029,207 @@ def make_compound_case_program(seed, index, functions):
     return "\n".join(g.compound_case_program()) + "\n", False, False
 
 
+# ---- built-ins through pointers, with inputs left out -------------------------
+
+# Left out: the functions of files, of the clock and of unseeded numbers.
+# Those that take pointers get one at its place.
+POINTER_CALL_SKIP = FILE_FUNCTIONS | NONDETERMINISTIC
+# Arguments for the inputs given: numbers, rows, squares and text.
+POINTER_CALL_ARGUMENTS = BUILTIN_PLAIN_ARGUMENTS + ['"abc"', '"12"', "<41 42>", "[1, 2; 3, 4; 5, 6]", "[]",
+                                                    "0", "8", "-2.5", "[1, 0; 0, 1]"]
+# The forms of a call, each a case label whose failure the program goes on after.
+POINTER_CALL_MARK = "@@form "
+POINTER_CALL_NONE = "@@none"
+
+
+def pointer_call_functions(functions):
+    return [f for f in functions if f.name not in POINTER_CALL_SKIP and f.named > 0]
+
+
+def pointer_call_form(name, call):
+    """A call as a case label, its value shown after it: the value stays
+    POINTER_CALL_NONE when the call fails."""
+    return ['print "%s%s";' % (POINTER_CALL_MARK, name), 'r_ = "%s";' % POINTER_CALL_NONE, "switch(0)",
+            "    case r_ = %s:" % call, "end", "r_;"]
+
+
+def make_pointer_call_program(seed, index, functions):
+    """A built-in of the table with fewer arguments than inputs: directly,
+    through feval by pointer and by name, a pointer variable, and fevam
+    (one argument, cell by cell against the direct calls of the cells). The
+    missing inputs take the row's defaults however the call is reached;
+    where the row has none for them, every form fails."""
+    rng = random.Random(seed * 1000003 + index)
+    g = Gen(rng, functions, index)
+    pool = pointer_call_functions(functions)
+    with_defaults = [f for f in pool if f.defaults]
+    f = rng.choice(with_defaults if with_defaults and rng.random() < 0.6 else pool)
+    low = f.named - f.defaults
+    if f.defaults and rng.random() < 0.8:
+        n = rng.randint(max(low, 1 if rng.random() < 0.9 else 0), f.named - 1)
+    else:
+        n = rng.randint(0, f.named - 1)
+    at = POINTER_TAKERS.get(f.name)
+    args = [rng.choice(["@sin", "@abs", "@fzl_add"]) if i == at else rng.choice(POINTER_CALL_ARGUMENTS)
+            for i in range(n)]
+    joined = ", ".join(args)
+    # A name with several rows is ambiguous as a pointer: it goes by name
+    # only, and by name only where one row takes n arguments (of two, the
+    # first is taken with a warning); another row may take the call whole.
+    rows = [h for h in functions if h.name == f.name]
+    unique = len(rows) == 1
+    takers = [h for h in rows if n in h.arities()]
+    lines = []
+    if takers:
+        lines += pointer_call_form("direct", "%s(%s)" % (f.name, joined))
+    if len(takers) <= 1:
+        lines += pointer_call_form("feval-name", 'feval("%s"%s)' % (f.name, "".join(", " + a for a in args)))
+    if unique:
+        lines += pointer_call_form("feval", "feval(@%s%s)" % (f.name, "".join(", " + a for a in args)))
+        lines += ["p_ = @%s;" % f.name] + pointer_call_form("pointer", "p_(%s)" % joined)
+    if n == 1 and low <= 1 and (unique or len(takers) == 1):
+        # fevam against the direct calls of each cell, in the same layout.
+        cells = [rng.choice(POINTER_CALL_ARGUMENTS) for _ in range(rng.randint(1, 3))]
+        column = rng.random() < 0.3
+        sep = "; " if column else ", "
+        lines += pointer_call_form("fevam-cells", "[%s]" % sep.join("%s(%s)" % (f.name, c) for c in cells))
+        target = "@%s" % f.name if unique and rng.random() < 0.7 else '"%s"' % f.name
+        lines += pointer_call_form("fevam", "fevam([%s], %s)" % (sep.join(cells), target))
+    return "\n".join(lines) + "\n", False, False
+
+
+def pointer_call_finding(status, lines):
+    """What is wrong with the run of a pointer-call program, or None: every
+    form gives what the direct call gives, a value alike or a failure alike
+    (without a direct call, a failure); fevam gives what the direct calls of
+    its cells give."""
+    forms, current = {}, None
+    for line in lines:
+        if line.startswith(POINTER_CALL_MARK):
+            current = line[len(POINTER_CALL_MARK):]
+            forms[current] = []
+        elif current is not None:
+            forms[current].append(line)
+    def failed(out):
+        return any(x.startswith("Error: ") for x in out) or POINTER_CALL_NONE in out
+
+    def compare(name, against, out):
+        ref = forms.get(against)
+        if ref is None:
+            return None if failed(out) else "%s gave a value where the call cannot be made:\n%s" % (
+                name, "\n".join(out[:10]))
+        if failed(ref) != failed(out) or (not failed(ref) and ref != out):
+            return "%s differs from %s:\n--- %s\n%s\n--- %s\n%s" % (name, against, against, "\n".join(ref[:10]),
+                                                                      name, "\n".join(out[:10]))
+        return None
+
+    for name, out in forms.items():
+        if name in ("direct", "fevam-cells"):
+            continue
+        wrong = compare(name, "fevam-cells" if name == "fevam" else "direct", out)
+        if wrong:
+            return wrong
+    return None
+
+
+# ---- case labels that ask for huge matrices -----------------------------------
+
+# Values far past the matrix limits (more than 2^31 cells, or a side past
+# 2^31): each is refused at once, before any memory is asked for.
+HUGE_VALUES = ["zeros(1e9)", "ones(1e9)", "zeros(1e5, 1e5)", "ones(3e5, 2e4)", "eye(2, 2^31)", "eye(1e5)",
+               "zeros(2^31, 1)", "(5..1e10)", "(0..1e-9..100)", "rand(1e6, 1e6)"]
+# Labels over them: the value itself, an operator, a literal around it, a
+# call, an element written far out, an assignment or compound assignment.
+# A failed label is compared with what its value holds (the other operand of
+# a binary operator): the numbers here are no selector's.
+HUGE_LABELS = ["H", "H + 7", "-H", "[H, 1]", "[1; H]", "H'", "sum(H)", "feval(@zeros, 1e9)", "fevam(H, @sin)",
+               "x[1e9, 1e9] = 1", "x[1e10] = 2", "x[2^31, 2] = 1", "z_ = H", "x += H", "x *= H", "H == 7",
+               "fzl_add(H)", "hf_(1e9)", "[[H]]", "s_.a = H", "x[1, 1e10] += 1"]
+
+
+def huge_label(g):
+    h = g.r.choice(HUGE_VALUES)
+    if h.startswith("rand"):
+        g.nondeterministic = True
+    return g.r.choice(HUGE_LABELS).replace("H", h)
+
+
+def make_huge_case_program(seed, index, functions):
+    """A switch whose labels ask for matrices past the limits, before the
+    label that matches; then statements that must run. A label's failure is
+    its own: the matched block, the default block and every later statement
+    run to the end. What a label would have changed (x)
+    is shown before and after. The line "@@labels N M" tells the check how
+    many messages the labels may write at most (N) and whether a label
+    matches (M)."""
+    rng = random.Random(seed * 1000003 + index)
+    g = Gen(rng, functions, index)
+    lines = ["function y = hf_(n)", "    y = zeros(n) + 1;", "end", "x = [1, 2];", "s_.a = 1;", 'print "@@x";', "x;"]
+    selector = rng.choice(["1", "2", '"a"', "[1, 2]"])
+    arms = [("huge", huge_label(g)) for _ in range(rng.randint(1, 3))]
+    match = rng.random() < 0.85
+    if match:
+        arms.insert(rng.randint(1, len(arms)), ("match", selector))
+    body = ["switch(%s)" % selector]
+    for kind, label in arms:
+        # Each block runs a statement that must not fail after its print.
+        body += ["    case %s:" % label, '        print "@@%s";' % ("matched" if kind == "match" else "huge"),
+                 "        w_ = [1, 2] + 1;"]
+        if rng.random() < 0.3:
+            body.append("        break;")
+    if rng.random() < 0.5:
+        body += ["    default:", '        print "@@default";', "        w_ = [3; 4] * 2;"]
+    body.append("end")
+    passes = 1
+    where = rng.random()
+    if where < 0.2:
+        # In a loop: each pass reads the labels again.
+        passes = 2
+        body = ["for(k_ = 1:2)"] + ["    " + b for b in body] + ["end"]
+    elif where < 0.35:
+        # In a function: the label's failure stays inside it too.
+        lines = ["global x;"] + lines[:3] + ["function sw_(a_)", "    global x;"] + ["    " + b for b in body] + \
+                ["end"] + lines[3:]
+        body = ["sw_(1);"]
+    elif where < 0.45:
+        # As the body of another switch's case.
+        body = ["switch(1)", "    case 1:"] + ["        " + b for b in body] + ["end"]
+    huge = sum(1 for kind, _ in arms if kind == "huge")
+    lines += ['print "@@labels %d %d";' % (2 * huge * passes, 1 if match else 0)] + body
+    lines += ['print "@@after";', "x;", 'print "@@rest";', "y_ = x + 1;", "y_;", "q_ = [1, 2; 3, 4] * [1; 1];",
+              "for(i_ = 1:2)", "    i_;", "end", 'print "@@end";']
+    return "\n".join(lines) + "\n", False, g.nondeterministic
+
+
+def huge_case_finding(status, lines):
+    """What is wrong with the run of a huge-label program, or None: it runs
+    to its end (a label's failure that reached a later statement ends the
+    run; the labels' own messages give status 1), the matching label matches, the labels write
+    at most two messages each, and x is shown the same before and after."""
+    head = next((x for x in lines if x.startswith("@@labels ")), None)
+    if status not in (0, 1) or "@@end" not in lines or head is None:
+        return "did not run to its end (status %d):\n%s" % (status, "\n".join(lines[-14:]))
+    most, match = (int(w) for w in head.split()[1:3])
+    at = lines.index(head)
+    messages = [x for x in lines[at:] if x.startswith(MESSAGE_LINE)]
+    if len(messages) > most:
+        return "%d messages for labels that may write %d:\n%s" % (len(messages), most, "\n".join(lines[at:at + 16]))
+    if match and "@@matched" not in lines:
+        return "the matching label did not match:\n%s" % "\n".join(lines[at:at + 16])
+    before = lines[lines.index("@@x") + 1:at]
+    after = lines[lines.index("@@after") + 1:lines.index("@@rest")]
+    if before != after:
+        return "a failed label changed x:\n--- before\n%s\n--- after\n%s" % ("\n".join(before), "\n".join(after))
+    return None
+
+
 def program_maker(args):
     if args.compound_cases:
         return make_compound_case_program
+    if args.pointer_calls:
+        return make_pointer_call_program
+    if args.huge_cases:
+        return make_huge_case_program
     return make_matrix_error_program if args.matrix_errors else make_program
 
 
@@ -1186,6 +1435,14 @@ class Runner:
                 wrong = compound_case_finding(first[i][1])
                 if wrong:
                     self.note("compound case", i, progs[i][0], wrong)
+            elif i in first and self.a.pointer_calls:
+                wrong = pointer_call_finding(first[i][0], first[i][1])
+                if wrong:
+                    self.note("pointer call", i, progs[i][0], wrong)
+            elif i in first and self.a.huge_cases:
+                wrong = huge_case_finding(first[i][0], first[i][1])
+                if wrong:
+                    self.note("huge case label", i, progs[i][0], wrong)
             elif i in first and not progs[i][1]:
                 after = ran_on_after_error(first[i][1])
                 if after:
@@ -1370,6 +1627,12 @@ def main():
                     help="programs that set a target, write it with a compound assignment or step as a case label "
                          "and show it before and after: a label that failed must leave it as it was, with at most "
                          "two messages")
+    ap.add_argument("--pointer-calls", action="store_true",
+                    help="programs that call a built-in of the table with fewer arguments than inputs directly, "
+                         "through feval, a pointer and fevam: every form must give what the direct call gives")
+    ap.add_argument("--huge-cases", action="store_true",
+                    help="programs whose case labels ask for matrices past the limits before the label that "
+                         "matches: the blocks and every later statement must run, the status stay 0")
     ap.add_argument("--one-per-run", action="store_true",
                     help="run batches as one program text through veldra --run even where program_batch is built")
     a = ap.parse_args()

@@ -194,6 +194,21 @@ TEST_F(BatchRun, StandardErrorGivesThePlacesOfMessages)
         {"\"a\";\nsmid(\"abc\", 4, 1);\n", "a\nError: String index is out of range\n", "  at p.vdx:2\n", 1},
         {"function r = f(a)\n  r = a +\n    q;\nend\nf(2);\n", "Error: Variable is not defined above\n",
          "  at p.vdx:2\n", 1},
+        // the translator's ambiguity errors write their own text: the statement's place follows
+        {"function r = sin(x)\n  r = 1;\nend\nsin(1);\n",
+         "Error: Ambiguous call to overloaded function sin; Ambiguity between r = sin(x) and [out] = sin(in1)\n",
+         "  at p.vdx:4\n", 2},
+        {"x = 1;\np = @clock;\n",
+         "Error: Ambiguous call to overloaded function (clock) by its pointer; Ambiguity between [out] = clock() "
+         "and [out1,out2,out3,out4,out5,out6] = clock()\n",
+         "  at p.vdx:2\n", 2},
+        {"function y = g(a)\n  y = 1;\nend\nfunction y = g(a, b = 2)\n  y = 2;\nend\nif(1)\n  x = 1;\n  g(3);\nend\n",
+         "Error: Ambiguous call to overloaded function g; Ambiguity between y = g(a) and y = g(a, b=2)\n",
+         "  at p.vdx:9\n", 2},
+        {"function y = h(a)\n  y = 1;\n  q = @clock;\nend\nh(1);\n",
+         "Error: Ambiguous call to overloaded function (clock) by its pointer; Ambiguity between [out] = clock() "
+         "and [out1,out2,out3,out4,out5,out6] = clock()\n",
+         "  at p.vdx:3\n", 2},
     };
     for (const Case& c : cases) {
         Write("p.vdx", c.text);
@@ -526,6 +541,44 @@ TEST_F(BatchRun, StartUpErrorsComeFirstOnStandardOutput)
         EXPECT_EQ(r.err, libraryPlace + c.err) << c.text;
         EXPECT_EQ(r.rc, c.rc) << c.text;
     }
+    setenv("VELDRA_CONFIG_HOME", saved.c_str(), 1);
+}
+
+// A statement module whose start-up or shutdown fails is reported, and the
+// run's status stays the program's own.
+TEST_F(BatchRun, FailedStatementModuleLeavesTheStatusToTheProgram)
+{
+    std::string saved = std::getenv("VELDRA_CONFIG_HOME") ? std::getenv("VELDRA_CONFIG_HOME") : "";
+    fs::path home = dir / "config";
+    setenv("VELDRA_CONFIG_HOME", home.c_str(), 1);
+    fs::create_directories(home / "Brenholt");
+    const fs::path modules = fs::path(Veldra()).parent_path() / "test-modules" / "faulty";
+    ASSERT_TRUE(fs::exists(modules / "faulty_statements.mst"));
+    std::ofstream(home / "Brenholt" / "Veldra.conf", std::ios::binary)
+        << "[Settings]\nVer=dword:00000004\n301=sz:" << EscapeSettingText(modules.string()) << "\n";
+    const std::string init = "Error: Failed to initialize a statements module 'Faulty statements'\n";
+    const std::string exit = "Error: Failed to deinitialize a statements module 'Faulty statements'\n";
+    const std::string failing = "Error: Variable is not defined above\n";
+    struct Case {
+        const char* fails;
+        const char* text;
+        std::string out;
+        int rc;
+    };
+    const Case cases[] = {
+        {"init", "faulty;\n1;\n", init + "1\n", 0},
+        {"exit", "faulty;\n1;\n", "1\n" + exit, 0},
+        {"exit", "faulty;\nzz;\n", failing + exit, 1},
+        {"none", "faulty;\n1;\n", "1\n", 0},
+    };
+    for (const Case& c : cases) {
+        setenv("FAULTY_STATEMENTS", c.fails, 1);
+        Write("p.vdx", c.text);
+        RunResult r = RunVeldra({"--run", "p.vdx"}, dir);
+        EXPECT_EQ(r.out, c.out) << c.fails << ": " << c.text;
+        EXPECT_EQ(r.rc, c.rc) << c.fails << ": " << c.text;
+    }
+    unsetenv("FAULTY_STATEMENTS");
     setenv("VELDRA_CONFIG_HOME", saved.c_str(), 1);
 }
 
