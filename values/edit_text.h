@@ -15,9 +15,10 @@ struct EditorTextOptions {
     int maxLineLength = 2048; // columns (characters)
 };
 
-// Texts reach at most this many bytes (offsets are signed 32-bit).
+// Texts reach at most this many bytes (offsets are signed 32-bit): a file of
+// 2 GiB (2^31 bytes) or more is refused, by the editor and the batch run alike.
 constexpr int64_t kEditorMaxBytes = 0x7FFFFFFF;
-// Shown when a file of kEditorMaxBytes bytes or more is opened.
+// Shown when a file of more than kEditorMaxBytes bytes is opened.
 inline constexpr const char* kEditorTooLargeMessage = "The file is too large to edit.";
 
 // Length of the character at `offset` (1 for ASCII, an invalid or a cut byte).

@@ -1,11 +1,15 @@
 #include "ide/help/help_page.h"
 
+#include <charconv>
+#include <cmath>
 #include <set>
 #include <sstream>
 
 #include "devices/plot_keywords.h"
 #include "ide/help/function_groups.h"
+#include "interpreter/func_records.h"
 #include "interpreter/statement_module.h"
+#include "values/value_text.h"
 
 namespace {
 
@@ -81,6 +85,65 @@ void PlotSections(std::ostringstream& html, std::set<std::string>& ids)
     html << "</dl>\n";
 }
 
+// A constant's value as a program would write it: a real in full, so that
+// EXP and DEG show what sets them apart.
+std::string ConstantValueText(const CValue& v)
+{
+    if (v.Type() == VT_REAL && std::isfinite(v.Real())) {
+        char buf[32];
+        const auto end = std::to_chars(buf, buf + sizeof buf, v.Real()).ptr;
+        return std::string(buf, end);
+    }
+    if (v.Type() == VT_CHAR) {
+        if (v.CharCode() == '\n') return "the newline character (code 10)";
+        return "the character code " + std::to_string(v.CharCode());
+    }
+    std::string text;
+    return ValueFormat(v, text);
+}
+
+// What the constants whose rows carry no description are for.
+const char* ConstantUse(const std::string& name)
+{
+    static const struct {
+        const char* name;
+        const char* use;
+    } uses[] = {
+        {"EXP", "e, one unit in the last place above the nearest double"},
+        {"DEG", "One degree in radians (PI/180)"},
+        {"CREATE_ALWAYS", "fopen's mode: a new empty file, in place of any of that name"},
+        {"OPEN_EXIST", "fopen's mode: an existing file only"},
+        {"OPEN_ALWAYS", "fopen's mode (its default): the file, made when missing"},
+        {"FILE_BEGIN", "fseek's origin (its default): the start of the file"},
+        {"FILE_CURRENT", "fseek's origin: the current position"},
+        {"FILE_END", "fseek's origin: the end of the file"},
+        {"BINARY_MODE", "fopen's kind: a binary file"},
+        {"TEXT_MODE", "fopen's kind (its default): a text file"},
+    };
+    for (const auto& u : uses)
+        if (name == u.name) return u.use;
+    return "";
+}
+
+// The library constants, library by library, each under an id of its name.
+void ConstantSections(std::ostringstream& html, std::set<std::string>& ids)
+{
+    html << "<h2 id=\"constants\">Constants</h2>\n"
+            "<p>Names of constants are upper case (PI, not pi); a program reads them and cannot assign them.</p>\n";
+    for (const FuncLibrary* lib : RegisteredLibraries()) {
+        if (!lib || !lib->constants || lib->constantCount <= 0) continue;
+        html << "<h3>" << Escape(lib->name ? lib->name : "") << "</h3>\n<dl>\n";
+        for (int i = 0; i < lib->constantCount; ++i) {
+            const FuncConstant& c = lib->constants[i];
+            if (!c.name) continue;
+            std::string body = c.description && *c.description ? c.description : ConstantUse(c.name);
+            if (!body.empty()) body += "\n";
+            Entry(html, ids, c.name, c.name, body + "Value: " + ConstantValueText(c.value));
+        }
+        html << "</dl>\n";
+    }
+}
+
 }  // namespace
 
 std::string BuildHelpPage()
@@ -121,6 +184,7 @@ std::string BuildHelpPage()
     if (!groups.empty()) BuildFunctionRows(groups[0], rows);
     for (const FunctionRow& row : rows) Entry(html, ids, row.Name(), row.Prototype(), row.Description());
     html << "</dl>\n";
+    ConstantSections(html, ids);
     PlotSections(html, ids);
     html << "</body>\n</html>\n";
     return html.str();

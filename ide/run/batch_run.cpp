@@ -238,15 +238,16 @@ private:
 
 // The text as the program editor runs it (its options: carriage returns
 // dropped, tabs to 4 spaces; every line as long as it was written, which the
-// editor shows in pieces of 2048 characters). A file of 2^31 bytes or more
-// does not fit the editor's offsets and is refused.
+// editor shows in pieces of 2048 characters). As in the editor, a file (or
+// its text) of more than kEditorMaxBytes bytes, 2 GiB or more, does not fit
+// the signed 32-bit offsets and is refused.
 bool LoadProgramText(const std::string& path, std::string& text)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
-    if (size < 0 || size > kEditorMaxBytes - 1) return false;
+    if (size < 0 || size > kEditorMaxBytes) return false;
     in.seekg(0, std::ios::beg);
     std::ostringstream ss;
     ss << in.rdbuf();
@@ -255,7 +256,7 @@ bool LoadProgramText(const std::string& path, std::string& text)
     options.keepTabs = 0;
     options.tabSize = 4;
     text = ProgramFileText(ss.str(), options);
-    return (int64_t)text.size() <= kEditorMaxBytes - 1;
+    return (int64_t)text.size() <= kEditorMaxBytes;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/afx/document.h"
 #include "platform/afx/module_bitmap_data.h"
@@ -63,7 +64,65 @@ int WriteIfDifferent(const fs::path& path, const std::string& text)
     return AfxWriteFileAtomically(path.string(), text) ? 1 : -1;
 }
 
+const char kMimeType[] = "text/x-veldra";
+const char kEntryName[] = "veldra.desktop";
+
+// Whether a cache line "TYPE=a.desktop;b.desktop;" lists the entry.
+bool ListsEntry(const std::string& list)
+{
+    size_t from = 0;
+    while (from <= list.size()) {
+        size_t end = list.find(';', from);
+        if (end == std::string::npos) end = list.size();
+        if (list.compare(from, end - from, kEntryName) == 0) return true;
+        from = end + 1;
+    }
+    return false;
+}
+
+// Whether the cache's [MIME Cache] section lists the entry for the type.
+bool CacheListsEntry(const std::string& cache) { return MimeInfoCacheWithEntry(cache) == cache; }
+
 }  // namespace
+
+std::string MimeInfoCacheWithEntry(const std::string& cache)
+{
+    const std::string key = std::string(kMimeType) + "=";
+    std::vector<std::string> lines;
+    for (size_t from = 0; from < cache.size();) {
+        size_t end = cache.find('\n', from);
+        if (end == std::string::npos) end = cache.size();
+        lines.push_back(cache.substr(from, end - from));
+        from = end + 1;
+    }
+    bool inSection = false;
+    int sectionEnd = -1;  // the line after the section's last
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (!line.empty() && line[0] == '[') {
+            inSection = line == "[MIME Cache]";
+            if (inSection) sectionEnd = (int)i + 1;
+            continue;
+        }
+        if (!inSection) continue;
+        if (!line.empty()) sectionEnd = (int)i + 1;
+        if (line.compare(0, key.size(), key) != 0) continue;
+        if (ListsEntry(line.substr(key.size()))) return cache;
+        lines[i] += (line.back() == ';' || line.size() == key.size() ? "" : ";") + std::string(kEntryName) + ";";
+        sectionEnd = -2;
+        break;
+    }
+    if (sectionEnd == -1) {
+        if (!lines.empty() && !lines.back().empty()) lines.push_back(std::string());
+        lines.push_back("[MIME Cache]");
+        lines.push_back(key + kEntryName + ";");
+    } else if (sectionEnd >= 0) {
+        lines.insert(lines.begin() + sectionEnd, key + kEntryName + ";");
+    }
+    std::string out;
+    for (const std::string& line : lines) out += line + "\n";
+    return out;
+}
 
 std::string DesktopEntryText(const std::string& exePath)
 {
@@ -122,11 +181,21 @@ int RegisterShellFiles(const std::string& exePath)
     if (AfxFindBitmapData("ICON128", &png, &pngSize))
         icon = WriteIfDifferent(fs::path(base) / "icons" / "hicolor" / "48x48" / "apps" / "veldra.png",
                                 std::string(reinterpret_cast<const char*>(png), pngSize));
-    // The databases are rebuilt only after a change: a start with nothing
-    // new leaves the desktop alone.
-    if (types > 0 && AfxCommandExists("update-mime-database")) AfxSpawn({"update-mime-database", mime.string()}, true);
-    if (desktop > 0 && AfxCommandExists("update-desktop-database"))
-        AfxSpawn({"update-desktop-database", apps.string()}, true);
-    if (desktop < 0 || types < 0 || icon < 0) return -1;
+    // The databases are rebuilt after a change, or when they are missing or
+    // do not name the entry (a first start before the tools were installed):
+    // a start with nothing new leaves the desktop alone.
+    std::error_code ec;
+    if ((types > 0 || !fs::exists(mime / "mime.cache", ec)) && AfxCommandExists("update-mime-database"))
+        AfxSpawn({"update-mime-database", mime.string()}, true, true);
+    const fs::path cache = apps / "mimeinfo.cache";
+    int listed = 0;
+    if (desktop >= 0 && (desktop > 0 || !CacheListsEntry(ReadAll(cache)))) {
+        if (AfxCommandExists("update-desktop-database")) AfxSpawn({"update-desktop-database", apps.string()}, true, true);
+        // Without the tool (or when it failed) the line is added by hand;
+        // the tool's next run rebuilds the whole file from the entries.
+        const std::string text = ReadAll(cache);
+        if (!CacheListsEntry(text)) listed = WriteIfDifferent(cache, MimeInfoCacheWithEntry(text));
+    }
+    if (desktop < 0 || types < 0 || icon < 0 || listed < 0) return -1;
     return desktop + types + icon;
 }

@@ -14,8 +14,15 @@ std::string MimePackageText();
 // HOME is set).
 std::string ShellDataHome();
 
+// The applications folder's mimeinfo.cache, which file managers built on GIO
+// choose a file's application from, with veldra.desktop listed for
+// text/x-veldra; every other line as it was.
+std::string MimeInfoCacheWithEntry(const std::string& cache);
+
 // Writes applications/veldra.desktop, mime/packages/veldra.xml and the icon
 // icons/hicolor/48x48/apps/veldra.png when missing or different, then refreshes the desktop's databases with
-// update-mime-database / update-desktop-database when those exist. Returns
-// how many files were (re)written; -1 when a write failed.
+// update-mime-database / update-desktop-database when those exist, and lists
+// the entry in applications/mimeinfo.cache itself when nothing else did (a
+// user's own default in mimeapps.list is never touched, and still wins).
+// Returns how many files were (re)written; -1 when a write failed.
 int RegisterShellFiles(const std::string& exePath);

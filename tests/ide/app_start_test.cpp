@@ -192,6 +192,51 @@ TEST_F(IdeTest, DesktopFilesEqualTheFixturesAndAreNotRewrittenWhenEqual)
     EXPECT_EQ(ReadText(desktop), expected);
 }
 
+// File managers built on GIO choose a file's application from the folder's
+// mimeinfo.cache: a start lists the entry there, keeping what else it lists,
+// when the cache lacks it, even with the desktop files unchanged.
+TEST_F(IdeTest, AStartListsTheEntryInTheApplicationsCacheKeepingTheRest)
+{
+    const fs::path apps = root / "data" / "applications";
+    ASSERT_TRUE(Start({}, true));
+    EXPECT_NE(ReadText(apps / "mimeinfo.cache").find("\ntext/x-veldra=veldra.desktop;\n"), std::string::npos)
+        << ReadText(apps / "mimeinfo.cache");
+    // Another application's entry, and a cache written without ours.
+    WriteText(apps / "other.desktop", "[Desktop Entry]\nType=Application\nName=Other\nExec=true %f\n"
+                                      "MimeType=text/x-veldra;text/plain;\n");
+    WriteText(apps / "mimeinfo.cache", "[MIME Cache]\ntext/plain=other.desktop;\ntext/x-veldra=other.desktop;\n");
+    Restart({}, true);
+    const std::string cache = ReadText(apps / "mimeinfo.cache");
+    EXPECT_NE(cache.find("\ntext/plain=other.desktop;\n"), std::string::npos) << cache;
+    const size_t line = cache.find("\ntext/x-veldra=");
+    ASSERT_NE(line, std::string::npos) << cache;
+    const std::string listed = cache.substr(line + 15, cache.find('\n', line + 1) - line - 15);
+    EXPECT_NE(listed.find("other.desktop;"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("veldra.desktop;"), std::string::npos) << listed;
+}
+
+// What the start writes when update-desktop-database is missing.
+TEST(ShellRegistration, TheCacheGainsTheEntryAndKeepsEveryOtherLine)
+{
+    const struct {
+        const char *before, *after;
+    } cases[] = {
+        {"", "[MIME Cache]\ntext/x-veldra=veldra.desktop;\n"},
+        {"[MIME Cache]\ntext/plain=a.desktop;\n", "[MIME Cache]\ntext/plain=a.desktop;\ntext/x-veldra=veldra.desktop;\n"},
+        {"[MIME Cache]\ntext/x-veldra=a.desktop;\nimage/png=b.desktop;\n",
+         "[MIME Cache]\ntext/x-veldra=a.desktop;veldra.desktop;\nimage/png=b.desktop;\n"},
+        {"[MIME Cache]\ntext/x-veldra=a.desktop\n", "[MIME Cache]\ntext/x-veldra=a.desktop;veldra.desktop;\n"},
+        {"[MIME Cache]\ntext/x-veldra=a.desktop;veldra.desktop;\n", "[MIME Cache]\ntext/x-veldra=a.desktop;veldra.desktop;\n"},
+        // Another section: the line goes into the cache's own.
+        {"[MIME Cache]\ntext/plain=a.desktop;\n\n[Other]\ntext/x-veldra=b.desktop;\n",
+         "[MIME Cache]\ntext/plain=a.desktop;\ntext/x-veldra=veldra.desktop;\n\n[Other]\ntext/x-veldra=b.desktop;\n"},
+        // A name that only ends like the entry's is another entry.
+        {"[MIME Cache]\ntext/x-veldra=my-veldra.desktop;\n",
+         "[MIME Cache]\ntext/x-veldra=my-veldra.desktop;veldra.desktop;\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MimeInfoCacheWithEntry(c.before), c.after) << c.before;
+}
+
 TEST_F(IdeTest, DesktopEntryQuotesAProgramPathWithBlanksAndPercent)
 {
     const std::string text = DesktopEntryText("/opt/my tools/100%/veldra");

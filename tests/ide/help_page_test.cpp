@@ -13,6 +13,7 @@
 #include "devices/plot_keywords.h"
 #include "ide/help/help_page.h"
 #include "interpreter/basic_statements.h"
+#include "interpreter/func_records.h"
 #include "interpreter/statement_module.h"
 
 TEST(HelpPage, KeywordsFunctionsAndContextsHaveIds)
@@ -83,4 +84,40 @@ TEST(HelpPage, PlotSettingsAndKindsAreListed)
     for (const char* kind : {"cart", "polar", "compass", "stairs", "bar", "line", "ellipse", "circle"})
         EXPECT_FALSE(entry(std::string("plot ") + kind, kinds).empty()) << kind;
     EXPECT_NE(entry("plot bar", kinds).find("orient"), std::string::npos);
+}
+
+// The page the build writes lists every library constant under its library,
+// with the description from its row and its value, under an id of its name.
+TEST(HelpPage, ConstantsAreListedByLibraryWithTheirDescriptions)
+{
+    std::ifstream in(std::string(std::getenv("VELDRA_OUT")) + "/Hlp/Veldra.html", std::ios::binary);
+    ASSERT_TRUE(in) << "the build writes Hlp/Veldra.html";
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string page = ss.str();
+    const size_t section = page.find("<h2 id=\"constants\">Constants</h2>");
+    ASSERT_NE(section, std::string::npos);
+    RegisterBuiltinLibraries();
+    int listed = 0;
+    for (const FuncLibrary* lib : RegisteredLibraries()) {
+        if (lib->constantCount == 0) continue;
+        const size_t head = page.find(std::string("<h3>") + lib->name + "</h3>", section);
+        ASSERT_NE(head, std::string::npos) << lib->name;
+        const size_t next = std::min(page.find("<h3>", head + 4), page.find("<h2", head));
+        for (int i = 0; i < lib->constantCount; ++i) {
+            const std::string name = lib->constants[i].name;
+            const size_t at = page.find("<dt id=\"" + name + "\"><code>" + name + "</code></dt>\n<dd><pre>", head);
+            ASSERT_TRUE(at != std::string::npos && at < next) << name << " under " << lib->name;
+            const size_t body = page.find("<pre>", at) + 5;
+            const std::string text = page.substr(body, page.find("</pre>", body) - body);
+            EXPECT_EQ(text.find(lib->constants[i].description), 0u) << name << ": " << text;
+            EXPECT_NE(text.find("\nValue: "), std::string::npos) << name << ": " << text;
+            ++listed;
+        }
+    }
+    UnregisterBuiltinLibraries();
+    EXPECT_EQ(listed, 15);
+    EXPECT_NE(page.find("Ratio of a circle's circumference to its diameter\nValue: 3.141592653589793</pre>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<code>EXP</code></dt>\n<dd><pre>e, "), std::string::npos);
 }

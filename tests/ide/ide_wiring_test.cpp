@@ -164,6 +164,30 @@ TEST_F(IdeWiring, CursorPaneShowsTheCaretOfAnOpenedDocument)
     EXPECT_EQ(CursorPane(), "");
 }
 
+// F1 on a constant's name in the editor opens its row of the page the build
+// writes, as on a function's name.
+TEST_F(IdeWiring, F1OnAConstantsNameOpensItsRowOfTheBuiltHelpPage)
+{
+    const std::string page = std::string(std::getenv("VELDRA_OUT")) + "/Hlp/Veldra.html";
+    SetHelpFilePath(page);
+    ASSERT_TRUE(Start());
+    CVeldraDoc* doc = Open("c.vdx", "r = 2 * PI;\nf = fopen(\"x\", CREATE_ALWAYS);\nfseek(f, 0, FILE_END);\n");
+    ASSERT_NE(doc, nullptr);
+    KyrEditCtrl* edit = Editor(doc);
+    edit->SetFocus();
+    const struct {
+        int line, column;
+        const char* fragment;
+    } cases[] = {{0, 9, "PI"}, {1, 17, "CREATE_ALWAYS"}, {2, 18, "FILE_END"}, {1, 6, "fopen"}};
+    for (const auto& c : cases) {
+        edit->SetCaretOffset(edit->GetLineOffset(c.line) + c.column, true, true);
+        AfxTakeOpenExternalLog();
+        Key(VK_F1);
+        EXPECT_EQ(AfxTakeOpenExternalLog(), (std::vector<std::string>{"file://" + page + "#" + c.fragment})) << c.fragment;
+    }
+    EXPECT_TRUE(TakeMessageBoxLog().empty());
+}
+
 TEST_F(IdeWiring, SettingsOkAppliesTheEditorFontToAnOpenView)
 {
     ASSERT_TRUE(Start());
