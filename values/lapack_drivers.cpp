@@ -515,9 +515,28 @@ int SchurFunction(const CComplexMatrix& A, CComplexMatrix& F, Fn fn, double* est
 
 }  // namespace
 
-double ParlettRecurrence(const CComplexMatrix& T, CComplexMatrix& F)
+double ParlettRecurrence(const CComplexMatrix& T0, CComplexMatrix& F)
 {
-    const int n = T.Rows();
+    const int n = T0.Rows();
+    // The recurrence is homogeneous in T and linear in F, and its products
+    // T(i,k) F(k,j) of cells near either end of the range underflow or
+    // overflow: T and F are brought near 1 by powers of two, which is exact,
+    // and F taken back at the end (its diagonal as it was given).
+    const int kt = RangeExponent(LargestPart(T0));
+    double fBig = 0.0;
+    std::vector<Complex> fDiag(n);
+    for (int i = 0; i < n; i++) {
+        fDiag[i] = F.Cell(i, i);
+        fBig = std::fmax(fBig, std::fmax(std::fabs(fDiag[i].re), std::fabs(fDiag[i].im)));
+    }
+    const int kf = RangeExponent(fBig);
+    CComplexMatrix scaledT;
+    if (kt != 0) {
+        scaledT = T0;
+        ScaleMatrix(scaledT, -kt);
+    }
+    const CComplexMatrix& T = kt != 0 ? scaledT : T0;
+    ScaleMatrix(F, -kf);
     double gap = ComplexAbsOf(T.Cell(0, 0));
     for (int p = 1; p < n; p++) {
         for (int i = 0; i + p < n; i++) {
@@ -548,7 +567,14 @@ double ParlettRecurrence(const CComplexMatrix& T, CComplexMatrix& F)
             if (ad < gap) gap = ad;
         }
     }
-    return gap;
+    if (kf != 0) {
+        ScaleMatrix(F, kf);
+        for (int i = 0; i < n; i++) F.Cell(i, i) = fDiag[i];
+    }
+    // A gap that is not zero stays so in the caller's scale, where the
+    // estimate reads it.
+    const double scaledGap = std::ldexp(gap, kt);
+    return gap > 0.0 && scaledGap == 0.0 ? DBL_TRUE_MIN : scaledGap;
 }
 
 CComplexMatrix SchurBackTransform(const CComplexMatrix& Q, const CComplexMatrix& F, bool realInput)
@@ -571,7 +597,12 @@ CComplexMatrix SchurBackTransform(const CComplexMatrix& Q, const CComplexMatrix&
 
 double SchurErrorEstimate(const CComplexMatrix& T, double gap)
 {
-    if (gap == 0.0) gap = DBL_EPSILON;
+    // Equal eigenvalues: eps, taken at the scale of T where T lies beyond the
+    // range (values/range_scaling.h), so that the estimate does not depend on it.
+    if (gap == 0.0) {
+        const double big = LargestPart(T);
+        gap = RangeExponent(big) != 0 ? DBL_EPSILON * big : DBL_EPSILON;
+    }
     CComplexMatrix upper(T);
     upper.Triu(1);
     double est = (DBL_EPSILON / gap) * upper.MaxColumnSum();
