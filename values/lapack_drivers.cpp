@@ -348,6 +348,8 @@ int LapackSchur(const CComplexMatrix& A, CComplexMatrix& Q, CComplexMatrix& T)
     return rc;
 }
 
+bool NearlySingular(double rcond, double anorm, int n) { return rcond < n * anorm * DBL_EPSILON; }
+
 namespace {
 
 // What the inverse's last routine said: 0, or the status of its error (a
@@ -398,7 +400,7 @@ int InverseRealOf(V& a, int n, bool* singular)
                     &c->coninfo, 1);
         }))
         return 25;
-    if (c->rcond < n * c->anorm * DBL_EPSILON)
+    if (NearlySingular(c->rcond, c->anorm, n))
         ReportWarning() << "Matrix is close to singular or badly scaled. rcond=" << c->rcond;
     if (RunStoppable((double)n * n * n, [c] {
             dgetri_(&c->n, c->a.data(), &c->lda, c->ipiv.data(), c->work.data(), &c->lwork, &c->info);
@@ -461,7 +463,7 @@ int InvertInPlace(CComplexMatrix& A, bool* singular)
             zgecon_("1", &c->n, c->a.data(), &c->lda, &c->anorm, &c->rcond, c->work.data(), rwork, &c->coninfo, 1);
         }))
         return 25;
-    if (c->rcond < n * c->anorm * DBL_EPSILON)
+    if (NearlySingular(c->rcond, c->anorm, n))
         ReportWarning() << "Matrix is close to singular or badly scaled. rcond=" << c->rcond;
     if (RunStoppable((double)n * n * n, [c] {
             zgetri_(&c->n, c->a.data(), &c->lda, c->ipiv.data(), c->work.data(), &c->lwork, &c->info);
@@ -476,6 +478,71 @@ int InvertInPlace(CComplexMatrix& A, bool* singular)
 }  // namespace
 
 int LapackInverse(CComplexMatrix& A) { return InvertInPlace(A, nullptr); }
+
+namespace {
+
+// LAPACK's LU of the column-major n x n cells of a (overwritten), and the
+// estimate of its reciprocal condition in the 1-norm, as the inverse makes them.
+template <class V>
+int ConditionOfReal(V& a, int n, SystemCondition& out)
+{
+    struct Call {
+        V a;
+        std::vector<double> work;
+        std::vector<int> ipiv, iwork;
+        int n, lda, info = 0, coninfo = 0;
+        double anorm = 0.0, rcond = 0.0;
+    };
+    auto c = std::make_shared<Call>();
+    c->n = c->lda = n;
+    c->a.swap(a);
+    c->work.resize(4 * (size_t)n + LapackPadding(4 * (size_t)n));
+    c->ipiv.resize(n + LapackPadding(n));
+    c->iwork.resize(n + LapackPadding(n));
+    if (RunStoppable((double)n * n * n, [c] {
+            c->anorm = dlange_("1", &c->n, &c->n, c->a.data(), &c->lda, c->work.data(), 1);
+            dgetrf_(&c->n, &c->n, c->a.data(), &c->lda, c->ipiv.data(), &c->info);
+            dgecon_("1", &c->n, c->a.data(), &c->lda, &c->anorm, &c->rcond, c->work.data(), c->iwork.data(),
+                    &c->coninfo, 1);
+        }))
+        return 25;
+    out.rcond = c->rcond;
+    out.singular = c->info > 0;
+    out.nearlySingular = NearlySingular(c->rcond, c->anorm, n);
+    return 0;
+}
+
+}  // namespace
+
+int LapackSystemCondition(NumberVector& a, int n, SystemCondition& out) { return ConditionOfReal(a, n, out); }
+
+int LapackSystemCondition(std::vector<Complex>& a, int n, SystemCondition& out)
+{
+    struct Call {
+        std::vector<Complex> a, work;
+        std::vector<double> rwork;
+        std::vector<int> ipiv;
+        int n, lda, info = 0, coninfo = 0;
+        double anorm = 0.0, rcond = 0.0;
+    };
+    auto c = std::make_shared<Call>();
+    c->n = c->lda = n;
+    c->a.swap(a);
+    c->work = Padded(2 * n);
+    c->rwork.resize(2 * (size_t)n + LapackPadding(2 * (size_t)n));
+    c->ipiv.resize(n + LapackPadding(n));
+    if (RunStoppable((double)n * n * n, [c] {
+            c->anorm = zlange_("1", &c->n, &c->n, c->a.data(), &c->lda, c->rwork.data(), 1);
+            zgetrf_(&c->n, &c->n, c->a.data(), &c->lda, c->ipiv.data(), &c->info);
+            zgecon_("1", &c->n, c->a.data(), &c->lda, &c->anorm, &c->rcond, c->work.data(), c->rwork.data(),
+                    &c->coninfo, 1);
+        }))
+        return 25;
+    out.rcond = c->rcond;
+    out.singular = c->info > 0;
+    out.nearlySingular = NearlySingular(c->rcond, c->anorm, n);
+    return 0;
+}
 
 int LapackInverseOrSingular(CComplexMatrix& A, bool& singular)
 {
