@@ -54,16 +54,21 @@ StatusWord SolveSystem(CValue* m, CValue* v, CValue* out, bool rotations)
         ReportError() << "Solving a system of linear equations for a non-matrix arguments";
         return ERR_INTERNAL;
     }
-    if (!rotations) {
-        if (StatusWord st = CheckSolvable(m->Matrix(), v->Matrix())) return st;
-    }
     CValue result;
-    if (!rotations && SolveRealCells(m->Matrix(), v->Matrix(), result.MakeMatrix(0, 0))) {
+    double rcond = 0.0, anorm = 0.0;
+    if (!rotations && SolveRealCells(m->Matrix(), v->Matrix(), result.MakeMatrix(0, 0), &rcond, &anorm)) {
+        // The estimate on the elimination's own factors clears a matrix far
+        // from the inverse's threshold; one near it is held to the test itself.
+        if (!(rcond >= 100.0 * NearlySingularLevel(anorm, m->Matrix().Rows())))
+            if (StatusWord st = CheckSolvable(m->Matrix(), v->Matrix())) return st;
         out->Swap(result);
         return 0;
     }
     // A stop between the panels: not done again the slow way.
     if (ThreadStopRequested()) return ERR_STOPPED;
+    if (!rotations) {
+        if (StatusWord st = CheckSolvable(m->Matrix(), v->Matrix())) return st;
+    }
     CComplexMatrix a, b;
     if (ValueToComplexMatrix(m->Matrix(), a) && ValueToComplexMatrix(v->Matrix(), b)) {
         CComplexMatrix x;

@@ -348,7 +348,8 @@ int LapackSchur(const CComplexMatrix& A, CComplexMatrix& Q, CComplexMatrix& T)
     return rc;
 }
 
-bool NearlySingular(double rcond, double anorm, int n) { return rcond < n * anorm * DBL_EPSILON; }
+double NearlySingularLevel(double anorm, int n) { return n * anorm * DBL_EPSILON; }
+bool NearlySingular(double rcond, double anorm, int n) { return rcond < NearlySingularLevel(anorm, n); }
 
 namespace {
 
