@@ -21,7 +21,10 @@ and rem over a grid of tiny divisors, quotients beyond 2^53 and subnormal
 operands; the range-points group: points of a..h..b, fvec and the for loop
 against start + (k-1) step, the last at most the stop; the infinite-cell group:
 real products, det and vector norms with INF and NaN cells; the near-one
-group: the real part of log and log10 near |z| = 1), runs them in batch programs through `build/out/veldra --run`,
+group: the real part of log and log10 near |z| = 1; the special group: Jordan
+blocks, nilpotent matrices, zero eigenvalues, the scales 1e-300 and 1e300 and
+INF and NaN cells under every power form, matrix function, solver,
+decomposition and the polynomial roots), runs them in batch programs through `build/out/veldra --run`,
 runs the same calls through `octave-cli` when it is found, and computes exact
 values in 40-digit arithmetic with mpmath (python3-mpmath).
 
@@ -61,6 +64,18 @@ Conventions of the language (kept; Octave answers otherwise):
                  eps. The exact value decides within the tolerance.
   schur          Matrix powers, square roots and logarithms through the Schur
                  form: last-bit differences, within the tolerance.
+
+The special group is judged on its own: a result off its exact value (closed
+forms: f of a Jordan block from the derivatives of f, a symmetric matrix
+through its eigenvalues, limits for INF cells) by more than the conditioning
+explains is a fault when it came silently; a call that warned, was refused,
+or gave INF or NaN where no value exists is listed under said-so. A value
+withheld (refused) where one exists is a fault, and so are all-finite cells
+from INF or NaN cells that have no limit. The tolerances: 64 n eps times
+max(1, ||A||) for the entire functions, cond(A) for the others, 1/sqrt(eps)
+where a function not smooth at 0 meets a zero eigenvalue, (eps ||A||)^(1/k)
+for the eigenvalues of a Jordan block of size k, eps^(1/m) for a root of
+multiplicity m, and a factor of 10 for rcond, which is an estimate.
 
 Kept rule that is no disagreement: NAN*1i is NAN + NANi (a real times a
 complex scales both parts, and NAN * 0 is NAN, in the peer too), so
@@ -456,6 +471,7 @@ def build_calls(rng):
     calls += range_end_calls()
     calls += extreme_argument_calls()
     calls += fifth_calls()
+    calls += special_calls()
     return calls
 
 
@@ -905,6 +921,376 @@ def poly_call(p):
                 exact=ex, tol=("roots", p), conventions=("ascending",))
 
 
+# ---- special matrices ---------------------------------------------------------
+# Jordan blocks, nilpotent matrices, zero eigenvalues, the scales 1e-300 and
+# 1e300, and INF and NaN cells, under every matrix function, power form,
+# solver and decomposition. A value comes from closed forms: f(J) of a Jordan
+# block J = lambda I + N of size k is the sum of f^(m)(lambda) N^m / m!, a
+# symmetric matrix goes through its eigenvalues, the rest are products and
+# mpmath's own. A call with no value (a singular inverse, the logarithm or
+# square root of a nilpotent matrix) must be refused or warned about, or give
+# INF or NaN; a call on INF or NaN cells must not give all-finite cells
+# silently. A result that came with a warning is listed apart, never a fault.
+
+SPECIAL_HELPERS = [
+    "function r = sp_schur(x)\n  [U, T] = schur(x, \"c\");\n  n = row(x);\n"
+    "  r = [norm(U * T * U' - x, 1) / norm(x, 1), norm(U' * U - eye(n), 1), norm(tril(T, -1), 1) / norm(x, 1)];\nend",
+    "function r = sp_hess(x)\n  [Q, H] = hess(x);\n  n = row(x);\n"
+    "  r = [norm(Q * H * Q' - x, 1) / norm(x, 1), norm(Q' * Q - eye(n), 1), norm(tril(H, -2), 1) / norm(x, 1)];\nend",
+    "function r = sp_qr(x)\n  [Q, R] = qr(x);\n  n = row(x);\n"
+    "  r = [norm(Q * R - x, 1) / norm(x, 1), norm(Q' * Q - eye(n), 1), norm(tril(R, -1), 1) / norm(x, 1)];\nend",
+    "function r = sp_lu(x)\n  [L, U, P] = lu(x);\n"
+    "  r = [norm(P * x - L * U, 1) / norm(x, 1), norm(triu(L, 1), 1), norm(tril(U, -1), 1) / norm(x, 1)];\nend",
+    "function r = sp_chol(x)\n  R = chol(x);\n  r = [norm(R' * R - x, 1) / norm(x, 1), norm(tril(R, -1), 1) / norm(x, 1)];\nend",
+    "function r = sp_svd(x)\n  [U, S, V] = svd(x);\n  n = row(x);\n"
+    "  r = [norm(U * S * V' - x, 1) / norm(x, 1), norm(U' * U - eye(n), 1), norm(V' * V - eye(n), 1)];\nend",
+    "function r = sp_eig(x)\n  [V, D] = eig(x);\n  r = norm(x * V - V * D, 1) / (norm(x, 1) * norm(V, 1));\nend",
+    "function r = sp_eign(x)\n  [V, D] = eign(x);\n  r = norm(x * V - V * diag(D), 1) / (norm(x, 1) * norm(V, 1));\nend",
+    "function y = sp_twice(x)\n  y = 2 * x;\nend",
+]
+
+
+def snum(x):
+    if isinstance(x, float) and math.isnan(x):
+        return "NAN"
+    return num(x)
+
+
+def svmat(rows):
+    return "[" + "; ".join(", ".join(snum(c) for c in r) for r in rows) + "]"
+
+
+def somat(rows):
+    return svmat(rows).replace("NAN", "NaN").replace("INF", "Inf")
+
+
+def jordan_rows(lam, k):
+    return [[lam if i == j else (1 if j == i + 1 else 0) for j in range(k)] for i in range(k)]
+
+
+def jordan_function(f, lam, k):
+    """f(J) of the Jordan block of size k: row i, column i + m holds f^(m)(lam) / m!."""
+    def ex():
+        c = mp.taylor(f, mp.mpf(lam), k - 1)
+        return [mp.mpc(c[j - i]) if j >= i else mp.mpc(0) for i in range(k) for j in range(k)]
+    return ex
+
+
+def symmetric_function(f, rows):
+    """f(A) = V f(W) V^T of a real symmetric A; f at the eigenvalues rounded
+    to the cells' own zeros so that f(0) is f of an exact zero."""
+    def ex():
+        a = mp.matrix([[mp.mpf(c) for c in r] for r in rows])
+        w, v = mp.eighe(a)
+        big = max(abs(x) for x in w)
+        fw = [f(mp.mpf(0) if abs(x) < big * mp.mpf(10) ** -30 else x) for x in w]
+        m = v * mp.diag(fw) * v.T
+        return [mp.mpc(m[i, j]) for i in range(m.rows) for j in range(m.cols)]
+    return ex
+
+
+def mp_rows(rows):
+    return mp.matrix([[mp.mpf(c) for c in r] for r in rows])
+
+
+def sv_list(rows):
+    a = mp_rows(rows)
+    return sorted((mp.mpf(s) for s in mp.svd_r(a, compute_uv=False)), reverse=True)
+
+
+def cpow(z, p):
+    """z^p for a complex p: 0 at z = 0 when re(p) > 0 (mpmath gives NaN there)."""
+    return mp.mpc(0) if z == 0 and mp.re(p) > 0 else mp.power(z, p)
+
+
+def special_calls():
+    calls = []
+    eps = EPS
+    inf, nan = math.inf, math.nan
+
+    def add(vexpr, oexpr, exact, tol, what):
+        c = Call("special", vexpr, oexpr, exact=exact, tol=tol)
+        c.what = what
+        calls.append(c)
+
+    def none_exact():
+        raise ZeroDivisionError("no value")
+
+    # family: name, rows, kind ("jordan", lam, k) / ("symmetric",) / ("nilpotent", k)
+    s_big, s_tiny = 1e300, 1e-300
+    m2 = [[2, 1], [1, 2]]
+    families = [
+        ("J2(2)", jordan_rows(2, 2), ("jordan", 2, 2)),
+        ("J2(1)", jordan_rows(1, 2), ("jordan", 1, 2)),
+        ("J3(2)", jordan_rows(2, 3), ("jordan", 2, 3)),
+        ("N2", jordan_rows(0, 2), ("jordan", 0, 2)),
+        ("N3", jordan_rows(0, 3), ("jordan", 0, 3)),
+        ("zero-eig", [[1, 1], [1, 1]], ("symmetric",)),
+        ("diag(0,4)", [[0, 0], [0, 4]], ("symmetric",)),
+        ("1e300", [[s_big * c for c in r] for r in m2], ("symmetric",)),
+        ("1e-300", [[s_tiny * c for c in r] for r in m2], ("symmetric",)),
+        ("1e-300 J2", [[s_tiny, s_tiny], [0, s_tiny]], ("scaled-jordan", s_tiny)),
+    ]
+    # name, Veldra form, Octave form, f, f', defined at a zero eigenvalue
+    # (True; "semisimple": only where it has no Jordan block; False: never)
+    functions = [
+        ("^2", "(%s)^2", "(%s)^2", lambda z: z * z, lambda z: 2 * z, True),
+        ("^-1", "(%s)^-1", "(%s)^-1", lambda z: 1 / z, lambda z: -1 / (z * z), False),
+        ("^0.5", "(%s)^0.5", "(%s)^0.5", mp.sqrt, lambda z: 1 / (2 * mp.sqrt(z)), "semisimple"),
+        ("^1.5", "(%s)^1.5", "(%s)^1.5", lambda z: mp.power(z, 1.5), lambda z: 1.5 * mp.sqrt(z), "semisimple"),
+        ("^(3+4i)", "(%s)^(3 + 4*1i)", "(%s)^(3+4i)", lambda z: cpow(z, mp.mpc(3, 4)),
+         lambda z: mp.mpc(3, 4) * cpow(z, mp.mpc(2, 4)), "semisimple"),
+        ("^(0.5+0.5i)", "(%s)^(0.5 + 0.5*1i)", "(%s)^(0.5+0.5i)", lambda z: cpow(z, mp.mpc(0.5, 0.5)),
+         lambda z: mp.mpc(0.5, 0.5) * mp.power(z, mp.mpc(-0.5, 0.5)), "semisimple"),
+        ("2^A", "2^(%s)", "2^(%s)", lambda z: mp.power(2, z), lambda z: mp.log(2) * mp.power(2, z), True),
+        ("expm", "expm(%s)", "expm(%s)", mp.exp, mp.exp, True),
+        ("funm", "funm(%s, \"exp\")", "funm(%s, @exp)", mp.exp, mp.exp, True),
+        ("funm2x", "funm(%s, \"sp_twice\")", "funm(%s, @(x) 2*x)", lambda z: 2 * z, lambda z: 2, True),
+        ("logm", "logm(%s)", "logm(%s)", mp.log, lambda z: 1 / z, False),
+        ("sqrtm", "sqrtm(%s)", "sqrtm(%s)", mp.sqrt, lambda z: 1 / (2 * mp.sqrt(z)), "semisimple"),
+        ("inv", "inv(%s)", "inv(%s)", lambda z: 1 / z, lambda z: -1 / (z * z), False),
+    ]
+    for fname, rows, kind in families:
+        n = len(rows)
+        a = mp_rows(rows)
+        norm_a = float(norm1(a))
+        svs = sv_list(rows)
+        smax = float(svs[0])
+        singular = svs[-1] < mp.mpf(10) ** -30 * svs[0]
+        nilpotent = kind[0] == "jordan" and kind[1] == 0
+        cond = math.inf if singular else cond1(a)
+        for name, vform, oform, f, df, at_zero in functions:
+            vexpr, oexpr = vform % svmat(rows), oform % somat(rows)
+            has_zero = singular
+            exists = True
+            if has_zero and at_zero is False:
+                exists = False
+            if has_zero and at_zero == "semisimple" and nilpotent:
+                exists = False
+            if name == "logm" and fname == "diag(0,4)":
+                add(vexpr, oexpr, lambda: [mp.mpc(-mp.inf), 0, 0, mp.mpc(mp.log(4))], ("abs", 1e-15), fname)
+                continue
+            if not exists:
+                add(vexpr, oexpr, none_exact, None, fname)
+                continue
+            if kind[0] == "jordan":
+                ex = jordan_function(f, kind[1], kind[2])
+            elif kind[0] == "scaled-jordan":
+                # s [1, 1; 0, 1] = s I + s N: f(s) I + s f'(s) N
+                ex = (lambda f=f, df=df, s=kind[1]: [mp.mpc(x) for x in (f(mp.mpf(s)), mp.mpf(s) * df(mp.mpf(s)),
+                                                                          0, f(mp.mpf(s)))])
+            else:
+                ex = symmetric_function(f, rows)
+            # What the conditioning explains: the entire functions at max(1, ||A||),
+            # the others at cond(A); a singular semisimple A whose function is
+            # not smooth at 0 loses half the digits.
+            if name in ("2^A", "expm", "funm", "funm2x", "^2"):
+                k = max(1.0, norm_a) * (max(1.0, norm_a) if name == "^2" else 1.0)
+            elif singular:
+                k = 1 / math.sqrt(eps)
+            else:
+                k = cond
+            add(vexpr, oexpr, ex, ("special-rel", 64 * n * k * eps), fname)
+        # Solvers and the numbers of a matrix.
+        b = [[1]] + [[0]] * (n - 1)
+        for fn in ("solve", "solvex"):
+            vexpr, oexpr = "%s(%s, %s)" % (fn, svmat(rows), vmat(b)), "%s \\ %s" % (somat(rows), omat(b))
+            if singular:
+                add(vexpr, oexpr, none_exact, None, fname)
+            else:
+                add(vexpr, oexpr, (lambda a=a, b=b: mat_cells(a ** -1 * mp_rows(b))),
+                    ("special-rel", 64 * n * cond * eps), fname)
+        hadamard = 1.0
+        for r in rows:
+            hadamard *= math.sqrt(sum(c * c for c in r))
+        add("det(%s)" % svmat(rows), "det(%s)" % somat(rows), (lambda a=a: [mp.mpc(mp.det(a))]),
+            ("abs", max(64 * n * eps * hadamard, SUBNORMAL_UNIT)), fname)
+
+        def pinv_exact(rows=rows):
+            a = mp_rows(rows)
+            u, s, v = mp.svd_r(a)
+            big = max(s)
+            sp = mp.diag([1 / x if x > big * mp.mpf(10) ** -30 else 0 for x in s])
+            p = v.T * sp * u.T
+            return [mp.mpc(p[i, j]) for i in range(p.rows) for j in range(p.cols)]
+        nonzero = [x for x in svs if x > mp.mpf(10) ** -30 * svs[0]]
+        kplus = float(nonzero[0] / nonzero[-1])
+        add("pinv(%s)" % svmat(rows), "pinv(%s)" % somat(rows), pinv_exact, ("special-rel", 64 * n * kplus * eps),
+            fname)
+        add("rank(%s)" % svmat(rows), "rank(%s)" % somat(rows), (lambda r=len(nonzero): [mp.mpc(r)]), ("abs", 0.0),
+            fname)
+        add("cond(%s)" % svmat(rows), "cond(%s)" % somat(rows),
+            (lambda: [mp.mpc(mp.inf)]) if singular else (lambda s=svs: [mp.mpc(s[0] / s[-1])]),
+            ("cond-like", 64 * n * eps), fname)
+        add("norm(%s)" % svmat(rows), "norm(%s)" % somat(rows), (lambda s=svs: [mp.mpc(s[0])]),
+            ("rel", 64 * n * eps), fname)
+        add("norm(%s, 1)" % svmat(rows), "norm(%s, 1)" % somat(rows), (lambda a=a: [mp.mpc(norm1(a))]),
+            ("rel", 4 * eps), fname)
+        add("rcond(%s)" % svmat(rows), "rcond(%s)" % somat(rows),
+            (lambda: [mp.mpc(0)]) if singular else (lambda a=a: [mp.mpc(1 / (norm1(a) * norm1(a ** -1)))]),
+            ("rcond-like", 64 * n * eps), fname)
+        add("svd(%s)" % svmat(rows), "svd(%s).'" % somat(rows), (lambda s=svs: [mp.mpc(x) for x in s]),
+            ("abs", max(64 * n * eps * smax, SUBNORMAL_UNIT)), fname)
+        # Eigenvalues: a Jordan block of size k moves them by (eps ||A||)^(1/k).
+        if kind[0] == "jordan":
+            lam, k = kind[1], kind[2]
+            eig_exact = (lambda lam=lam, n=n: [mp.mpc(lam)] * n)
+            spread = 16 * (64 * n * eps * norm_a) ** (1.0 / k) * max(1.0, norm_a) ** (1 - 1.0 / k)
+        elif kind[0] == "scaled-jordan":
+            eig_exact = (lambda s=kind[1]: [mp.mpc(s)] * 2)
+            spread = 16 * math.sqrt(64 * 2 * eps) * norm_a
+        else:
+            eig_exact = (lambda a=a: [mp.mpc(x) for x in mp.eighe(a)[0]])
+            spread = max(64 * n * eps * smax, SUBNORMAL_UNIT)
+        for fn in ("eig", "eign"):
+            add("%s(%s)" % (fn, svmat(rows)), "eig(%s).'" % somat(rows), eig_exact, ("roots-abs", spread), fname)
+            add("sp_%s(%s)" % (fn, svmat(rows)), "0", lambda: [mp.mpc(0)], ("abs", 64 * n * eps * (
+                1 if kind[0] != "jordan" or kind[2] == 1 else 1 / math.sqrt(eps))), fname)
+        for helper, parts in (("sp_schur", 3), ("sp_hess", 3), ("sp_qr", 3), ("sp_lu", 3), ("sp_svd", 3)):
+            add("%s(%s)" % (helper, svmat(rows)), "0", (lambda p=parts: [mp.mpc(0)] * p), ("abs", 64 * n * eps), fname)
+        if kind[0] == "symmetric" and not singular:
+            add("sp_chol(%s)" % svmat(rows), "0", lambda: [mp.mpc(0)] * 2, ("abs", 64 * n * eps), fname)
+    # The rows of the issue's table that the families above do not hold.
+    for vexpr, oexpr, cells, what in (
+            ("[4, 1; 0, 4]^(1 + 1*1i)", "[4, 1; 0, 4]^(1+1i)", None, "J2(4)"),
+            ("[1e200, 0; 0, 1]^2", "[1e200, 0; 0, 1]^2", [inf, 0, 0, 1], "overflow"),
+            ("[1e200, 1; 1, 1]^2", "[1e200, 1; 1, 1]^2", [inf, 1e200, 1e200, 2], "overflow"),
+            ("[1e300, 0; 0, 1]^1.5", "[1e300, 0; 0, 1]^1.5", [inf, 0, 0, 1], "overflow"),
+            ("0^[2, 0; 0, 3]", "0^[2, 0; 0, 3]", [0, 0, 0, 0], "zero base"),
+            ("0^eye(2)", "0^eye(2)", [0, 0, 0, 0], "zero base"),
+            ("0^[5]", "0^[5]", [0], "zero base"),
+            ("0^(2 + 1*1i)", "0^(2+1i)", [0], "zero base"),
+            ("expm([INF])", "expm([Inf])", [inf], "INF cell"),
+            ("expm([-INF])", "expm([-Inf])", [0], "INF cell"),
+            ("2^[INF]", "2^[Inf]", [inf], "INF cell"),
+            ("2^[-INF]", "2^[-Inf]", [0], "INF cell"),
+            ("inv([INF])", "inv([Inf])", [0], "INF cell"),
+            ("det([INF, 0; 0, 1])", "det([Inf, 0; 0, 1])", [inf], "INF cell"),
+            ("norm([1, INF; 0, 1], 1)", "norm([1, Inf; 0, 1], 1)", [inf], "INF cell")):
+        if cells is None:
+            ex = jordan_function(lambda z: mp.power(z, mp.mpc(1, 1)), 4, 2)
+        else:
+            ex = (lambda cells=cells: [mp.mpc(c) for c in cells])
+        add(vexpr, oexpr, ex, ("special-rel", 64 * 2 * 8 * eps), what)
+    # INF and NaN cells: a value exists for none of these; all-finite cells
+    # without a word would hide the bad cell.
+    # Not triangular: a triangular matrix keeps its eigenvalues whatever lies above them.
+    bad = [("NaN cell", [[1, nan], [2, 1]]), ("INF cell", [[1, inf], [2, 1]])]
+    forms = ["(%s)^2", "(%s)^-1", "(%s)^0.5", "(%s)^(3 + 4*1i)", "2^(%s)", "expm(%s)", "logm(%s)", "sqrtm(%s)",
+             "funm(%s, \"exp\")", "inv(%s)", "det(%s)", "solve(%s, [1; 0])", "solvex(%s, [1; 0])", "pinv(%s)",
+             "rank(%s)", "cond(%s)", "norm(%s)", "rcond(%s)", "svd(%s)", "eig(%s)", "eign(%s)", "sp_schur(%s)",
+             "sp_hess(%s)", "sp_qr(%s)", "sp_lu(%s)", "sp_chol(%s)", "sp_svd(%s)"]
+    # With t for INF, [1, t; 2, 1] has limits as t grows: its inverse goes to
+    # [0, 1/2; 0, 0], so the solutions of [1; 0] to 0 and its rcond to 0. A
+    # NaN there is no fault (the limit can pass through INF * 0, which no
+    # double arithmetic resolves); a finite value must be the limit.
+    limits = {"(%s)^-1": [0, 0.5, 0, 0], "inv(%s)": [0, 0.5, 0, 0], "solve(%s, [1; 0])": [0, 0],
+              "solvex(%s, [1; 0])": [0, 0], "rcond(%s)": [0], "det(%s)": [-inf], "norm(%s)": [inf],
+              "(%s)^2": [inf, inf, 4, inf]}
+    for what, rows in bad:
+        for form in forms:
+            if what == "INF cell" and form in limits:
+                add(form % svmat(rows), "0", (lambda cells=limits[form]: [mp.mpc(c) for c in cells]),
+                    ("limit-or-nan", 64 * 2 * 8 * eps), what)
+                continue
+            add(form % svmat(rows), "0", None, ("nonfinite",), what)
+    # Polynomial roots: multiple and zero roots, coefficients at the ends of
+    # the range, NaN and INF coefficients.
+    for p, roots, mult in (([1, -2, 1], [1, 1], 2), ([-1, 3, -3, 1], [1, 1, 1], 3), ([0, 0, -2, 1], [0, 0, 2], 1),
+                           ([2e300, -3e300, 1e300], [1, 2], 1), ([2e-300, -3e-300, 1e-300], [1, 2], 1),
+                           ([2e300, -3e150, 1], [1e150, 2e150], 1), ([2e-300, -3e-150, 1], [1e-150, 2e-150], 1)):
+        big = max(abs(r) for r in roots)
+        add("polyroots(%s)" % vmat([p]), "flipud(roots(fliplr(%s)))" % omat([p]),
+            (lambda roots=roots: [mp.mpc(r) for r in roots]),
+            ("roots-abs", 64 * len(p) * eps ** (1.0 / mult) * max(big, 1e-300)), "roots")
+    for p in ([1, nan, 1], [1, inf, 1]):
+        add("polyroots(%s)" % svmat([p]), "0", None, ("nonfinite",), "roots")
+    return calls
+
+
+def judge_special(c):
+    """(verdict or None, said): a fault, or a note that the call said so."""
+    v = c.v
+    msgs = getattr(c, "v_messages", [])
+    warned = any(m.startswith("Warning") for m in msgs)
+    if v is None:
+        return "no result from Veldra", False
+    if isinstance(v, tuple):
+        # Refused: right where no value exists, else a value was withheld.
+        if c.tol is not None and c.tol[0] == "nonfinite" or isinstance(c.x, tuple):
+            return None, True
+        return "refused where a value exists: %s" % v[1], False
+    finite = all(math.isfinite(z.real) and math.isfinite(z.imag) for z in v)
+    if c.tol is not None and c.tol[0] == "nonfinite":
+        if finite and not warned:
+            return "all-finite cells without a word: %s" % fmt(v), False
+        return None, not finite or warned
+    if isinstance(c.x, tuple):
+        if finite and not warned:
+            return "a value where none exists: %s" % fmt(v), False
+        return None, True
+    xs = [to_c(e) for e in c.x]
+    kind = c.tol[0]
+    off = None
+    if kind == "limit-or-nan":
+        if any(math.isnan(z.real) or math.isnan(z.imag) for z in v):
+            return None, True
+        kind = "special-rel"
+    if kind == "roots-abs":
+        left = list(v)
+        if len(left) != len(xs):
+            off = "%d roots, exact %d" % (len(v), len(xs))
+        else:
+            for r in xs:
+                j = min(range(len(left)), key=lambda i: abs(left[i] - r))
+                got = left.pop(j)
+                if not abs(got - r) <= c.tol[1]:
+                    off = "root %s off %s by %.3g > %.3g" % (got, r, abs(got - r), c.tol[1])
+                    break
+    elif len(xs) != len(v):
+        off = "%d cells, exact %d" % (len(v), len(xs))
+    elif kind == "cond-like":
+        e, got = xs[0].real, v[0].real
+        if math.isinf(e):
+            off = None if got >= 1 / c.tol[1] else "%.17g, exact INF" % got
+        elif not abs(got - e) <= 64 * c.tol[1] * e:
+            off = "%.17g, exact %.17g" % (got, e)
+    elif kind == "rcond-like":
+        e, got = xs[0].real, v[0].real
+        if e == 0:
+            off = None if 0 <= got <= c.tol[1] else "%.17g, exact 0" % got
+        elif not (e / 10 <= got <= e * 10):
+            off = "%.17g, exact %.17g" % (got, e)
+    elif any(not (math.isfinite(e.real) and math.isfinite(e.imag)) for e in xs) or not finite:
+        if not all(same_special(a, b) for a, b in zip(v, xs)):
+            off = "%s, exact %s" % (fmt(v), fmt(xs))
+        else:
+            # the finite cells beside INF ones still hold their values
+            for a, b in zip(v, xs):
+                if math.isfinite(abs(b)) and not abs(a - b) <= 64 * 8 * EPS * max(1.0, abs(b)):
+                    off = "%s, exact %s" % (fmt(v), fmt(xs))
+                    break
+    else:
+        err = math.hypot(*[abs(a - b) for a, b in zip(v, xs)])
+        if kind == "special-rel":
+            tol = max(c.tol[1] * math.hypot(*[abs(e) for e in xs]), SUBNORMAL_UNIT)
+            if not tol > 0:
+                tol = SUBNORMAL_UNIT
+        else:
+            with mp.workdps(mp.mp.dps):
+                tol = tolerance(c, c.x)
+        if not err <= tol:
+            off = "error %.3g > tolerance %.3g: %s, exact %s" % (err, tol, fmt(v), fmt(xs))
+    if off is None:
+        return None, False
+    if warned or any(m.startswith("Error") for m in msgs):
+        return None, True
+    return off, False
+
+
+EXTRA_FUNCTIONS += SPECIAL_HELPERS
+
+
 # ---- running ------------------------------------------------------------------
 
 NUM_RE = re.compile(r"-?INF|NAN|-?NaN|-?Inf|-?[0-9.]+(?:e[-+]?[0-9]+)?")
@@ -1106,6 +1492,15 @@ def judge(calls):
                     c.x = c.exact()
             except (ZeroDivisionError, ValueError, mp.libmp.NoConvergence) as e:
                 c.x = ("error", str(e) or "singular")
+        if c.group == "special":
+            verdict, said = judge_special(c)
+            if verdict:
+                faults.append((c, "%s: %s" % (c.what, verdict)))
+            elif said:
+                v = c.v
+                what = v[1] if isinstance(v, tuple) else " / ".join(getattr(c, "v_messages", [])) or fmt(v)
+                conventions.setdefault("said-so", []).append((c, "%s: %s" % (c.what, what)))
+            continue
         v, o, x = c.v, c.o, c.x
         v_err = isinstance(v, tuple)
         x_err = isinstance(x, tuple)

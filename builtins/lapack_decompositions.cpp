@@ -875,6 +875,16 @@ StatusWord BuiltinRcond(CValue* x, CValue* out)
     const bool real = ToRealArray(x->Matrix(), r);
     if (!real && !ToComplexArray(x->Matrix(), a)) return ERR_ARGUMENT_TYPE;
     int n = x->Matrix().Rows(), lda = n, info = 0;
+    // A NaN cell leaves the condition undefined: NaN, as norm and cond give
+    // (the estimate would take the NaN norm for a zero one and answer 0).
+    const bool nan = real ? std::any_of(r.begin(), r.end(), [](double v) { return std::isnan(v); })
+                          : std::any_of(a.begin(), a.end(), [](const Complex& z) {
+                                return std::isnan(z.re) || std::isnan(z.im);
+                            });
+    if (nan) {
+        out->SetReal(NAN);
+        return 0;
+    }
     std::vector<double> rwork = RealArray(real ? 4 * (size_t)n : 2 * (size_t)n);
     std::vector<Complex> work = ComplexArray(real ? 1 : 2 * (size_t)n);
     std::vector<int> ipiv = IntArray(n), iwork = IntArray(real ? n : 1);

@@ -210,7 +210,7 @@ FuncEntry g_rows[] = {
         H("D=eig(X,Y)", "Returns a vector containing the generalized eigenvalues"), "eig(X,Y)"),
     Row("eign", 1, 2, BuiltinEign, CALL_A1,
         H("[V,D]=eign(X)", "Produces matrices of eigenvalues (D) and eigenvectors (V) of matrix X, without a "
-                           "preliminary balancing step, so that X*V=V*D"),
+                           "preliminary balancing step, so that X*V=V*diag(D)"),
         "[V,D]=eign(X)"),
     Row("eign", 1, 1, BuiltinEignValues, CALL_A1,
         H("D=eign(X)", "Returns a vector of the eigenvalues of matrix X, without a preliminary balancing step"),

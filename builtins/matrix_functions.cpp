@@ -179,6 +179,11 @@ StatusWord BuiltinRank(CValue* x, CValue* tol, CValue* out)
     if (x->Type() != VT_MATRIX) return ERR_ARGUMENT_TYPE;
     CComplexMatrix a;
     if (!NumericCopy(*x, a)) return ERR_ARGUMENT_TYPE;
+    // The singular values of such a matrix are not defined: no count of them is.
+    if (!AllFinite(a)) {
+        ReportError() << "Svd: Matrix holds INF or NAN";
+        return ERR_INTERNAL;
+    }
     double t = 0.0;
     bool given = false;
     if (tol->Type() == VT_REAL) {

@@ -180,6 +180,12 @@ double CComplexMatrix::Norm(const double* p) const
         }
         return VectorNorm(*p);
     }
+    // A NaN cell makes every order NaN: the largest column or row sum would
+    // pass over it, since a NaN sum is never the larger.
+    if ((p && *p != 2.0) && !AllFinite(*this))
+        for (int i = 0; i < Rows(); i++)
+            for (int j = 0; j < Cols(); j++)
+                if (std::isnan(Cell(i, j).re) || std::isnan(Cell(i, j).im)) return NAN;
     if (!p) return FrobeniusNorm();
     if (*p == 1.0) return MaxColumnSum();
     if (*p == 2.0) return Norm2();

@@ -348,6 +348,9 @@ int LapackSchur(const CComplexMatrix& A, CComplexMatrix& Q, CComplexMatrix& T)
     return rc;
 }
 
+double NearlySingularLevel(double anorm, int n) { return n * anorm * DBL_EPSILON; }
+bool NearlySingular(double rcond, double anorm, int n) { return rcond < NearlySingularLevel(anorm, n); }
+
 namespace {
 
 // What the inverse's last routine said: 0, or the status of its error (a
@@ -398,7 +401,7 @@ int InverseRealOf(V& a, int n, bool* singular)
                     &c->coninfo, 1);
         }))
         return 25;
-    if (c->rcond < n * c->anorm * DBL_EPSILON)
+    if (NearlySingular(c->rcond, c->anorm, n))
         ReportWarning() << "Matrix is close to singular or badly scaled. rcond=" << c->rcond;
     if (RunStoppable((double)n * n * n, [c] {
             dgetri_(&c->n, c->a.data(), &c->lda, c->ipiv.data(), c->work.data(), &c->lwork, &c->info);
@@ -461,7 +464,7 @@ int InvertInPlace(CComplexMatrix& A, bool* singular)
             zgecon_("1", &c->n, c->a.data(), &c->lda, &c->anorm, &c->rcond, c->work.data(), rwork, &c->coninfo, 1);
         }))
         return 25;
-    if (c->rcond < n * c->anorm * DBL_EPSILON)
+    if (NearlySingular(c->rcond, c->anorm, n))
         ReportWarning() << "Matrix is close to singular or badly scaled. rcond=" << c->rcond;
     if (RunStoppable((double)n * n * n, [c] {
             zgetri_(&c->n, c->a.data(), &c->lda, c->ipiv.data(), c->work.data(), &c->lwork, &c->info);
@@ -476,6 +479,71 @@ int InvertInPlace(CComplexMatrix& A, bool* singular)
 }  // namespace
 
 int LapackInverse(CComplexMatrix& A) { return InvertInPlace(A, nullptr); }
+
+namespace {
+
+// LAPACK's LU of the column-major n x n cells of a (overwritten), and the
+// estimate of its reciprocal condition in the 1-norm, as the inverse makes them.
+template <class V>
+int ConditionOfReal(V& a, int n, SystemCondition& out)
+{
+    struct Call {
+        V a;
+        std::vector<double> work;
+        std::vector<int> ipiv, iwork;
+        int n, lda, info = 0, coninfo = 0;
+        double anorm = 0.0, rcond = 0.0;
+    };
+    auto c = std::make_shared<Call>();
+    c->n = c->lda = n;
+    c->a.swap(a);
+    c->work.resize(4 * (size_t)n + LapackPadding(4 * (size_t)n));
+    c->ipiv.resize(n + LapackPadding(n));
+    c->iwork.resize(n + LapackPadding(n));
+    if (RunStoppable((double)n * n * n, [c] {
+            c->anorm = dlange_("1", &c->n, &c->n, c->a.data(), &c->lda, c->work.data(), 1);
+            dgetrf_(&c->n, &c->n, c->a.data(), &c->lda, c->ipiv.data(), &c->info);
+            dgecon_("1", &c->n, c->a.data(), &c->lda, &c->anorm, &c->rcond, c->work.data(), c->iwork.data(),
+                    &c->coninfo, 1);
+        }))
+        return 25;
+    out.rcond = c->rcond;
+    out.singular = c->info > 0;
+    out.nearlySingular = NearlySingular(c->rcond, c->anorm, n);
+    return 0;
+}
+
+}  // namespace
+
+int LapackSystemCondition(NumberVector& a, int n, SystemCondition& out) { return ConditionOfReal(a, n, out); }
+
+int LapackSystemCondition(std::vector<Complex>& a, int n, SystemCondition& out)
+{
+    struct Call {
+        std::vector<Complex> a, work;
+        std::vector<double> rwork;
+        std::vector<int> ipiv;
+        int n, lda, info = 0, coninfo = 0;
+        double anorm = 0.0, rcond = 0.0;
+    };
+    auto c = std::make_shared<Call>();
+    c->n = c->lda = n;
+    c->a.swap(a);
+    c->work = Padded(2 * n);
+    c->rwork.resize(2 * (size_t)n + LapackPadding(2 * (size_t)n));
+    c->ipiv.resize(n + LapackPadding(n));
+    if (RunStoppable((double)n * n * n, [c] {
+            c->anorm = zlange_("1", &c->n, &c->n, c->a.data(), &c->lda, c->rwork.data(), 1);
+            zgetrf_(&c->n, &c->n, c->a.data(), &c->lda, c->ipiv.data(), &c->info);
+            zgecon_("1", &c->n, c->a.data(), &c->lda, &c->anorm, &c->rcond, c->work.data(), c->rwork.data(),
+                    &c->coninfo, 1);
+        }))
+        return 25;
+    out.rcond = c->rcond;
+    out.singular = c->info > 0;
+    out.nearlySingular = NearlySingular(c->rcond, c->anorm, n);
+    return 0;
+}
 
 int LapackInverseOrSingular(CComplexMatrix& A, bool& singular)
 {
@@ -515,9 +583,28 @@ int SchurFunction(const CComplexMatrix& A, CComplexMatrix& F, Fn fn, double* est
 
 }  // namespace
 
-double ParlettRecurrence(const CComplexMatrix& T, CComplexMatrix& F)
+double ParlettRecurrence(const CComplexMatrix& T0, CComplexMatrix& F)
 {
-    const int n = T.Rows();
+    const int n = T0.Rows();
+    // The recurrence is homogeneous in T and linear in F, and its products
+    // T(i,k) F(k,j) of cells near either end of the range underflow or
+    // overflow: T and F are brought near 1 by powers of two, which is exact,
+    // and F taken back at the end (its diagonal as it was given).
+    const int kt = RangeExponent(LargestPart(T0));
+    double fBig = 0.0;
+    std::vector<Complex> fDiag(n);
+    for (int i = 0; i < n; i++) {
+        fDiag[i] = F.Cell(i, i);
+        fBig = std::fmax(fBig, std::fmax(std::fabs(fDiag[i].re), std::fabs(fDiag[i].im)));
+    }
+    const int kf = RangeExponent(fBig);
+    CComplexMatrix scaledT;
+    if (kt != 0) {
+        scaledT = T0;
+        ScaleMatrix(scaledT, -kt);
+    }
+    const CComplexMatrix& T = kt != 0 ? scaledT : T0;
+    ScaleMatrix(F, -kf);
     double gap = ComplexAbsOf(T.Cell(0, 0));
     for (int p = 1; p < n; p++) {
         for (int i = 0; i + p < n; i++) {
@@ -548,7 +635,14 @@ double ParlettRecurrence(const CComplexMatrix& T, CComplexMatrix& F)
             if (ad < gap) gap = ad;
         }
     }
-    return gap;
+    if (kf != 0) {
+        ScaleMatrix(F, kf);
+        for (int i = 0; i < n; i++) F.Cell(i, i) = fDiag[i];
+    }
+    // A gap that is not zero stays so in the caller's scale, where the
+    // estimate reads it.
+    const double scaledGap = std::ldexp(gap, kt);
+    return gap > 0.0 && scaledGap == 0.0 ? DBL_TRUE_MIN : scaledGap;
 }
 
 CComplexMatrix SchurBackTransform(const CComplexMatrix& Q, const CComplexMatrix& F, bool realInput)
@@ -571,7 +665,12 @@ CComplexMatrix SchurBackTransform(const CComplexMatrix& Q, const CComplexMatrix&
 
 double SchurErrorEstimate(const CComplexMatrix& T, double gap)
 {
-    if (gap == 0.0) gap = DBL_EPSILON;
+    // Equal eigenvalues: eps, taken at the scale of T where T lies beyond the
+    // range (values/range_scaling.h), so that the estimate does not depend on it.
+    if (gap == 0.0) {
+        const double big = LargestPart(T);
+        gap = RangeExponent(big) != 0 ? DBL_EPSILON * big : DBL_EPSILON;
+    }
     CComplexMatrix upper(T);
     upper.Triu(1);
     double est = (DBL_EPSILON / gap) * upper.MaxColumnSum();

@@ -36,6 +36,18 @@ int LapackInverse(const CComplexMatrix& A, CComplexMatrix& result);
 // LapackInverseOrSingular's, or null).
 int LapackInverseReal(std::vector<double>& a, int n, bool* singular);
 int LapackInverseReal(NumberVector& a, int n, bool* singular);
+// The inverse's test of a matrix: below n ||A||_1 eps its rcond is close to singular.
+bool NearlySingular(double rcond, double anorm, int n);
+double NearlySingularLevel(double anorm, int n);
+// What the inverse's LU and condition estimate say of an n x n matrix (the
+// column-major cells of a, overwritten): an exactly zero pivot, or an rcond
+// the inverse warns about. Status 0, or 25 when stopped; nothing is reported.
+struct SystemCondition {
+    double rcond = 0.0;
+    bool singular = false, nearlySingular = false;
+};
+int LapackSystemCondition(NumberVector& a, int n, SystemCondition& out);
+int LapackSystemCondition(std::vector<Complex>& a, int n, SystemCondition& out);
 // LapackInverse, except that an exactly singular A is no error: singular is
 // set and the status is 10 (the rcond warning is written as before).
 int LapackInverseOrSingular(CComplexMatrix& A, bool& singular);

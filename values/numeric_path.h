@@ -21,8 +21,10 @@ int NumericMatrixDivideRight(const CValueMatrix& a, const CValueMatrix& b, CValu
 // and whenever a step leaves what the packed form follows exactly (a zero
 // pivot, a zero met by a zero product, a value that is not finite): the
 // complex road then runs. False too when the program stopped between two
-// panels (ThreadStopRequested tells).
-bool SolveRealCells(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& x);
+// panels (ThreadStopRequested tells). With rcond given, it receives the
+// inverse's condition estimate made on these factors, and anorm ||a||_1.
+bool SolveRealCells(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& x, double* rcond = nullptr,
+                    double* anorm = nullptr);
 // The finite real numbers of v (Real cells, or Complex ones of imaginary part
 // 0) as the rows of out; false (out spoiled) for an empty v or any other cell.
 bool RealCellsOf(const CValueMatrix& v, CRealMatrix& out);

@@ -15,6 +15,7 @@
 #include <new>
 #include <vector>
 
+#include "values/lapack.h"
 #include "values/number_blocks.h"
 #include "values/numeric_path.h"
 #include "values/real_cells.h"
@@ -151,7 +152,7 @@ constexpr int kTile = 256;
 
 }  // namespace
 
-bool SolveRealCells(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& x)
+bool SolveRealCells(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& x, double* rcond, double* anorm)
 {
     const int n = a.Rows(), m = b.Cols();
     if (n == 0 || a.Cols() != n || b.Rows() != n || m == 0) return false;
@@ -167,6 +168,7 @@ bool SolveRealCells(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& 
     // Packed operands are read as they are; cells one row at a time.
     const double* pa = a.PackedData();
     const double* pb = b.PackedData();
+    std::vector<double> columnSums(rcond ? n : 0, 0.0), pivots(rcond ? n : 0, 0.0);
     for (int i = 0; i < n; i++) {
         wre[i] = re.get() + (size_t)i * cols;
         wim[i] = im.get() + (size_t)i * words;
@@ -177,12 +179,14 @@ bool SolveRealCells(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& 
             for (int j = 0; j < n; j++) {
                 if (!std::isfinite(ra[j])) return false;
                 w[j] = ra[j];
+                if (rcond) columnSums[j] += std::fabs(ra[j]);
             }
         } else {
             const CValue* ra = a.Row(i);
             for (int j = 0; j < n; j++) {
                 if (ra[j].Tag() != VT_REAL || !std::isfinite(ra[j].Real())) return false;
                 w[j] = ra[j].Real();
+                if (rcond) columnSums[j] += std::fabs(w[j]);
             }
         }
         if (pb) {
@@ -236,6 +240,7 @@ bool SolveRealCells(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& 
             // Row k / pivot (c, d): Smith's quotient with |c| > |d| = 0 gives the
             // real part num / c and an imaginary zero whose sign is worked out below.
             const double c = wk[k];
+            if (rcond) pivots[k] = c;
             const uint64_t sc = std::signbit(c) ? 1 : 0, sd = Bit(sk, k);
             for (int j = k; j < cols; j++) {
                 const double num = wk[j];
@@ -263,7 +268,9 @@ bool SolveRealCells(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& 
                 if (!(std::fabs(f) * least >= 1e-300) || !std::isfinite(f)) return false;
                 SubtractScaledSigns(wim[i], sk, sre, Mask(std::signbit(f) ? 1 : 0), Mask(Bit(wim[i], k)), k, words);
                 wf[i][k - k0] = f;
-                SubtractScaledReals(wre[i], wk, f, k, kEnd);
+                // Column k would become f - f 1 = 0, which nothing reads: it keeps
+                // f, the factor L(i, k) of P A = L U (U with a unit diagonal).
+                SubtractScaledReals(wre[i], wk, f, k + 1, kEnd);
             }
         }
         const int nb = kEnd - k0;
@@ -271,6 +278,28 @@ bool SolveRealCells(const CValueMatrix& a, const CValueMatrix& b, CValueMatrix& 
             const int tEnd = std::min(cols, t + kTile);
             panelUpdate(wre.data() + kEnd, wf.data() + kEnd, n - kEnd, wre.data() + k0, nb, t, tEnd);
         }
+    }
+    if (rcond) {
+        // The inverse's condition estimate on these factors: P A = L U with
+        // the pivots on L's diagonal and a unit one on U's. The rows of W, the
+        // pivots on the diagonal, read as columns are LAPACK's factors of
+        // (P A)^T = U^T L^T (U^T unit lower, L^T upper), and the infinity norm
+        // of the inverse of (P A)^T is the 1-norm of A^-1. A number block, as
+        // the work arrays above: no fresh pages each time.
+        CNumberArray<double> lu((size_t)n * n);
+        if (!lu) return false;
+        for (int j = 0; j < n; j++) {
+            std::copy(wre[j], wre[j] + n, lu.get() + (size_t)j * n);
+            lu[(size_t)j * n + j] = pivots[j];
+        }
+        std::vector<double> work(4 * (size_t)n + 1);
+        std::vector<int> iwork((size_t)n + 1);
+        double norm = 0.0;
+        for (double v : columnSums) norm = v > norm ? v : norm;
+        int info = 0;
+        *rcond = 0.0;
+        *anorm = norm;
+        dgecon_("I", &n, lu.get(), &n, &norm, rcond, work.data(), iwork.data(), &info, 1);
     }
     // Back substitution: s = W(i, n + col) - sum of W(i, j) x(j), as the complex road runs it.
     std::vector<double> xr((size_t)n * m);

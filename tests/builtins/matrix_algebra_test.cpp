@@ -371,6 +371,9 @@ TEST_F(MatrixTest, TableRowsStandInTheirPlaces)
     EXPECT_EQ(t[4].form, CALL_VECTOR);
     EXPECT_STREQ(t[32].prototype, "row(X)");
     EXPECT_STREQ(t[17].prototype, "zeros(n)");
+    // eign gives D as a row of eigenvalues, so its help says diag(D).
+    EXPECT_STREQ(t[56].help, "[V,D]=eign(X);\r\nProduces matrices of eigenvalues (D) and eigenvectors (V) of matrix X, "
+                             "without a preliminary balancing step, so that X*V=V*diag(D)");
     EXPECT_EQ(t[68].form, CALL_A2_CTX);
     const struct {
         int row;

@@ -468,16 +468,17 @@ TEST_F(MatrixLibTest, IterativeDriversRefuseNonFiniteCells)
             }
         }
     }
-    // The norm and rank built on the singular values give INF, or NAN where a cell is NAN, without the driver.
+    // The norm built on the singular values gives INF, or NAN where a cell is NAN, without the driver.
     cap.Reset();
     CValue v;
     ASSERT_EQ(Eval("norm([1, INF; 2, 3], 2)", v), 0);
     EXPECT_EQ(v.GetComplex().re, INFINITY);
     ASSERT_EQ(Eval("norm([1, NAN; 2, INF], 2)", v), 0);
     EXPECT_TRUE(std::isnan(v.GetComplex().re));
-    ASSERT_EQ(Eval("rank([1, INF; 2, 3])", v), 0);
-    EXPECT_EQ(v.GetComplex().re, 0.0);
     EXPECT_TRUE(cap.messages.empty()) << cap.Text();
+    // rank counts singular values, which such a matrix does not have: refused as svd refuses it.
+    EXPECT_NE(Eval("rank([1, INF; 2, 3])", v), 0);
+    EXPECT_EQ(cap.Text(), "Error: Svd: Matrix holds INF or NAN");
 }
 
 // Iterative drivers run where Stop ends them whatever the matrix's size: on a

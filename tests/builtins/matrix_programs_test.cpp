@@ -72,6 +72,37 @@ TEST_F(MatrixProgram, RefusalMessages)
     }
 }
 
+// solve holds its matrix to the inverse's test: singular where the inverse's
+// LU is (the elimination's own rounding answers such a matrix with numbers of
+// 1e15 that solve nothing), the inverse's warning where its rcond is small.
+// rank refuses INF and NAN cells as svd does.
+TEST_F(MatrixProgram, SingularSystemsAndCellsWithoutSingularValues)
+{
+    const char* singular = "Error: The matrix is singular";
+    const char* nonFinite = "Error: Svd: Matrix holds INF or NAN";
+    const struct {
+        const char* text;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"x = solve([-7, 1, 0; 11, -17, 2; 9, -9, 1], [1; 0; 0]);", {singular}},
+        {"x = solve([9, 2, 0; -8, 4, -7; 2, 12, -14], [1, 2; 0, 1; 0, 0]);", {singular}},
+        {"x = solve(1i * [9, 2, 0; -8, 4, -7; 2, 12, -14], [1; 0; 0]);", {singular}},
+        {"x = solve([1, 2; 2, 4], [1; 2]);", {singular}},
+        {"x = solve([1, 0; 0, 1e-17], [1; 1e-17]);", {"Warning: Matrix is close to singular or badly scaled. rcond=1e-17"}},
+        {"x = solve([1, 0; 0, 1e-17i], [1; 1]);", {"Warning: Matrix is close to singular or badly scaled. rcond=1e-17"}},
+        {"x = solve([2, 0; 0, 4], [2; 8]);", {}},
+        {"x = solve([1, 2; 3, 4], [1; 2; 3]);", {"Error: Solving a system of linear equations, matrices must be agree"}},
+        {"x = rank([1, 0/0; 0, 1]);", {nonFinite}},
+        {"x = rank([1, 1/0; 0, 1]);", {nonFinite}},
+        {"x = rank([1, -1/0 + 1i; 0, 1], 0.5);", {nonFinite}},
+        {"x = rank([1, 2; 2, 4]);", {}},
+    };
+    for (const auto& c : cases) {
+        ProgramRun r = RunProgram(c.text);
+        EXPECT_EQ(r.messages, c.messages) << c.text;
+    }
+}
+
 TEST_F(MatrixProgram, UserFunctionsAsTheFunctionArgument)
 {
     GlobalVariables.Clear();
