@@ -122,7 +122,14 @@ bool CGraph::DrawGraph(HDC dc, int flags)
         RECT client{0, 0, 0, 0};
         const RECT* limit = nullptr;
         if (!(flags & 2) && hwnd && GetClientRect(hwnd, &client)) {
-            DPtoLP(dc, (POINT*)&client, 2);
+            // The part of the graph the window shows, mapped as PrepareDC
+            // maps the window (a scroll position): the target may be a
+            // buffer or a recording that knows nothing of it.
+            if (HDC window = CreateCompatibleDC(nullptr)) {
+                PrepareDC(window);
+                DPtoLP(window, (POINT*)&client, 2);
+                DeleteDC(window);
+            }
             limit = &client;
         }
         DrawPointers(dc, limit);

@@ -383,11 +383,24 @@ CPlotPlane* CPlotFigure::FindPlaneOfObject(const CGraphObject* object) const
     return nullptr;
 }
 
+RECT CPlotFigure::VisibleRect()
+{
+    RECT r;
+    GetFigureClientRect(&r);
+    // Through the view's own preparation (its scroll origin): a scrolled
+    // window shows another part of the figure than its client rectangle.
+    if (HDC dc = CreateCompatibleDC(nullptr)) {
+        PrepareDC(dc);
+        DPtoLP(dc, reinterpret_cast<POINT*>(&r), 2);
+        DeleteDC(dc);
+    }
+    return r;
+}
+
 void CPlotFigure::Draw(HDC dc, bool all)
 {
     const int h = 3;
-    RECT client;
-    GetFigureClientRect(&client);
+    RECT client = VisibleRect();
     client.left -= 5;
     client.top -= 5;
     client.right += 5;

@@ -154,6 +154,8 @@ public:
     void SelectNeighbour(bool up, bool down, bool left, bool right);
     CPlotPlane* FindPlaneOfObject(const CGraphObject* object) const;
     void Draw(HDC dc, bool all);
+    // The window's client area in the figure's units: the part it shows.
+    RECT VisibleRect();
     void ApplyObjectDefaults(CGraphObject& object) const;
     void ApplyGraphDefaults(CPlotPlane& plane) const;
     void ApplyPropertyValue(CPlotPlane* plane, CGraphObject* object, const std::string& name, const CValue& value,

@@ -33,32 +33,35 @@ void CScrollView::UpdateBars()
     if (!m_hWnd || std::find(t_updatingBars.begin(), t_updatingBars.end(), m_hWnd) != t_updatingBars.end()) return;
     const HWND self = m_hWnd;
     t_updatingBars.push_back(self);
-    // Each bar's page is the client size left once both bars are settled
-    // (one bar appearing may call for the other): again until nothing moves.
-    for (int pass = 0; pass < 3 && m_hWnd; ++pass) {
-        RECT before;
-        GetClientRect(&before);
-        SetBars();
-        RECT after;
-        GetClientRect(&after);
-        if (EqualRect(&before, &after)) break;
-    }
+    SetBars();
     t_updatingBars.erase(std::find(t_updatingBars.begin(), t_updatingBars.end(), self));
 }
 
 void CScrollView::SetBars()
 {
+    // From the area the window has without bars, never from the client area
+    // the bars shown now leave: that would keep a bar the total no longer
+    // needs. A bar where the total does not fit; and where one bar's room
+    // leaves too little the other way, the other bar too.
+    RECT window, frame{0, 0, 0, 0};
+    GetWindowRect(&window);
+    AdjustWindowRectEx(&frame, GetStyle() & ~(WS_HSCROLL | WS_VSCROLL), FALSE, GetExStyle());
+    const int width = (window.right - window.left) - (frame.right - frame.left);
+    const int height = (window.bottom - window.top) - (frame.bottom - frame.top);
+    const int barWidth = GetSystemMetrics(SM_CXVSCROLL), barHeight = GetSystemMetrics(SM_CYHSCROLL);
+    bool horz = m_total.cx > width, vert = m_total.cy > height;
+    if (horz && !vert) vert = m_total.cy > height - barHeight;
+    if (vert && !horz) horz = m_total.cx > width - barWidth;
+    const SIZE page{std::max(0, width - (vert ? barWidth : 0)), std::max(0, height - (horz ? barHeight : 0))};
     for (int bar : {SB_HORZ, SB_VERT}) {
-        RECT rc;
-        GetClientRect(&rc);
-        int total = bar == SB_HORZ ? m_total.cx : m_total.cy;
-        int client = bar == SB_HORZ ? rc.right - rc.left : rc.bottom - rc.top;
+        const int total = bar == SB_HORZ ? m_total.cx : m_total.cy;
+        const int client = bar == SB_HORZ ? page.cx : page.cy;
         SCROLLINFO si{};
         si.cbSize = sizeof si;
         si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
         si.nMin = 0;
         si.nMax = total > 0 ? total - 1 : 0;
-        si.nPage = (UINT)std::max(client, 0);
+        si.nPage = (UINT)client;
         LONG& pos = bar == SB_HORZ ? m_pos.x : m_pos.y;
         pos = std::clamp<LONG>(pos, 0, std::max(0, total - client));
         si.nPos = pos;

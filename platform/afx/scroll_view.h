@@ -20,7 +20,7 @@ public:
 protected:
     DECLARE_MESSAGE_MAP()
     void UpdateBars();
-    void SetBars();   // one pass of UpdateBars
+    void SetBars();   // the bars the total and the window's size call for
     int NewPos(int bar, UINT code);
 
     int m_nMapMode = 1;

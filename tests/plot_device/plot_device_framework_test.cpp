@@ -1480,4 +1480,338 @@ TEST(PlotDeviceView, CommandChangingTheDraggedObject)
     TakeCommonDialogLog();
 }
 
+// ---- A figure larger than its window ----
+// These keep the long waits at their length: a loaded machine's sanitizer
+// build takes a while to close a window this large.
+
+// plot #FIGURE (x, y), title=TITLE into the plane at (col, row).
+LRESULT PlotLine(Device& d, const char* figure, int col, int row, const std::vector<double>& x,
+                 const std::vector<double>& y, const char* title)
+{
+    PlotExprItem xs, ys;
+    CValueMatrix& mx = xs.value.MakeMatrix(1, (int)x.size());
+    CValueMatrix& my = ys.value.MakeMatrix(1, (int)y.size());
+    for (size_t i = 0; i < x.size(); i++) mx.Cell(0, (int)i) = CValue(x[i]);
+    for (size_t i = 0; i < y.size(); i++) my.Cell(0, (int)i) = CValue(y[i]);
+    PlotExprItem* items[2] = {&xs, &ys};
+    PlotSeriesRecord series;
+    series.items = items;
+    series.itemCount = 2;
+    PlotSeriesRecord* list[1] = {&series};
+    PlotOptionRecord opt;
+    opt.name = "title";
+    opt.value = CValue(std::string(title));
+    PlotOptionRecord* opts[1] = {&opt};
+    PlotCommandText text;
+    text.figure = figure;
+    text.series = list;
+    text.seriesCount = 1;
+    text.options = opts;
+    text.optionCount = 1;
+    PlotCommandPosition pos{col, row, -1, 0};
+    return d.link->Send(WM_PLOT_COMMAND, (WPARAM)&pos, (LPARAM)&text);
+}
+
+// The view's scroll state, read on its thread.
+struct ScrollState {
+    HWND view = nullptr;
+    bool h = false, v = false;  // the bars the window shows
+    SIZE client{}, total{};
+    POINT pos{};
+};
+std::ostream& operator<<(std::ostream& o, const ScrollState& s)
+{
+    return o << "bars " << (s.h ? "h" : "-") << (s.v ? "v" : "-") << ", client " << s.client.cx << "x" << s.client.cy
+              << ", figure " << s.total.cx << "x" << s.total.cy << ", at " << s.pos.x << "," << s.pos.y;
+}
+ScrollState ReadScroll(HWND frame)
+{
+    return ReadOnWindowThread<ScrollState>(frame, [&] {
+        ScrollState s;
+        CQuorraView* v = plot_inspect::View(frame);
+        if (!v) return s;
+        s.view = v->m_hWnd;
+        const DWORD style = (DWORD)GetWindowLongPtr(v->m_hWnd, GWL_STYLE);
+        s.h = (style & WS_HSCROLL) != 0;
+        s.v = (style & WS_VSCROLL) != 0;
+        RECT c{};
+        GetClientRect(v->m_hWnd, &c);
+        s.client = SIZE{c.right, c.bottom};
+        s.total = v->GetTotalSize();
+        s.pos = v->GetScrollPosition();
+        return s;
+    });
+}
+
+void ResizeFrame(HWND frame, int width, int height)
+{
+    SetWindowPos(frame, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(WaitForPaints(frame));
+}
+
+// The view's pixels in a copy of the frame's surface.
+struct Picture {
+    std::vector<uint32_t> px;
+    SIZE size{};
+    uint32_t At(int x, int y) const { return px[(size_t)y * size.cx + x]; }
+};
+Picture ViewPicture(HWND frame)
+{
+    EXPECT_TRUE(WaitForPaints(frame));
+    std::vector<uint32_t> all;
+    SIZE size{};
+    Picture out;
+    if (!HeadlessCopySurface(frame, &all, &size)) return out;
+    const RECT r = plot_inspect::ViewRectInWindow(frame);
+    out.size = SIZE{r.right - r.left, r.bottom - r.top};
+    for (int y = r.top; y < r.bottom; y++)
+        for (int x = r.left; x < r.right; x++) out.px.push_back(all[(size_t)y * size.cx + x]);
+    return out;
+}
+
+// Pixels of the view that differ from the whole figure's picture at the
+// view's scroll position.
+int DifferFromFigure(HWND frame, const Picture& figure, const ScrollState& s)
+{
+    const Picture shown = ViewPicture(frame);
+    int differ = 0;
+    for (int y = 0; y < shown.size.cy; y++)
+        for (int x = 0; x < shown.size.cx; x++) {
+            const int fx = x + s.pos.x, fy = y + s.pos.y;
+            const uint32_t want = fx < figure.size.cx && fy < figure.size.cy ? figure.At(fx, fy) : 0xFFFFFF;
+            differ += shown.At(x, y) != want;
+        }
+    return differ;
+}
+
+// dimplot 1000, 900 with p11 in the first cell and p22 in the fourth:
+// wherever it is scrolled, and after resizes while scrolled, the view shows
+// what the whole figure shows there.
+TEST(PlotDeviceScrolled, EveryPositionShowsThePlanesThere)
+{
+    CFakePlotHost host;
+    Device d(host);
+    ASSERT_NE(d.thread, nullptr);
+    const HWND frame = d.link->mainWindow;
+    ASSERT_EQ(PlotLine(d, "DM", 1, 1, {1, 2, 3}, {1, 2, 3}, "p11"), 0);
+    ASSERT_EQ(PlotLine(d, "DM", 2, 2, {1, 2, 3}, {3, 2, 1}, "p22"), 0);
+    ASSERT_EQ(d.link->Send(WM_PLOT_DIM, 0, 1000 | (900 << 16)), 0);
+    // The whole figure in a window that holds it.
+    ResizeFrame(frame, 1200, 1150);
+    ScrollState s = ReadScroll(frame);
+    ASSERT_GE(s.client.cx, 1000) << s;
+    ASSERT_GE(s.client.cy, 900) << s;
+    EXPECT_FALSE(s.h || s.v) << s;
+    Picture whole;
+    {
+        const Picture all = ViewPicture(frame);
+        whole.size = SIZE{1000, 900};
+        for (int y = 0; y < 900; y++)
+            for (int x = 0; x < 1000; x++) whole.px.push_back(all.At(x, y));
+    }
+    ResizeFrame(frame, 440, 480);
+    s = ReadScroll(frame);
+    ASSERT_TRUE(s.h && s.v) << s;
+    auto scroll = [&](UINT msg, int code) {
+        SendMessage(s.view, msg, (WPARAM)code, 0);
+        return ReadScroll(frame);
+    };
+    // Down the rows and, on each, left to right: every page of the figure.
+    int pages = 0;
+    for (ScrollState row = scroll(WM_VSCROLL, SB_TOP);; ) {
+        for (ScrollState at = scroll(WM_HSCROLL, SB_TOP);; ) {
+            EXPECT_EQ(DifferFromFigure(frame, whole, at), 0) << at;
+            pages++;
+            const ScrollState next = scroll(WM_HSCROLL, SB_PAGEDOWN);
+            if (next.pos.x == at.pos.x) break;
+            at = next;
+        }
+        const ScrollState next = scroll(WM_VSCROLL, SB_PAGEDOWN);
+        if (next.pos.y == row.pos.y) break;
+        row = next;
+    }
+    EXPECT_GE(pages, 6);
+    // Back up and left a line at a time from the far corner.
+    scroll(WM_HSCROLL, SB_BOTTOM);
+    s = scroll(WM_VSCROLL, SB_BOTTOM);
+    EXPECT_EQ(s.pos.x, 1000 - s.client.cx) << s;
+    EXPECT_EQ(s.pos.y, 900 - s.client.cy) << s;
+    for (int i = 0; i < 3; i++) {
+        scroll(WM_HSCROLL, SB_LINEUP);
+        s = scroll(WM_VSCROLL, SB_LINEUP);
+        EXPECT_EQ(DifferFromFigure(frame, whole, s), 0) << s;
+    }
+    // Resized while scrolled, larger and back.
+    for (const SIZE size : {SIZE{640, 560}, SIZE{440, 480}}) {
+        scroll(WM_HSCROLL, SB_BOTTOM);
+        scroll(WM_VSCROLL, SB_BOTTOM);
+        ResizeFrame(frame, size.cx, size.cy);
+        s = ReadScroll(frame);
+        EXPECT_EQ(DifferFromFigure(frame, whole, s), 0) << s;
+    }
+    SaveFramePng(frame, "plot_view_scrolled_corner.png");
+    s = scroll(WM_VSCROLL, SB_TOP);
+    s = scroll(WM_HSCROLL, SB_TOP);
+    EXPECT_EQ(s.pos.x, 0);
+    EXPECT_EQ(s.pos.y, 0);
+    EXPECT_EQ(DifferFromFigure(frame, whole, s), 0) << s;
+    EXPECT_EQ(d.link->Close(), 1);
+}
+
+// The figure's pointer on a 1600x1200 figure scrolled to its far corner:
+// copied, its lines reach the pointer as on the screen.
+TEST(PlotDeviceScrolled, ACopiedPointerReachesItsPoint)
+{
+    CFakePlotHost host;
+    Device d(host);
+    ASSERT_NE(d.thread, nullptr);
+    const HWND frame = d.link->mainWindow;
+    ASSERT_EQ(PlotLine(d, "Big", 1, 1, {1, 2, 3}, {1, 2, 3}, "left"), 0);
+    ASSERT_EQ(PlotLine(d, "Big", 2, 1, {1, 2, 3}, {1, 2, 3}, "right"), 0);
+    ASSERT_EQ(d.link->Send(WM_PLOT_DIM, 0, 1600 | (1200 << 16)), 0);
+    ResizeFrame(frame, 1000, 900);
+    ScrollState s = ReadScroll(frame);
+    ASSERT_TRUE(s.h && s.v) << s;
+    SendMessage(s.view, WM_HSCROLL, SB_BOTTOM, 0);
+    SendMessage(s.view, WM_VSCROLL, SB_BOTTOM, 0);
+    s = ReadScroll(frame);
+    ASSERT_EQ(s.pos.x, 1600 - s.client.cx) << s;
+    ASSERT_EQ(s.pos.y, 1200 - s.client.cy) << s;
+    // A click in the middle of the view selects the right plane; its pointer
+    // sits at its first point, (1, 1), low on the left of the plot.
+    const POINT origin = plot_inspect::ViewOrigin(frame);
+    const POINT mid{origin.x + s.client.cx / 2, origin.y + s.client.cy / 2};
+    InjectMouseMove(mid.x, mid.y);
+    InjectButton(VK_LBUTTON, true, mid.x, mid.y);
+    InjectButton(VK_LBUTTON, false, mid.x, mid.y);
+    ASSERT_TRUE(PumpUntil([&] { return plot_inspect::SelectedPlane(frame) == 2; }, kWait));
+    d.link->Send(WM_COMMAND, ID_POINTER_ADD, 0);
+    ASSERT_EQ(plot_inspect::Pointers(frame), 1);
+    const POINT pointer = ReadOnWindowThread<POINT>(frame, [&] {
+        CPlotPlane& p = *plot_inspect::View(frame)->m_planes[1];
+        for (const auto& o : p.objects)
+            if (o->pointerFlags & 3)
+                return POINT{(LONG)std::floor(p.WorldToDeviceX(o->pointer.x)), (LONG)std::floor(p.WorldToDeviceY(o->pointer.y))};
+        return POINT{-1, -1};
+    });
+    // On the screen, so that the copy has something to match.
+    ASSERT_GT(pointer.x, s.pos.x + 20);
+    ASSERT_GT(pointer.y, s.pos.y + 20);
+    ASSERT_LT(pointer.x, s.pos.x + s.client.cx);
+    ASSERT_LT(pointer.y, s.pos.y + s.client.cy);
+    // None selected: the copy is the whole figure's.
+    d.link->Send(WM_COMMAND, ID_MODE_SCALE, 0);
+    d.link->Send(WM_COMMAND, ID_MODE_SELECT, 0);
+    ASSERT_EQ(plot_inspect::SelectedPlane(frame), 0);
+    ResetClipboardForTest();
+    d.link->Send(WM_COMMAND, ID_EDIT_COPY, 0);
+    EXPECT_TRUE(TakeMessageBoxLog().empty());
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    auto emf = (HENHMETAFILE)GetClipboardData(CF_ENHMETAFILE);
+    ASSERT_NE(emf, nullptr);
+    RECT bounds{};
+    ASSERT_TRUE(GetEnhMetaFileBounds(emf, &bounds));
+    EXPECT_NEAR(bounds.right - bounds.left, 1600, 1);
+    EXPECT_NEAR(bounds.bottom - bounds.top, 1200, 1);
+    // Played back at the figure's own size, in the figure's pixels.
+    const int w = 1600, h = 1200;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateBitmap(w, h, 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    RECT all{0, 0, w, h};
+    FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    ASSERT_TRUE(PlayEnhMetaFile(dc, emf, &all));
+    std::vector<uint32_t> px((size_t)w * h);
+    GetBitmapBits(bmp, (LONG)(px.size() * 4), px.data());
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    const std::filesystem::path artifacts = std::filesystem::path(std::getenv("VELDRA_OUT")).parent_path() / "test-artifacts";
+    std::filesystem::create_directories(artifacts);
+    EXPECT_TRUE(SaveEnhMetaFilePng(emf, (artifacts / "plot_view_scrolled_copy.png").string().c_str()));
+    EXPECT_TRUE(CloseClipboard());
+    // The line's colour (blue) within a pixel of the column or row.
+    auto blue = [&](int x, int y) {
+        const uint32_t p = px[(size_t)y * w + x] & 0xFFFFFF;
+        return (p & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) < 0x40 && ((p >> 16) & 0xFF) < 0x40;
+    };
+    auto onColumn = [&](int x, int y) { return blue(x - 1, y) || blue(x, y) || blue(x + 1, y); };
+    auto onRow = [&](int x, int y) { return blue(x, y - 1) || blue(x, y) || blue(x, y + 1); };
+    // From the top of the view down to the pointer, and from the view's left
+    // edge to it (the read-out box lies below and right of it).
+    int gaps = 0, first = -1;
+    for (int y = s.pos.y + 2; y < pointer.y - 2; y++)
+        if (!onColumn(pointer.x, y) && gaps++ == 0) first = y;
+    EXPECT_EQ(gaps, 0) << "the vertical line misses rows from " << first << " (pointer at " << pointer.x << ","
+                       << pointer.y << ")";
+    gaps = 0;
+    for (int x = s.pos.x + 2; x < pointer.x - 2; x++)
+        if (!onRow(x, pointer.y) && gaps++ == 0) first = x;
+    EXPECT_EQ(gaps, 0) << "the horizontal line misses columns from " << first << " (pointer at " << pointer.x << ","
+                       << pointer.y << ")";
+    ResetClipboardForTest();
+    EXPECT_EQ(d.link->Close(), 1);
+}
+
+// The bars show exactly when the figure does not fit the view's area, by
+// whatever route the window and the figure came to their sizes.
+TEST(PlotDeviceScrolled, BarsShowExactlyWhenTheFigureDoesNotFit)
+{
+    CFakePlotHost host;
+    Device d(host);
+    ASSERT_NE(d.thread, nullptr);
+    const HWND frame = d.link->mainWindow;
+    ASSERT_EQ(PlotLine(d, "Fit", 1, 1, {1, 2, 3}, {1, 2, 3}, "fit"), 0);
+    auto dim = [&](int w, int h) { EXPECT_EQ(d.link->Send(WM_PLOT_DIM, 0, w | (h << 16)), 0); };
+    // The view's area without bars at the window size the routes end at.
+    dim(100, 100);
+    ResizeFrame(frame, 1000, 850);
+    const ScrollState bare = ReadScroll(frame);
+    ASSERT_FALSE(bare.h || bare.v) << bare;
+    const SIZE area = bare.client;
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    // Bars as the figure's size asks: one where it does not fit, both where
+    // the one leaves too little room the other way.
+    auto check = [&](const char* route, bool wantH, bool wantV) {
+        const ScrollState s = ReadScroll(frame);
+        EXPECT_EQ(s.h, wantH) << route << ": " << s;
+        EXPECT_EQ(s.v, wantV) << route << ": " << s;
+        EXPECT_EQ(s.client.cx, area.cx - (wantV ? bar : 0)) << route << ": " << s;
+        EXPECT_EQ(s.client.cy, area.cy - (wantH ? bar : 0)) << route << ": " << s;
+        if (!s.h) EXPECT_EQ(s.pos.x, 0) << route << ": " << s;
+        if (!s.v) EXPECT_EQ(s.pos.y, 0) << route << ": " << s;
+    };
+    const SIZE fits{area.cx - 10, area.cy - 10};
+    dim(fits.cx, fits.cy);
+    ResizeFrame(frame, 442, 480);
+    EXPECT_TRUE(ReadScroll(frame).h && ReadScroll(frame).v);
+    SendMessage(bare.view, WM_HSCROLL, SB_BOTTOM, 0);
+    SendMessage(bare.view, WM_VSCROLL, SB_BOTTOM, 0);
+    ResizeFrame(frame, 1000, 850);
+    check("from a smaller window", false, false);
+    ResizeFrame(frame, 1100, 950);
+    ResizeFrame(frame, 1000, 850);
+    check("from a larger window", false, false);
+    dim(area.cx + 200, area.cy + 200);
+    check("a larger figure", true, true);
+    dim(fits.cx, fits.cy);
+    check("a second figure size that fits", false, false);
+    // Wider than the area: the horizontal bar leaves too little height for a
+    // figure that fitted, and then the vertical one too little width.
+    dim(area.cx + 1, area.cy - bar + 1);
+    check("wider, nearly as high", true, true);
+    dim(area.cx + 1, area.cy - bar);
+    check("wider, with room for the bar", true, false);
+    dim(area.cx - bar, area.cy + 1);
+    check("higher, with room for the bar", false, true);
+    dim(area.cx, area.cy);
+    check("the area itself", false, false);
+    ResizeFrame(frame, 1000 - 1, 850);
+    const ScrollState narrower = ReadScroll(frame);
+    EXPECT_TRUE(narrower.h && narrower.v) << "a pixel narrower: " << narrower;
+    ResizeFrame(frame, 1000, 850);
+    check("back", false, false);
+    EXPECT_EQ(d.link->Close(), 1);
+}
+
 }  // namespace

@@ -517,6 +517,152 @@ TEST(SystemPlotDesktop, FileNewClearsTheReadOut)
     run.Close();
 }
 
+// The view's scroll bars, along its right and bottom edges: the tracks
+// between the arrow buttons, and where the grey thumb lies on them.
+struct ViewBars {
+    static constexpr int kBar = 16;
+    static constexpr uint32_t kThumb = 0xC8C8C8;
+    Rect view;
+    explicit ViewBars(unsigned long plot) : view(ViewArea(plot)) {}
+    // The view less its bars.
+    Rect Pane() const { return Rect{view.x, view.y, view.width - kBar, view.height - kBar}; }
+    int VerticalX() const { return view.Right() - kBar / 2; }
+    int HorizontalY() const { return view.Bottom() - kBar / 2; }
+    // Track ends (screen), the arrows excluded: [first, last).
+    std::pair<int, int> Track(bool vertical) const
+    {
+        return vertical ? std::pair<int, int>{view.y + kBar, view.Bottom() - 2 * kBar}
+                        : std::pair<int, int>{view.x + kBar, view.Right() - 2 * kBar};
+    }
+    // The thumb's first and last pixel on the track, {-1, -1} without one.
+    std::pair<int, int> Thumb(bool vertical) const
+    {
+        const auto [from, to] = Track(vertical);
+        const Image img = vertical ? GrabScreen(Rect{VerticalX(), from, 1, to - from})
+                                   : GrabScreen(Rect{from, HorizontalY(), to - from, 1});
+        std::pair<int, int> t{-1, -1};
+        for (int i = from; i < to && !img.px.empty(); ++i)
+            if ((vertical ? img.At(VerticalX(), i) : img.At(i, HorizontalY())) == kThumb) {
+                if (t.first < 0) t.first = i;
+                t.second = i;
+            }
+        return t;
+    }
+    // Within a pixel (the view may sit a pixel inside the area): a step of
+    // the view moves a thumb further.
+    bool AtStart(bool vertical) const
+    {
+        const int first = Thumb(vertical).first;
+        return first >= 0 && std::abs(first - Track(vertical).first) <= 1;
+    }
+    bool AtEnd(bool vertical) const
+    {
+        const int last = Thumb(vertical).second;
+        return last >= 0 && std::abs(last - (Track(vertical).second - 1)) <= 1;
+    }
+};
+
+// The line a plane draws in the visible pane: its pixels, and which way it
+// runs (on the screen, y grows downwards): above 0 falling to the right
+// (p22), below 0 rising (p11).
+struct LineSeen {
+    int pixels = 0;
+    double slope = 0;
+};
+std::ostream& operator<<(std::ostream& o, const LineSeen& l)
+{
+    return o << l.pixels << " pixels of the line, slope " << l.slope;
+}
+LineSeen LineIn(const Rect& pane)
+{
+    const Image img = GrabScreen(pane);
+    LineSeen l;
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (int y = pane.y; y < pane.Bottom() && !img.px.empty(); ++y)
+        for (int x = pane.x; x < pane.Right(); ++x)
+            if (IsCurve(img.At(x, y))) {
+                ++l.pixels;
+                sx += x;
+                sy += y;
+                sxx += (double)x * x;
+                sxy += (double)x * y;
+            }
+    const double n = l.pixels, var = n > 1 ? sxx - sx * sx / n : 0;
+    if (var > 0) l.slope = (sxy - sx * sy / n) / var;
+    return l;
+}
+
+// A dimplot figure larger than its window, scrolled to its far corner with
+// a drag of the horizontal thumb and clicks on the vertical track: the view
+// shows the plane there, p22; scrolled back with a drag and the arrow
+// button, the first plane, p11.
+TEST(SystemPlotDesktop, AScrolledFigureShowsThePlanesOfTheCornerItIsScrolledTo)
+{
+    PlotRun run("scrolled", "dimplot #DM 1000, 900;\n"
+                            "posplot 1,1; plot #DM (1..3, 1..3), title=\"p11\";\n"
+                            "posplot 2,2; plot #DM (1..3, 3..-1..1), title=\"p22\";\n"
+                            "posplot *;\n", "DM");
+    ASSERT_NE(run.plot, 0u);
+    run.Settle();
+    ASSERT_TRUE(ClickTitle(run.plot));
+    const ViewBars bars(run.plot);
+    const Rect pane = bars.Pane();
+    LineSeen seen;
+    const bool first = WaitFor([&] { return (seen = LineIn(pane)).pixels > 100 && seen.slope < -0.3; }, kLong);
+    Screenshot("plot-scrolled-start.png");
+    ASSERT_TRUE(first) << "p11 at the start: " << seen;
+    ASSERT_TRUE(bars.AtStart(true) && bars.AtStart(false))
+        << "no thumbs at the tracks' starts: view " << bars.view << ", thumbs " << bars.Thumb(true).first << "-"
+        << bars.Thumb(true).second << " and " << bars.Thumb(false).first << "-" << bars.Thumb(false).second;
+    // The thumb moved from where it was, or the wait ends.
+    auto moves = [&](bool vertical, const std::pair<int, int>& was) {
+        return WaitFor([&] { return bars.Thumb(vertical) != was; }, kLong);
+    };
+    // The horizontal thumb dragged past the track's end.
+    {
+        const auto t = bars.Thumb(false);
+        const int y = bars.HorizontalY();
+        MoveTo((t.first + t.second) / 2, y);
+        ButtonDown();
+        for (int k = 1; k <= 4; ++k) MoveTo((t.first + t.second) / 2 + k * bars.view.width / 3, y);
+        ButtonUp();
+        ASSERT_TRUE(WaitFor([&] { return bars.AtEnd(false); }, kLong)) << "the horizontal thumb stopped short";
+    }
+    // Clicks on the vertical track below its thumb, a page each.
+    for (int page = 0; !bars.AtEnd(true); ++page) {
+        ASSERT_LT(page, 10) << "the vertical thumb never reached the end";
+        const auto t = bars.Thumb(true);
+        Click(run.plot, bars.VerticalX() - ClientRect(run.plot).x, bars.Track(true).second - 2 - ClientRect(run.plot).y);
+        ASSERT_TRUE(moves(true, t)) << "a click on the track scrolled nothing";
+    }
+    MoveTo(bars.view.Right() + 40, bars.view.y);
+    const bool corner = WaitFor([&] { return (seen = LineIn(pane)).pixels > 100 && seen.slope > 0.3; }, kLong);
+    Screenshot("plot-scrolled-corner.png");
+    EXPECT_TRUE(corner) << "p22 at the far corner: " << seen;
+
+    // Back: the horizontal thumb dragged past the start, the up arrow clicked.
+    {
+        const auto t = bars.Thumb(false);
+        const int y = bars.HorizontalY();
+        MoveTo((t.first + t.second) / 2, y);
+        ButtonDown();
+        for (int k = 1; k <= 4; ++k) MoveTo((t.first + t.second) / 2 - k * bars.view.width / 3, y);
+        ButtonUp();
+        ASSERT_TRUE(WaitFor([&] { return bars.AtStart(false); }, kLong)) << "the horizontal thumb stopped short";
+    }
+    for (int line = 0; !bars.AtStart(true); ++line) {
+        ASSERT_LT(line, 100) << "the vertical thumb never came back";
+        const auto t = bars.Thumb(true);
+        Click(run.plot, bars.VerticalX() - ClientRect(run.plot).x, bars.view.y + ViewBars::kBar / 2 - ClientRect(run.plot).y);
+        ASSERT_TRUE(moves(true, t)) << "a click on the up arrow scrolled nothing";
+    }
+    MoveTo(bars.view.Right() + 40, bars.view.y);
+    const bool back = WaitFor([&] { return (seen = LineIn(pane)).pixels > 100 && seen.slope < -0.3; }, kLong);
+    Screenshot("plot-scrolled-back.png");
+    EXPECT_TRUE(back) << "p11 scrolled back: " << seen;
+    run.Close();
+}
+
 // The share of the window's client area the user sees (not covered by
 // another window), sampled every 8 pixels.
 double SeenShare(unsigned long window)
