@@ -724,20 +724,85 @@ bool IsDiagonal(const CComplexMatrix& M)
     return true;
 }
 
-// 0 ^ M, the limit of exp(log(s) M) as s falls to 0: zero when every
-// eigenvalue of M has a positive real part; otherwise it grows without
-// bound, turns for ever, or (a zero eigenvalue) hangs on digits M does not
-// hold, and the power is refused as a singular matrix is.
+// 0 ^ M, the limit of exp(log(s) M) as s falls to 0. An eigenvalue of
+// positive real part goes to 0, and a zero eigenvalue with all its
+// eigenvectors stays 1: the limit is the projector onto the kernel of M
+// along its range, zero where there is no kernel. An eigenvalue of real part
+// 0 or below, other than 0, turns for ever or grows without bound, and a
+// zero eigenvalue short of eigenvectors grows along them: no limit. Nor is
+// there one to be had where M lies so near a defective matrix that its
+// digits cannot tell the answer. These are refused as a singular matrix is.
 int ZeroPowMatrix(CComplexMatrix& M)
 {
+    const int n = M.Rows();
+    const bool realInput = IsRealMatrix(M);
+    auto refuse = [] {
+        ReportError() << "The matrix is singular";
+        return 10;
+    };
+    // 0 ^ (c M) is 0 ^ M for c > 0: M scaled into range serves.
+    CComplexMatrix A(M);
+    ScaleMatrix(A, -RangeExponent(A));
+    // The kernel's dimension from the singular values, which rounding moves
+    // by eps |M| at most (an eigenvalue may move far more).
+    CComplexMatrix U, V;
+    CRealMatrix S;
+    if (int rc = LapackSvd(A, U, S, V)) return rc;
+    const double top = S.Cell(0, 0), tol = n * DBL_EPSILON * top;
+    int r = n;
+    while (r > 0 && !(S.Cell(r - 1, r - 1) > tol)) r--;
+    const int g = n - r;
+    // The other eigenvalues are those of M on its range, which the first r
+    // left singular vectors span where the kernel lies apart from it.
+    CComplexMatrix B;
+    if (g == 0) {
+        B = A;
+    } else {
+        CComplexMatrix Ur, UrH;
+        Ur.CopyBlock(U, 0, 0, n, r);
+        Ur.ConjTranspose(UrH);
+        B = UrH * A * Ur;
+    }
+    CComplexMatrix P(n, n);
+    if (g == n) {
+        P.MakeIdentity();
+        M.Swap(P);
+        return 0;
+    }
+    if (g > 0) {
+        // P = N (U0^H N)^-1 U0^H with N the kernel and U0 the left kernel:
+        // U0^H N singular where the kernel meets the range (a Jordan block).
+        CComplexMatrix N, U0, U0H, C, Uc, Vc;
+        N.CopyBlock(V, 0, r, n, g);
+        U0.CopyBlock(U, 0, r, n, g);
+        U0.ConjTranspose(U0H);
+        C = U0H * N;
+        CRealMatrix Sc;
+        if (int rc = LapackSvd(C, Uc, Sc, Vc)) return rc;
+        const double least = Sc.Cell(g - 1, g - 1);
+        // Rounding tilts the kernels by about eps |M| / sigma_r, and P, of
+        // norm 1 / least, moves by that relative to least. Where fewer than
+        // half its digits would hold, M is too near a defective matrix for
+        // an answer.
+        if (!(least > 0.0) || !(n * DBL_EPSILON * (top / S.Cell(r - 1, r - 1)) / least <= std::sqrt(DBL_EPSILON)))
+            return refuse();
+        CComplexMatrix left = N * Vc, right = U0 * Uc, rightH;
+        for (int j = 0; j < g; j++)
+            for (int i = 0; i < n; i++) {
+                Complex& z = left.Cell(i, j);
+                z = Complex(z.re / Sc.Cell(j, j), z.im / Sc.Cell(j, j));
+            }
+        right.ConjTranspose(rightH);
+        P = left * rightH;
+        if (realInput)
+            for (int i = 0; i < n; i++)
+                for (int j = 0; j < n; j++) P.Cell(i, j).im = 0.0;
+    }
     CComplexMatrix Q, T;
-    if (int rc = LapackSchur(M, Q, T)) return rc;
+    if (int rc = LapackSchur(B, Q, T)) return rc;
     for (int i = 0; i < T.Rows(); i++)
-        if (!(T.Cell(i, i).re > 0.0)) {
-            ReportError() << "The matrix is singular";
-            return 10;
-        }
-    M.Fill(M.Rows(), M.Cols(), Complex());
+        if (!(T.Cell(i, i).re > tol)) return refuse();
+    M.Swap(P);
     return 0;
 }
 

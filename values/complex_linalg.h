@@ -7,8 +7,10 @@
 class CComplexMatrix;
 
 // M = s^M: cell by cell when M is not square or is diagonal, else
-// expm(log(s) M); for s = 0 the limit, zero when every eigenvalue of M has a
-// positive real part, else "The matrix is singular" (10).
+// expm(log(s) M); for s = 0 the limit, the projector onto M's kernel along
+// its range where each zero eigenvalue has all its eigenvectors and every
+// other eigenvalue a positive real part (zero without a kernel), else "The
+// matrix is singular" (10).
 int ScalarPowMatrix(const Complex& s, CComplexMatrix& M);
 
 // R upper triangular with R^2 = T (T upper triangular): the principal root.

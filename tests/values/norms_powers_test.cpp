@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "values/complex_linalg.h"
@@ -290,4 +291,53 @@ TEST(MatrixPower, ScalarToMatrix)
     CComplexMatrix d = RealMat(2, 2, {1, 0, 0, 3});
     ASSERT_EQ(ScalarPowMatrix(Complex(2, 0), d), 0);
     EXPECT_LE(DiffNorm(d, RealMat(2, 2, {2, 0, 0, 8})), 1e-13);
+}
+
+// 0 ^ M: the projector onto the kernel along the range where every zero
+// eigenvalue has its eigenvectors and the others a positive real part;
+// refused where there is no limit, or none M's digits can decide.
+TEST(MatrixPower, ZeroToMatrixLimit)
+{
+    const CComplexMatrix S = RealMat(3, 3, {1, 2, 3, 0, 1, 4, 5, 6, 0});
+    const CComplexMatrix Si = RealMat(3, 3, {-24, 18, 5, 20, -15, -4, -5, 4, 1});
+    const CComplexMatrix E = S * RealMat(3, 3, {1, 0, 0, 0, 0, 0, 0, 0, 0}) * Si;
+    const CComplexMatrix none;
+    struct Case {
+        CComplexMatrix M, P;  // P empty: refused
+        double tol;
+    } cases[] = {
+        {RealMat(2, 2, {0, 1, 0, 1}), RealMat(2, 2, {1, -1, 0, 0}), 0.0},
+        {S * RealMat(3, 3, {0, 0, 0, 0, 3, 1, 0, 0, 3}) * Si, E, 1e-10 * Frob(E)},
+        {S * RealMat(3, 3, {0, 0, 0, 0, 2, 0, 0, 0, 1}) * Si, E, 1e-10 * Frob(E)},
+        // a zero eigenvalue in a Jordan block, plain and through S
+        {RealMat(2, 2, {0, 1, 0, 0}), none, 0},
+        {S * RealMat(3, 3, {0, 1, 0, 0, 0, 0, 0, 0, 1}) * Si, none, 0},
+        // nearly defective: P would be [1, -1e10; 0, 0] from digits M lacks
+        {RealMat(2, 2, {0, 1, 0, 1e-10}), none, 0},
+        // beside a zero eigenvalue, +-i or -1
+        {S * RealMat(3, 3, {0, 0, 0, 0, 0, 1, 0, -1, 0}) * Si, none, 0},
+        {RealMat(2, 2, {0, 0, 1, -1}), none, 0},
+        {RealMat(2, 2, {1, 1, 0, -1}), none, 0},
+    };
+    for (size_t k = 0; k < std::size(cases); k++) {
+        const Case& c = cases[k];
+        CComplexMatrix M = c.M;
+        CCaptureStream cap;
+        const int rc = ScalarPowMatrix(Complex(0, 0), M);
+        if (c.P.IsEmpty()) {
+            EXPECT_EQ(rc, 10) << k;
+            EXPECT_EQ(cap.Text(), "Error: The matrix is singular") << k;
+        } else {
+            ASSERT_EQ(rc, 0) << k;
+            EXPECT_TRUE(cap.messages.empty()) << k;
+            EXPECT_LE(DiffNorm(M, c.P), c.tol) << k;
+            // M P = P M = 0 and P^2 = P; a real M gives a real P
+            const CComplexMatrix MP = c.M * M, PM = M * c.M, PP = M * M;
+            EXPECT_LE(Frob(MP), 1e-12 * Frob(c.M) * Frob(M)) << k;
+            EXPECT_LE(Frob(PM), 1e-12 * Frob(c.M) * Frob(M)) << k;
+            EXPECT_LE(DiffNorm(PP, M), 1e-12 * Frob(M)) << k;
+            for (int i = 0; i < M.Rows(); i++)
+                for (int j = 0; j < M.Cols(); j++) EXPECT_EQ(M.Cell(i, j).im, 0.0) << k;
+        }
+    }
 }
