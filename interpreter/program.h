@@ -78,6 +78,9 @@ public:
     // An abandoned thread that has not really ended yet; its handle is kept
     // until it has (then this answers false from there on).
     bool AbandonedThreadRunning();
+    // Whether the handle of an abandoned thread is still kept: until
+    // AbandonedThreadRunning has seen the thread end.
+    bool HoldsAbandonedThread() const { return abandonedThread != nullptr; }
 
     // The run on the program thread: the main block with the debugger's frame
     // at the bottom, then the report of a break, continue or goto left over.
