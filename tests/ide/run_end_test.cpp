@@ -22,6 +22,7 @@
 #include "platform/kernel/long_waits.h"
 #include "platform/user/message_box.h"
 #include "tests/ide/ide_start_util.h"
+#include "values/app_settings.h"
 
 using namespace ide_test;
 
@@ -210,24 +211,30 @@ protected:
 };
 
 // Stop, and Stop Debug while the program runs: the list and the Value box
-// show the count the loop reached, not the one of the last refresh.
+// show the count the loop reached, not what they showed before the run.
 TEST_F(RunEnd, StopAndStopDebugShowTheValuesTheProgramHolds)
 {
-    Open("k = 0;\nwhile(1)\n    k += 1;\nend\n");
-    for (const bool debug : {false, true}) {
+    // No refresh of its own while the loop runs.
+    const int period = AppSettings::VariablesUpdatePeriod;
+    AppSettings::VariablesUpdatePeriod = 1 << 30;
+    struct Restore {
+        int period;
+        ~Restore() { AppSettings::VariablesUpdatePeriod = period; }
+    } restore{period};
+    Open("k = 0;\nz = fopen(\"going.txt\", 1);\nfclose(z);\nwhile(1)\n    k += 1;\nend\n");
+    // The first run starts from the translation's empty values.
+    for (const bool debug : {true, false}) {
         SCOPED_TRACE(debug ? "Stop Debug" : "Stop");
+        fs::remove(root / "going.txt");
         if (debug) {
             Key(VK_F5);
             ASSERT_TRUE(BreaksOn(1));
             Key(VK_F5);   // no breakpoint: on to the end
-            ASSERT_TRUE(WaitFor([&] { return doc->IsDebugRunning() && !doc->IsAtBreak(); }));
         } else {
             Key(VK_F5, VK_CONTROL);
         }
-        // A refresh while the loop runs (once per update period).
-        const std::string before = Row("k");
-        ASSERT_TRUE(WaitFor([&] { return Row("k") != before && Row("k") != "UNK"; }));
-        const std::string refreshed = Row("k");
+        // Past k = 0: in the loop.
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(root / "going.txt"); }));
         if (debug)
             Key(VK_F5, VK_SHIFT);
         else
@@ -235,7 +242,7 @@ TEST_F(RunEnd, StopAndStopDebugShowTheValuesTheProgramHolds)
         ASSERT_TRUE(WaitIdle());
         Pump();
         const std::string held = Held(doc->Vars(), "k");
-        EXPECT_NE(held, refreshed);
+        EXPECT_NE(held, "UNK");
         EXPECT_EQ(Row("k"), held);
         EXPECT_EQ(ValueBox(), held);
         std::string tip;
