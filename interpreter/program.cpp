@@ -129,6 +129,10 @@ StatusWord CProgram::Run()
 {
     // The process folder is never changed: two programs may run one after
     // the other, and a relative name resolves against its program's folder.
+    {
+        std::lock_guard<std::mutex> g(runningMutex);
+        running = 1;
+    }
     OnEnterUserFunction(this, nullptr, 0);
     {
         CLockGuard g(lock);
@@ -137,6 +141,12 @@ StatusWord CProgram::Run()
     StatusWord status = ExecuteStatements(this);
     OnLeaveFunction();
     ProgramSteps::CloseAllFiles();
+    {
+        // A stop from here on must not reach the devices: the next program
+        // may already be using them.
+        std::lock_guard<std::mutex> g(runningMutex);
+        running = 0;
+    }
 
     // A stop right after a goto found its label leaves the loop with the code
     // unreported: nothing above the main block would ever say so.
@@ -171,7 +181,7 @@ DWORD CProgram::StopThread()
         SetEvent(stepEvent);
         SetEvent(pauseEvent);
     }
-    ProgramSteps::NotifyDevicesStop();
+    NotifyDevicesIfRunning();
 
     DWORD started = GetTickCount();
     DWORD lastBreak = started;
@@ -200,7 +210,7 @@ DWORD CProgram::StopThread()
         }
         // A device may have begun a read after the last break: tell it again.
         if (IsThreadAlive(thread) && GetTickCount() - lastBreak >= LongWaitMs(LongWait::BreakRepost)) {
-            ProgramSteps::NotifyDevicesStop();
+            NotifyDevicesIfRunning();
             lastBreak = GetTickCount();
         }
         bool abandon = abandonRequested.load() != 0;
@@ -229,6 +239,14 @@ DWORD CProgram::StopThread()
     }
     thread = nullptr;
     return code;
+}
+
+void CProgram::NotifyDevicesIfRunning()
+{
+    // Under the mutex: the run cannot end, and so the next one cannot begin,
+    // between the look and the notice.
+    std::lock_guard<std::mutex> g(runningMutex);
+    if (running) ProgramSteps::NotifyDevicesStop();
 }
 
 bool CProgram::AbandonedThreadRunning()

@@ -3,6 +3,7 @@
 // pause machinery and the debugger state. The IDE derives its own program
 // class from this one; the batch runner uses it as it is.
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "interpreter/block.h"
@@ -77,6 +78,9 @@ public:
     // An abandoned thread that has not really ended yet; its handle is kept
     // until it has (then this answers false from there on).
     bool AbandonedThreadRunning();
+    // Whether the handle of an abandoned thread is still kept: until
+    // AbandonedThreadRunning has seen the thread end.
+    bool HoldsAbandonedThread() const { return abandonedThread != nullptr; }
 
     // The run on the program thread: the main block with the debugger's frame
     // at the bottom, then the report of a break, continue or goto left over.
@@ -108,6 +112,13 @@ public:
 protected:
     std::atomic<uint8_t> abandonRequested{0};
     std::atomic<uint8_t> abandoned{0};
+    // Set while Run executes the statements (not while a run waits its turn,
+    // nor once it has returned): only then may the devices hold something of
+    // this run that a stop must end.
+    uint8_t running = 0;
+    std::mutex runningMutex;
+    // Tells the devices that the program stops, when its statements run.
+    void NotifyDevicesIfRunning();
     HANDLE abandonEvent = nullptr;  // manual reset; wakes the stop wait
     HANDLE abandonedThread = nullptr;  // the abandoned run's handle until it really ends
 

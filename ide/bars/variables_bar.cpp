@@ -87,6 +87,8 @@ bool CVariablesDlg::CanRead(const CVarTable* table) const
 {
     // A translation on its own thread is filling the tables.
     if (ProgramLoading(m_pOwner)) return false;
+    // A thread left running after a stop may still write them.
+    if (m_pOwner && m_pOwner->HoldsAbandonedThread()) return false;
     // A program thread that sent us a refresh waits for the answer.
     const bool senderWaits = InSendMessage() != FALSE;
     if (table == &GlobalVariables) {

@@ -56,12 +56,13 @@ void CDebugRun::End()
 int CDebugRun::AfterStatement(CStatement* st, StatusWord* status)
 {
     if (status && IsErrorStatus(*status) && m_program.debugging && !m_program.stopRequested) {
+        NoteRetriedFailure(st, *status);
         m_program.StepInto();
         *status = 0;
         if (runView) ::SendMessage(runView, ProgramRequestMessage(), REQUEST_ERROR_BOX, 0);
         return 1;
     }
-    (void)st;
+    NoteRetriedFailure(nullptr, 0);
     const DWORD now = GetTickCount();
     if (now - lastRefreshTick >= (DWORD)std::max(0, AppSettings::VariablesUpdatePeriod)) {
         if (runView) ::SendMessage(runView, WM_VELDRA_REFRESH, 2, (LPARAM)&m_program);

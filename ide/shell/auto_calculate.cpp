@@ -49,6 +49,8 @@ void CVeldraDoc::BeginRun()
 
 void CVeldraDoc::AfterRunEnded(DWORD code)
 {
+    // The windows read the values as after a run's end, never as at a break.
+    if (!HoldsAbandonedThread()) atBreak = 0;
     if (debugging) {
         EndDebugRun();
         debugging = 0;

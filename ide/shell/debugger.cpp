@@ -153,7 +153,8 @@ void CVeldraDoc::OnToolsAutoCalc() { SetAutoCalculate(!autoCalculate); }
 
 void CVeldraDoc::OnUpdateDebugStart(CCmdUI* ui)
 {
-    ui->Enable(!stopping && (!thread || (debugging && IsThreadAlive())));
+    // As Calculate when no run is on; else only a debug run goes on.
+    ui->Enable(CanStartRun() || (!stopping && IsDebugRunning()));
 }
 
 void CVeldraDoc::OnUpdateAtBreak(CCmdUI* ui) { ui->Enable(IsAtBreak()); }
@@ -324,7 +325,7 @@ bool VariableValueTip(CVeldraDoc* doc, const std::string& word, int offset, std:
     if (!doc || word.empty()) return false;
     const bool atBreak = doc->IsAtBreak();
     // A running program may change or free its values under the tip.
-    if (doc->IsThreadAlive() && !atBreak) return false;
+    if ((doc->IsThreadAlive() && !atBreak) || doc->HoldsAbandonedThread()) return false;
     std::string text;
     auto write = [&](const CValue* value) {
         if (!value) {

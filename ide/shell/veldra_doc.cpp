@@ -252,6 +252,21 @@ void CVeldraDoc::EndOfRun()
     }
 }
 
+void CVeldraDoc::OnRunEndTimer()
+{
+    CVeldraView* view = GetProgramView();
+    if (!thread && IsAbandoned()) {
+        // A stop abandoned the thread: its values settle once it has really ended.
+        if (AbandonedThreadRunning()) return;
+        if (view) view->KillTimer(TIMER_RUN_END);
+        RefreshVariablesBars(10);
+        return;
+    }
+    if (IsThreadAlive()) return;
+    if (view) view->KillTimer(TIMER_RUN_END);
+    EndOfRun();
+}
+
 StatusWord CVeldraDoc::Run()
 {
     // One program runs at a time; a stop while waiting ends the run unstarted.
@@ -297,10 +312,16 @@ DWORD CVeldraDoc::StopRun()
     if (IsAbandoned()) ReleaseRunLock(this);
     stopping = false;
     if (hadRun) AfterRunEnded(code);
-    if (CVeldraView* view = GetProgramView()) {
-        view->KillTimer(TIMER_RUN_END);
-        view->SetReadOnly(false);
+    CVeldraView* view = GetProgramView();
+    if (view) view->SetReadOnly(false);
+    if (hadRun && AbandonedThreadRunning()) {
+        // Its values may still change: the timer shows them once it has ended.
+        if (view) view->SetTimer(TIMER_RUN_END, 500);
+        return code;
     }
+    if (view) view->KillTimer(TIMER_RUN_END);
+    // As at the end of a run that ended by itself.
+    if (hadRun) RefreshVariablesBars(10);
     return code;
 }
 
@@ -308,6 +329,8 @@ void CVeldraDoc::OnUpdateCalculate(CCmdUI* ui)
 {
     ui->Enable(GetRunState() == RunState::Idle);
 }
+
+bool CVeldraDoc::CanStartRun() const { return GetRunState() == RunState::Idle; }
 
 void CVeldraDoc::OnUpdatePause(CCmdUI* ui)
 {

@@ -52,6 +52,11 @@ public:
     bool RunProgram();
     // The end of a run, once the thread has ended (the view's timer 10).
     void EndOfRun();
+    // Timer 10: the end of a run once its thread has ended, or the values of
+    // an abandoned thread once it has really ended.
+    void OnRunEndTimer();
+    // Nothing runs, stops or is left running: Calculate and the debug starts may begin a run.
+    bool CanStartRun() const;
     bool IsThreadAlive() const;
     RunState GetRunState() const;
     // Stop with the "stopping" state held; the thread's exit code.

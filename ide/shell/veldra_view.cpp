@@ -213,10 +213,10 @@ void CVeldraView::OnTimer(UINT_PTR id)
             KillTimer(TIMER_LOAD);
         return;
     case TIMER_RUN_END:
-        if (!doc || !doc->IsThreadAlive()) {
+        if (doc)
+            doc->OnRunEndTimer();
+        else
             KillTimer(TIMER_RUN_END);
-            if (doc) doc->EndOfRun();
-        }
         return;
     case TIMER_ONE_SHOT:
         KillTimer(TIMER_ONE_SHOT);

@@ -115,7 +115,7 @@ TEST(PlotDevice, FcloseOfAPlotHandleClosesNoFile)
         "0000f03f000000000000004000000000",
         "0",  // F names no file
         "1",  // the file was still open
-        "Quorrax.so 0x81B",
+        // and no break: a run that ended by itself has nothing of its own to stop
     };
     EXPECT_EQ(r.messages, expected);
     std::remove(path.c_str());
