@@ -109,7 +109,7 @@ const char* ConstantUse(const std::string& name)
         const char* name;
         const char* use;
     } uses[] = {
-        {"EXP", "e, one unit in the last place above the nearest double"},
+        {"EXP", "Euler's number e (one unit in the last place above its nearest double)"},
         {"DEG", "One degree in radians (PI/180)"},
         {"CREATE_ALWAYS", "fopen's mode: a new empty file, in place of any of that name"},
         {"OPEN_EXIST", "fopen's mode: an existing file only"},
