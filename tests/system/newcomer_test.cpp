@@ -217,19 +217,6 @@ public:
     {
         // Fresh settings: no settings file at all, as on a first start.
         fs::remove(m_home.Settings());
-        // The desktop's browser, which a first start shows the help page in,
-        // notes the page in help-shown. Without one of its own the machine's
-        // mime tables decide: a bare test machine runs an editor in a
-        // terminal for HTML, which takes the keys typed into the IDE.
-        const fs::path browser = m_home.root / "browser";
-        std::ofstream(browser) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (m_home.root / "help-shown").string() << "'\n";
-        fs::permissions(browser, fs::perms::owner_all);
-        fs::create_directories(m_home.root / "data" / "applications");
-        fs::create_directories(m_home.root / "xdg-config");
-        std::ofstream(m_home.root / "data" / "applications" / "newcomer-browser.desktop")
-            << "[Desktop Entry]\nType=Application\nName=Browser\nExec=" << browser.string() << " %f\nMimeType=text/html;\n";
-        std::ofstream(m_home.root / "xdg-config" / "mimeapps.list")
-            << "[Default Applications]\ntext/html=newcomer-browser.desktop\n";
     }
     ~Day()
     {
@@ -648,8 +635,7 @@ private:
     {
         m_windows.clear();
         m_started = std::chrono::steady_clock::now();
-        m_ide = std::make_unique<Child>(m_home, std::vector<std::string>{},
-                                        std::vector<std::string>{"XDG_CONFIG_HOME=" + (m_home.root / "xdg-config").string()});
+        m_ide = std::make_unique<Child>(m_home, std::vector<std::string>{});
     }
 
     void WaitWindow(const Command& c)

@@ -897,6 +897,18 @@ struct Home {
         fs::create_directories(root / "config" / "Brenholt");
         fs::create_directories(root / "data");
         std::ofstream(root / "config" / "Brenholt" / "Veldra.conf") << "[Settings]\nVer=dword:00000004\n" << settings;
+        // The desktop's browser, which a first start shows the help page in,
+        // notes the page in help-shown. Without one of its own the machine's
+        // mime tables decide: a bare test machine runs an editor in a
+        // terminal for HTML, which outlives the test and takes its keys.
+        const fs::path browser = root / "browser";
+        std::ofstream(browser) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (root / "help-shown").string() << "'\n";
+        fs::permissions(browser, fs::perms::owner_all);
+        fs::create_directories(root / "data" / "applications");
+        fs::create_directories(root / "xdg-config");
+        std::ofstream(root / "data" / "applications" / "test-browser.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Browser\nExec=" << browser.string() << " %f\nMimeType=text/html;\n";
+        std::ofstream(root / "xdg-config" / "mimeapps.list") << "[Default Applications]\ntext/html=test-browser.desktop\n";
     }
     ~Home()
     {
@@ -919,7 +931,8 @@ public:
     {
         std::vector<std::string> env{"QT_QPA_PLATFORM=xcb", "VELDRA_HEADLESS=0",
                                      "VELDRA_CONFIG_HOME=" + (home.root / "config").string(),
-                                     "XDG_DATA_HOME=" + (home.root / "data").string(), "OPENBLAS_NUM_THREADS=1"};
+                                     "XDG_DATA_HOME=" + (home.root / "data").string(),
+                                     "XDG_CONFIG_HOME=" + (home.root / "xdg-config").string(), "OPENBLAS_NUM_THREADS=1"};
         for (const char* keep : {"DISPLAY", "XAUTHORITY", "PATH", "HOME", "LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
             if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
         // An extra setting replaces one of the same name.
