@@ -267,6 +267,10 @@ LRESULT DefWindowProcMore(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         // The desktop gave the window the focus: its keys come here even when
         // it already was its thread's active window and another thread's
         // window held the foreground. The desktop stacked it already.
+        // Not once the desktop has given the keys to another window since
+        // (this thread was busy): taken late, the activation would draw the
+        // keys typed there to this window.
+        if (!DesktopActivationIsLatest(wParam)) return 0;
         CDesktopStackingScope fromDesktop;
         SetActiveWindow(hwnd);
         HWND top = GetAncestor(hwnd, GA_ROOT);

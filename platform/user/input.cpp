@@ -711,6 +711,14 @@ void NoteKeysMoved(HWND hwnd)
     if (std::shared_ptr<CThreadData> t = OwnerOf(hwnd)) NoteKeysMovedFor(*t);
 }
 
+// The desktop's activations as they came, numbered: each is posted to its
+// window's thread, which takes it when it is free.
+static std::atomic<uint64_t> g_desktopActivations{0};
+
+static WPARAM NextDesktopActivation() { return (WPARAM)++g_desktopActivations; }
+
+bool DesktopActivationIsLatest(WPARAM serial) { return serial == 0 || serial == (WPARAM)g_desktopActivations.load(); }
+
 HWND GetForegroundWindow()
 {
     std::lock_guard<std::mutex> g(State().lock);
@@ -759,7 +767,7 @@ static void FollowKeyboardFocus(HWND hwnd)
     HWND fg = GetForegroundWindow();
     if (!fg || fg == top || !IsWindow(fg) || GetAncestor(fg, GA_ROOTOWNER) == GetAncestor(top, GA_ROOTOWNER)) return;
     SetForegroundInternal(top);
-    PostMessage(top, WM_BACKEND_ACTIVATE, 0, 0);
+    PostMessage(top, WM_BACKEND_ACTIVATE, NextDesktopActivation(), 0);
 }
 
 // The window that takes the input meant for a disabled top-level window:
@@ -910,7 +918,7 @@ void ReportBackendEvent(BackendEvent e)
             if (!hwnd) break;
             Backend().FocusOnDesktop(hwnd);
         }
-        PostMessage(hwnd, WM_BACKEND_ACTIVATE, 0, 0);
+        PostMessage(hwnd, WM_BACKEND_ACTIVATE, NextDesktopActivation(), 0);
         break;
     }
     case BackendEventKind::Stacking: MirrorTopLevelOrder(e.order); break;

@@ -201,6 +201,7 @@ void MirrorTopLevelOrder(const std::vector<HWND>& topmostFirst);
 // Private messages that carry back-end reports to the owner thread.
 // WM_BACKEND_MOVE: wParam the place, lParam the size (low 32 bits), the
 // desktop's show state (bits 32 to 39) and its half-maximised mark (bit 40).
+// WM_BACKEND_ACTIVATE: wParam the activation's number (0: none).
 #define WM_BACKEND_ACTIVATE 0x03E0u
 #define WM_BACKEND_MOVE 0x03E1u
 

@@ -14,6 +14,10 @@ void ForgetInputThread(CThreadData& thread);
 // Marks input as possibly waiting for the thread and wakes it.
 void KickThread(CThreadData& t, UINT bits);
 void SetForegroundInternal(HWND hwnd);
+// Whether the desktop's activation numbered `serial` (WM_BACKEND_ACTIVATE's
+// wParam) is still its latest: a busy thread may take it after the desktop
+// gave the keys to another window.
+bool DesktopActivationIsLatest(WPARAM serial);
 void ForgetForegroundAndCapture(HWND hwnd);
 // Class style bits of a window's class.
 UINT GetClassLongStyle(HWND hwnd);

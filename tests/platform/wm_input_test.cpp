@@ -493,6 +493,75 @@ TEST_F(WmRouting, AKeyTheDesktopGaveAWindowReachesIt)
     DestroyWindow(mine);
 }
 
+// The desktop gave the keys to another thread's window, then to this one
+// (a run's window that mapped, then the user's pick). The other thread was
+// busy and takes its activation last: the foreground stays here, and keys
+// the desktop gave this window, still waiting, come here.
+TEST_F(WmRouting, AnActivationTakenAfterTheDesktopMovedTheKeysOnIsOver)
+{
+    Recorder r;
+    Handler h = r.Wrap();
+    HWND mine = MakeAt(&h, WS_POPUP | WS_VISIBLE, RECT{0, 0, 100, 100});
+    SetActiveWindow(mine);
+    SetFocus(mine);
+    std::atomic<int> otherKeys{0};
+    std::atomic<HWND> other{nullptr};
+    HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE go = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE taken = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    Handler ho = [&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == WM_KEYDOWN) otherKeys++;
+        if (m == WM_APP) SetEvent(taken);
+        return DefWindowProc(w, m, wp, lp);
+    };
+    DWORD tid = 0;
+    HANDLE t = StartThread(
+        [&] {
+            other = MakeAt(&ho, WS_POPUP | WS_VISIBLE, RECT{700, 700, 800, 800});
+            SetFocus(other);
+            SetEvent(ready);
+            WaitForSingleObject(go, INFINITE);
+            PumpUntilQuit();
+            DestroyWindow(other);
+            return 0u;
+        },
+        0, 0, &tid);
+    WaitForSingleObject(ready, INFINITE);
+    for (HWND w : {other.load(), mine}) {
+        BackendEvent e;
+        e.kind = BackendEventKind::Activate;
+        e.hwnd = w;
+        ReportBackendEvent(std::move(e));
+    }
+    PumpUntilIdle();
+    ASSERT_EQ(GetForegroundWindow(), mine);
+    for (RawKind k : {RawKind::KeyDown, RawKind::KeyUp}) {
+        BackendEvent e;
+        e.kind = BackendEventKind::Input;
+        e.hwnd = mine;
+        e.input.kind = k;
+        e.input.vk = 'A';
+        ReportBackendEvent(std::move(e));
+    }
+    // The other thread takes its activation before this one looks at the keys.
+    SetEvent(go);
+    PostMessage(other.load(), WM_APP, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(taken, 30000), WAIT_OBJECT_0);
+    EXPECT_EQ(GetForegroundWindow(), mine);
+    for (int i = 0; i < 100 && r.Of(WM_KEYDOWN).empty(); ++i) {
+        PumpUntilIdle();
+        Sleep(10);
+    }
+    EXPECT_EQ(r.Of(WM_KEYDOWN).size(), 1u);
+    PostThreadMessage(tid, WM_QUIT, 0, 0);
+    JoinThread(t);
+    EXPECT_EQ(otherKeys.load(), 0);
+    CloseHandle(ready);
+    CloseHandle(go);
+    CloseHandle(taken);
+    DestroyWindow(mine);
+}
+
 // Alt let go alone opens the menu bar (SC_KEYMENU); not after a key that
 // went down with it, even when no window procedure saw that key (an
 // accelerator took it), nor after a click.

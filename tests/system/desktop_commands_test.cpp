@@ -31,7 +31,7 @@ unsigned long StartIde(const std::vector<std::string>& files, const std::string&
     if (!frame) return 0;
     Xdo("windowsize --sync " + std::to_string(frame) + " 1100 780", 10);
     Xdo("windowmove --sync " + std::to_string(frame) + " 20 20", 10);
-    Activate(frame);
+    if (!ActivateForKeys(frame)) return 0;
     // The tests take their pictures to compare from here on.
     return WaitPainted(frame, kLong) ? frame : 0;
 }
@@ -106,10 +106,10 @@ TEST(SystemDesktopCommands, FindAndReplaceAreModelessBoxesOverTheEditor)
         EXPECT_TRUE(WaitFor([&] { return (after = lines()) == during; }, 3000))
             << "the editor showed the old text behind the \"Finished searching\" box";
     }
-    Activate(replace);
+    ASSERT_TRUE(ActivateForKeys(replace)) << KeysSeen(replace);
     Key("Escape");
     EXPECT_TRUE(WaitGone(replace, kLong));
-    Activate(frame);
+    ASSERT_TRUE(ActivateForKeys(frame)) << KeysSeen(frame);
     Key("ctrl+s");
     EXPECT_TRUE(WaitFor([&] { return ReadFile(file) == "Ya = 1;\r\ndelta = 2;\r\nc = X;\r\n"; }, kLong)) << ReadFile(file);
     ExitTheIde(frame, ide);
@@ -151,7 +151,7 @@ TEST(SystemDesktopCommands, TheFindBoxMovesOffTheMatchItFound)
     EXPECT_TRUE(WaitFor([&] { return matchShown() >= 150; }, 5000)) << matchShown() << " pixels of the match show";
     EXPECT_TRUE(Shown(find));
     Screenshot("system-find-off.png");
-    Activate(find);
+    ASSERT_TRUE(ActivateForKeys(find)) << KeysSeen(find);
     Key("Escape");
     EXPECT_TRUE(WaitGone(find, kLong));
     ExitTheIde(frame, ide);
@@ -211,7 +211,7 @@ TEST(SystemDesktopCommands, PrintSetupShowsItsDialogInTheIdeThePlotAndTheConsole
     ASSERT_NE(console, 0u);
     ASSERT_TRUE(TookTheKeys(console));
     for (unsigned long w : {frame, plot, console}) {
-        Activate(w);
+        ASSERT_TRUE(ActivateForKeys(w)) << "\"" << Title(w) << "\": " << KeysSeen(w);
         Key("alt+f r");
         const unsigned long setup = WaitNewDialog("^Print Setup$", {}, kLong);
         EXPECT_NE(setup, 0u) << "no Print Setup in \"" << Title(w) << "\"";
@@ -243,8 +243,7 @@ TEST(SystemDesktopCommands, PrintPreviewCoversTheIdeAndThePlotWindow)
     ASSERT_TRUE(TookTheKeys(console));
     constexpr uint32_t kWorkArea = 0xABABAB;
     for (unsigned long w : {frame, plot}) {
-        Activate(w);
-        ASSERT_TRUE(WaitFor([&] { return HasTheKeys(w); }, kLong))
+        ASSERT_TRUE(ActivateForKeys(w))
             << "\"" << Title(w) << "\" not active; the active window is \"" << Title(ActiveWindow()) << "\"";
         const Geometry g = WindowGeometry(w);
         // The left margin beside the page, high (below the bar's buttons,
@@ -286,10 +285,10 @@ TEST(SystemDesktopCommands, TheTitleFontRoundTripsAndRecentFilesReopenInTheDevic
     Xdo("windowsize --sync " + std::to_string(plot) + " 600 500", 10);
     Xdo("windowmove --sync " + std::to_string(plot) + " 1200 40", 10);
     Xdo("windowmove --sync " + std::to_string(console) + " 1200 600", 10);
-    Activate(plot);
+    ASSERT_TRUE(ActivateForKeys(plot)) << KeysSeen(plot);
 
     auto saveAs = [&](unsigned long window, const fs::path& to) {
-        Activate(window);
+        if (!ActivateForKeys(window)) return false;
         Key("alt+f a");
         const unsigned long dialog = WaitNewDialog("^Save As$", {}, kLong);
         if (!dialog) return false;
@@ -303,7 +302,7 @@ TEST(SystemDesktopCommands, TheTitleFontRoundTripsAndRecentFilesReopenInTheDevic
 
     // The plane selected by a click, then Properties, the Labels page, the
     // title's Font... button: all by keys from the sheet's tab strip.
-    Activate(plot);
+    ASSERT_TRUE(ActivateForKeys(plot)) << KeysSeen(plot);
     const Geometry g = Anchor(plot);
     Click(g.x + g.width / 2, g.y + g.height / 2);
     Key("alt+p p");
@@ -323,7 +322,7 @@ TEST(SystemDesktopCommands, TheTitleFontRoundTripsAndRecentFilesReopenInTheDevic
     EXPECT_EQ(ReadFile(after), ReadFile(before)) << "OK without a change changed the figure";
 
     // The recent file reopens the figure in a new document.
-    Activate(plot);
+    ASSERT_TRUE(ActivateForKeys(plot)) << KeysSeen(plot);
     Key("alt+f n");
     ASSERT_TRUE(WaitTitle(plot, "^Untitled - Quorra$", kLong)) << Title(plot);
     Key("alt+f 1");
@@ -331,7 +330,7 @@ TEST(SystemDesktopCommands, TheTitleFontRoundTripsAndRecentFilesReopenInTheDevic
 
     const fs::path saved = home.root / "console.vxc";
     ASSERT_TRUE(saveAs(console, saved));
-    Activate(console);
+    ASSERT_TRUE(ActivateForKeys(console)) << KeysSeen(console);
     Key("alt+f n");
     ASSERT_TRUE(WaitTitle(console, "^Untitled - Nerith$", kLong)) << Title(console);
     Key("alt+f 1");
@@ -366,7 +365,7 @@ TEST(SystemDesktopCommands, ContextMenuCommandsWorkAndTheCursorPaneFollowsTheCar
     Type("%");
     // Add Function inserts the prototype at the caret.
     ASSERT_TRUE(context(59, 163, 2));
-    Activate(frame);
+    ASSERT_TRUE(ActivateForKeys(frame)) << KeysSeen(frame);
     Key("ctrl+s");
     EXPECT_TRUE(WaitFor([&] { return ReadFile(file).rfind("%y = twice(x)function y = twice(x)\r\n", 0) == 0; }, kLong))
         << ReadFile(file);
@@ -378,7 +377,7 @@ TEST(SystemDesktopCommands, ContextMenuCommandsWorkAndTheCursorPaneFollowsTheCar
     EXPECT_TRUE(WaitFor([&] { return Ink(Grab(), g, 20, 550, 1080, 710) == 0; }, kLong)) << "Clear All left text";
 
     // The cursor pane: line 3, column 5; then line 1, column 1; then back.
-    Activate(frame);
+    ASSERT_TRUE(ActivateForKeys(frame)) << KeysSeen(frame);
     auto pane = [&](int* ink = nullptr) {
         std::vector<uint32_t> px;
         const Shot s = Grab();
@@ -442,12 +441,12 @@ TEST(SystemDesktopCommands, FindReachesAWordAcrossALongLinesBreakAndThePaneCount
     EXPECT_TRUE(WaitFor([&] { return matchShown() >= 100; }, kLong)) << matchShown() << " pixels of the match show";
     EXPECT_EQ(WaitNewWindow("^Veldra$", {frame}, 0), 0u) << "\"Cannot find the string\" showed";
     Screenshot("system-find-long-line" + DesktopSuffix() + ".png");
-    Activate(find);
+    ASSERT_TRUE(ActivateForKeys(find)) << KeysSeen(find);
     Key("Escape");
     ASSERT_TRUE(WaitGone(find, kLong));
     // The editor holds the match selected: typing replaces it, and the line
     // is saved whole.
-    Activate(frame);
+    ASSERT_TRUE(ActivateForKeys(frame)) << KeysSeen(frame);
     Type("pin");
     Key("ctrl+s");
     const std::string saved = "s = \"" + std::string(2040, 'x') + " pin " + std::string(993, 'y') + "\";\r\na = 1;\r\nb = a;";

@@ -185,6 +185,14 @@ private:
 // Through the window manager, as a click on the task bar would.
 inline void Activate(unsigned long window) { Xdo("windowactivate --sync " + std::to_string(window), 10); }
 
+// As Activate, for keys typed next: true once the window has them (the
+// manager may name it active before the keys are there).
+inline bool ActivateForKeys(unsigned long window)
+{
+    Activate(window);
+    return WaitFor([&] { return HasTheKeys(window); }, kLong);
+}
+
 // Where the desktop just made a window larger, the screen shows black until
 // the program has painted there (the frame's edges may be painted first): no
 // row of its client area is black for three quarters of its width.
