@@ -67,8 +67,7 @@ StatusWord ExecuteStatements(CStatementBlock* block)
             return status;
         }
         if (IsErrorStatus(status) && !(status & STATUS_REPORTED)) {
-            // The debugger's retry of a failed statement fails alike: said once.
-            if (!RepeatsRetriedFailure(st, status)) ReportStatementError(status, block, st->textStart);
+            ReportStatementError(status, block, st->textStart);
             status |= STATUS_REPORTED;
         }
         if (context->AfterStatement(st, &status) == 0) ++i;

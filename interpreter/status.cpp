@@ -123,28 +123,6 @@ void ReportStatementError(StatusWord status, const CStatementBlock* block, int o
     w << GetErrorText(status);
 }
 
-namespace {
-struct RetriedFailure {
-    const CStatement* statement = nullptr;
-    StatusWord code = 0;
-};
-thread_local RetriedFailure t_retried;
-}  // namespace
-
-void NoteRetriedFailure(const CStatement* st, StatusWord status)
-{
-    t_retried.statement = st;
-    t_retried.code = status & STATUS_CODE_MASK;
-}
-
-bool RepeatsRetriedFailure(const CStatement* st, StatusWord status)
-{
-    // A function's own text is written before the run loop sees the failure:
-    // only the words the loop writes can be left out.
-    const StatusWord code = status & STATUS_CODE_MASK;
-    return st && st == t_retried.statement && code == t_retried.code && code != ERR_INTERNAL;
-}
-
 StatusWord ReportOutOfMemory()
 {
     ReportError() << "Not enough memory";

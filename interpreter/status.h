@@ -117,6 +117,10 @@ public:
     CSourcePosition() {}
     CSourcePosition(const std::string& n, int b, int o) : name(n), base(b), offset(o) {}
     int GetKind() const override { return 2; }
+    std::string SameKey() const override
+    {
+        return name + '\n' + std::to_string(base) + ':' + std::to_string(offset);
+    }
 };
 
 class CStatement;
@@ -132,13 +136,6 @@ std::vector<int> LineStarts(const std::string& text);
 // Writes the error of status with the block's place; the exact word 10 only
 // attaches the place to the message the failing function already wrote.
 void ReportStatementError(StatusWord status, const CStatementBlock* block, int offset);
-// The debugger runs a failed statement again after a break: the same
-// failure of that statement, in the run loop on this thread, is not written
-// twice. Noted with the statement that failed and its status; a statement
-// that does not fail in that way forgets it (null).
-void NoteRetriedFailure(const CStatement* st, StatusWord status);
-// Whether this failure of st repeats the noted one.
-bool RepeatsRetriedFailure(const CStatement* st, StatusWord status);
 // Writes "Not enough memory" (an allocation was refused) and gives the status
 // of a failure whose text is written; the statement adds its place.
 StatusWord ReportOutOfMemory();

@@ -2,6 +2,7 @@
 
 #include <sys/time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <ctime>
@@ -75,6 +76,62 @@ void COutputStream::DropCurrent()
     m_lock.unlock();
 }
 
+namespace {
+struct CommittedMessage {
+    std::string text;
+    const CTextColor* color = nullptr;
+    std::vector<std::string> places;
+    bool comparable = true;
+
+    bool operator==(const CommittedMessage& o) const
+    {
+        return comparable && o.comparable && text == o.text && color == o.color && places == o.places;
+    }
+};
+// Only the thread's own messages: no lock guards these.
+thread_local bool t_recording = false;
+thread_local std::vector<CommittedMessage> t_record;
+thread_local bool t_filtering = false;
+thread_local std::vector<CommittedMessage> t_noted;
+thread_local size_t t_nextNoted = 0;
+
+CommittedMessage Describe(const COutputMessage& msg)
+{
+    CommittedMessage m;
+    m.text = msg.m_text;
+    m.color = msg.m_color;
+    for (const COutputAttribute* a : msg.m_attachments) {
+        std::string key = a ? a->SameKey() : std::string();
+        if (key.empty()) m.comparable = false;
+        m.places.push_back(std::move(key));
+    }
+    return m;
+}
+}  // namespace
+
+void RecordThreadMessages(bool on)
+{
+    t_recording = on;
+    t_record.clear();
+    EndThreadRepeatFilter();
+}
+
+size_t ThreadMessagesRecorded() { return t_record.size(); }
+
+void FilterThreadRepeats(size_t mark)
+{
+    t_noted.assign(t_record.begin() + (ptrdiff_t)std::min(mark, t_record.size()), t_record.end());
+    t_nextNoted = 0;
+    t_filtering = !t_noted.empty();
+}
+
+void EndThreadRepeatFilter()
+{
+    t_filtering = false;
+    t_noted.clear();
+    t_nextNoted = 0;
+}
+
 void COutputStream::Flush()
 {
     COutputMessage* msg = m_current;
@@ -83,6 +140,18 @@ void COutputStream::Flush()
     std::getline(m_text, line, m_terminator[0]);
     if (m_terminator[1] && m_text.good()) m_text.get();
     if (msg) msg->m_text = std::move(line);
+    if (msg && t_recording && this == GetOutputStream()) {
+        CommittedMessage m = Describe(*msg);
+        const bool repeats = t_filtering && t_nextNoted < t_noted.size() && m == t_noted[t_nextNoted];
+        t_record.push_back(std::move(m));
+        if (repeats) {
+            // Said by the attempt before: stays current, unshown.
+            ++t_nextNoted;
+            m_lock.unlock();
+            return;
+        }
+        EndThreadRepeatFilter();
+    }
     // From here the record belongs to the posted list, even before it is appended.
     m_currentPosted = true;
     if (msg && m_hTarget && m_queuePlain && !msg->m_color && std::this_thread::get_id() != m_targetThread) {

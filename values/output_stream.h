@@ -13,6 +13,9 @@ class COutputAttribute {
 public:
     virtual ~COutputAttribute() {}
     virtual int GetKind() const = 0;
+    // What makes two attachments the same (a retried statement's place);
+    // empty: never the same as any.
+    virtual std::string SameKey() const { return {}; }
 };
 
 class CTextColor : public COutputAttribute {
@@ -160,6 +163,19 @@ bool MessagesAreQuiet();
 // over value cells learns from it that a cell operation reported, whatever
 // that operation returns.
 unsigned long ErrorsComposedOnThread();
+
+// The debugger runs a failed statement again after its break; a retry that
+// fails alike writes nothing new. While recording, this thread's messages to
+// the installed stream are noted as committed; a filter started from a mark
+// of that record leaves out each of this thread's messages that repeats the
+// next noted one (text, colour, places), and ends at the first that differs,
+// which is written. Other threads' messages are never touched. A left-out
+// message stays the stream's current one unshown, so a place given after
+// still finds it.
+void RecordThreadMessages(bool on);  // either way the record and the filter are emptied
+size_t ThreadMessagesRecorded();
+void FilterThreadRepeats(size_t mark);
+void EndThreadRepeatFilter();
 
 inline CMessageWriter ReportError() { return CMessageWriter(MSG_ERROR); }
 inline CMessageWriter ReportWarning() { return CMessageWriter(MSG_WARNING); }

@@ -13,6 +13,7 @@
 #include "platform/user/message_box.h"
 #include "platform/user/window.h"
 #include "values/app_settings.h"
+#include "values/output_stream.h"
 
 namespace {
 
@@ -43,6 +44,9 @@ void CDebugRun::Begin(HWND view)
 {
     runView = view;
     sinceBreak = -1;
+    // Before the program thread starts.
+    m_attempts.clear();
+    m_retried = nullptr;
     foregroundAtBreak = nullptr;
 }
 
@@ -52,17 +56,70 @@ void CDebugRun::End()
     sinceBreak = -1;
 }
 
+void CDebugRun::DropAttempts(size_t from)
+{
+    for (size_t k = from; k < m_attempts.size(); ++k)
+        if (m_attempts[k].st == m_retried) {
+            // Left by a jump, a break or a return: its retry is over.
+            m_retried = nullptr;
+            EndThreadRepeatFilter();
+        }
+    m_attempts.resize(std::min(from, m_attempts.size()));
+}
+
+void CDebugRun::StatementBegins(CStatement* st)
+{
+    if (!m_program.debugging) {
+        // The debugger was left during the run.
+        if (m_retried || !m_attempts.empty()) {
+            m_attempts.clear();
+            m_retried = nullptr;
+            RecordThreadMessages(false);
+        }
+        return;
+    }
+    if (!st) return;
+    // A statement of the main block: nothing before it is needed.
+    if (st != m_retried && (m_attempts.empty() || st->owner == &m_program)) {
+        m_attempts.clear();
+        m_retried = nullptr;
+        RecordThreadMessages(true);
+    }
+    // An earlier statement of the same block, in the same call, is over
+    // (a jump or a loop's next turn skips the end of a statement).
+    const size_t depth = m_program.frames.size();
+    for (size_t k = m_attempts.size(); k-- > 0;)
+        if (m_attempts[k].st->owner == st->owner && m_attempts[k].depth == depth) {
+            DropAttempts(k);
+            break;
+        }
+    m_attempts.push_back({st, ThreadMessagesRecorded(), depth});
+}
+
 // slot 8: a failed statement under the debugger breaks and runs again.
 int CDebugRun::AfterStatement(CStatement* st, StatusWord* status)
 {
+    size_t mark = SIZE_MAX;
+    for (size_t k = m_attempts.size(); k-- > 0;)
+        if (m_attempts[k].st == st) {
+            mark = m_attempts[k].mark;
+            // With it go those above: statements left by a jump or a return.
+            DropAttempts(k);
+            break;
+        }
     if (status && IsErrorStatus(*status) && m_program.debugging && !m_program.stopRequested) {
-        NoteRetriedFailure(st, *status);
+        // The retry writes what differs from this attempt's messages.
+        if (mark != SIZE_MAX) FilterThreadRepeats(mark);
+        m_retried = st;
         m_program.StepInto();
         *status = 0;
         if (runView) ::SendMessage(runView, ProgramRequestMessage(), REQUEST_ERROR_BOX, 0);
         return 1;
     }
-    NoteRetriedFailure(nullptr, 0);
+    if (st == m_retried) {
+        m_retried = nullptr;
+        EndThreadRepeatFilter();
+    }
     const DWORD now = GetTickCount();
     if (now - lastRefreshTick >= (DWORD)std::max(0, AppSettings::VariablesUpdatePeriod)) {
         if (runView) ::SendMessage(runView, WM_VELDRA_REFRESH, 2, (LPARAM)&m_program);

@@ -5,6 +5,7 @@
 // its program hooks to it and answers the little it asks of the windows.
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "ide/run/program_requests.h"
 #include "interpreter/status.h"
@@ -34,6 +35,8 @@ public:
     // A failed statement under the debugger breaks and runs again; else the
     // variables refresh at most once per update period.
     int AfterStatement(CStatement* st, StatusWord* status);
+    // Before a statement runs (before its break): where its messages start.
+    void StatementBegins(CStatement* st);
     bool IsBreakpoint(CStatement* st);
     int OnBreak(CStatement* st);
     // After the base debug hook: a device window that had the foreground at
@@ -52,4 +55,16 @@ public:
 
 private:
     CProgram& m_program;
+    // The program thread's: each running statement with the mark of its
+    // first message and its call depth, innermost last; the failed statement
+    // run again.
+    struct Attempt {
+        CStatement* st;
+        size_t mark;
+        size_t depth;
+    };
+    std::vector<Attempt> m_attempts;
+    // Forgets the attempts from the given one on; the filter ends with the retried one.
+    void DropAttempts(size_t from);
+    CStatement* m_retried = nullptr;
 };

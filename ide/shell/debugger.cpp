@@ -199,6 +199,7 @@ int CVeldraDoc::OnBreak(CStatement* st) { return debugRun.OnBreak(st); }
 
 int CVeldraDoc::DebugHook(CStatement* st, int index)
 {
+    debugRun.StatementBegins(st);
     const int result = CProgram::DebugHook(st, index);
     debugRun.CountAfterBreak();
     return result;

@@ -339,21 +339,58 @@ TEST_F(RunEnd, AnAbandonedThreadHoldsTheRunCommandsTogether)
 // is written once however the run goes on.
 TEST_F(RunEnd, AFailedStatementUnderTheDebuggerWritesItsErrorOnce)
 {
-    Open("x = 1; y = qq + 1; z = 2;\n");
-    TakeMessageBoxLog();
-    Key(VK_F5);
-    ASSERT_TRUE(BreaksOn(1));
-    Key(VK_F5);
-    ASSERT_TRUE(WaitFor([&] { return !TakeMessageBoxLog().empty(); }));
-    ASSERT_TRUE(BreaksOn(1));
-    EXPECT_EQ(Count("Variable is not defined above"), 1);
-    Key(VK_F5);
-    ASSERT_TRUE(WaitFor([&] { return !TakeMessageBoxLog().empty(); }));
-    ASSERT_TRUE(BreaksOn(1));
-    EXPECT_EQ(Count("Variable is not defined above"), 1);
-    Key(VK_F5, VK_SHIFT);
-    ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(Count("Variable is not defined above"), 1);
+    // Each statement fails, breaks, and fails again at each F5: what the
+    // first attempt wrote is not written again, whoever wrote it. With a
+    // changed value the retry fails otherwise: that is written, once.
+    struct Case {
+        const char* file;
+        const char* text;
+        int first;             // the first statement's line
+        int line;              // where the failed statement breaks
+        const char* error;
+        const char* changed;   // the value given to x after the first failure, or null
+        const char* other;     // the error that value gives
+    };
+    const Case cases[] = {
+        {"loop.vdx", "x = 1; y = qq + 1; z = 2;\n", 1, 1, "Variable is not defined above", nullptr, nullptr},
+        {"builtin.vdx", "x = \"a\";\ny = inv(x);\nz = 2;\n", 1, 2, "Invalid argument of inv function (Char)",
+         nullptr, nullptr},
+        {"user.vdx", "function r = f(k)\n    r = sqrt(k);\nend\ny = f(\"a\");\n", 4, 2,
+         "Invalid argument of sqrt function (Char)", nullptr, nullptr},
+        {"changed.vdx", "x = \"a\";\ny = round(x);\nz = 2;\n", 1, 2, "Invalid argument of round function (Char)",
+         "ab", "Invalid argument of round function (String)"},
+    };
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const Case& c : cases) files.emplace_back(c.file, c.text);
+    Open(files);
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.file);
+        Activate(docs[k]);
+        const int before = Count(c.error), otherBefore = c.other ? Count(c.other) : 0;
+        TakeMessageBoxLog();
+        Key(VK_F5);
+        ASSERT_TRUE(BreaksOn(c.first));
+        Key(VK_F5);
+        ASSERT_TRUE(WaitFor([&] { return !TakeMessageBoxLog().empty(); }));
+        ASSERT_TRUE(BreaksOn(c.line));
+        EXPECT_EQ(Count(c.error) - before, 1);
+        if (c.changed) {
+            CVarSlot* x = doc->Vars()->Find("x");
+            ASSERT_TRUE(x && x->value);
+            *CurrentValue(*x) = CValue(std::string(c.changed));
+        }
+        for (int retry = 0; retry < 2; ++retry) {
+            Key(VK_F5);
+            ASSERT_TRUE(WaitFor([&] { return !TakeMessageBoxLog().empty(); }));
+            ASSERT_TRUE(BreaksOn(c.line));
+            EXPECT_EQ(Count(c.error) - before, 1) << "retry " << retry;
+            if (c.other) EXPECT_EQ(Count(c.other) - otherBefore, 1) << "retry " << retry;
+        }
+        Key(VK_F5, VK_SHIFT);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(Count(c.error) - before, 1);
+    }
 }
 
 // A run that ends by itself while the next one, queued behind it, waits at

@@ -255,6 +255,31 @@ TEST(MessageStream, WritersOnSeveralThreadsNeverInterleave)
     for (const auto& m : cap.messages) EXPECT_TRUE(std::regex_match(m, re)) << m;
 }
 
+// The debugger's retry of a failed statement: what repeats the first
+// attempt, in order, is left out on this thread only; the first difference
+// is written and ends the filter.
+TEST(MessageStream, ARetryLeavesOutOnlyItsOwnThreadsRepeats)
+{
+    CCaptureStream cap;
+    RecordThreadMessages(true);
+    ReportPlain() << "before";
+    const size_t mark = ThreadMessagesRecorded();
+    ReportPlain() << "shown";
+    ReportError() << "failed";
+    FilterThreadRepeats(mark);
+    std::thread([] { ReportPlain() << "shown"; }).join();
+    ReportPlain() << "shown";
+    ReportError() << "failed";
+    // Left out, it still takes the place the statement gives it.
+    ASSERT_NE(cap.CurrentMessage(), nullptr);
+    EXPECT_EQ(cap.CurrentMessage()->m_text, "Error: failed");
+    ReportError() << "other";
+    ReportError() << "failed";
+    RecordThreadMessages(false);
+    EXPECT_EQ(cap.messages, (std::vector<std::string>{"before", "shown", "Error: failed", "shown", "Error: other",
+                                                      "Error: failed"}));
+}
+
 TEST(StructValue, DuplicateNamesAndInterning)
 {
     CValue s;
