@@ -123,7 +123,6 @@ public:
     }
 };
 
-class CStatement;
 class CStatementBlock;
 
 // New position for a block's source at the given offset (with the block: block.cpp).
