@@ -28,17 +28,6 @@ protected:
         edit->SetFocus();
         Pump();
     }
-    void Pump()
-    {
-        PumpUntilIdle([&](MSG& m) { return app->PreTranslateMessage(&m) != FALSE; });
-    }
-    void Key(UINT vk, UINT modifier = 0)
-    {
-        if (modifier) InjectKey(modifier, true);
-        InjectKeyStroke(vk);
-        if (modifier) InjectKey(modifier, false);
-        Pump();
-    }
 
     CVeldraEditCtrl* edit = nullptr;
 };

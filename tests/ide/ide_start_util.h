@@ -8,11 +8,13 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
 #include "ide/shell/app.h"
 #include "ide/shell/main_frame.h"
+#include "platform/backend/headless_input.h"
 #include "platform/afx_test_util.h"
 #include "values/app_settings.h"
 
@@ -80,6 +82,28 @@ protected:
         return ok;
     }
     CMainFrame* Frame() { return GetMainFrame(); }
+    // The application's pump: its accelerators turn keys into commands.
+    void Pump()
+    {
+        PumpUntilIdle([&](MSG& m) { return app->PreTranslateMessage(&m) != FALSE; });
+    }
+    void Key(UINT vk, UINT modifier = 0)
+    {
+        if (modifier) InjectKey(modifier, true);
+        InjectKeyStroke(vk);
+        if (modifier) InjectKey(modifier, false);
+        Pump();
+    }
+    bool WaitFor(const std::function<bool()>& done, DWORD ms = 20000)
+    {
+        const DWORD start = GetTickCount();
+        while (!done()) {
+            if (GetTickCount() - start > ms) return false;
+            Pump();
+            Sleep(2);
+        }
+        return true;
+    }
     // Closes the frame as File Exit would, then ends the application.
     void Close()
     {

@@ -135,28 +135,6 @@ protected:
         view->SetFocus();
         Pump();
     }
-    // The application's pump: its accelerators turn keys into commands.
-    void Pump()
-    {
-        PumpUntilIdle([&](MSG& m) { return app->PreTranslateMessage(&m) != FALSE; });
-    }
-    void Key(UINT vk, UINT modifier = 0)
-    {
-        if (modifier) InjectKey(modifier, true);
-        InjectKeyStroke(vk);
-        if (modifier) InjectKey(modifier, false);
-        Pump();
-    }
-    bool WaitFor(const std::function<bool()>& done, DWORD ms = 20000)
-    {
-        const DWORD start = GetTickCount();
-        while (!done()) {
-            if (GetTickCount() - start > ms) return false;
-            Pump();
-            Sleep(2);
-        }
-        return true;
-    }
     int CurrentLine()
     {
         std::vector<KyrMarker*> list;
