@@ -307,6 +307,11 @@ TEST(SystemDesktop, NewWindowsGetTheirOwnPlacesOnTheScreen)
         ASSERT_TRUE(ClickTitle(frame));
         Key("alt+f x");
         EXPECT_NE(ide.WaitExit(kLong), -1);
+        // A first start shows the help page. On a loaded machine the opener
+        // may look for this home's browser only after the IDE has gone: the
+        // home must stay until it has, or the machine's own viewer (an editor
+        // in a terminal) opens late and takes the keys of what follows.
+        EXPECT_TRUE(WaitForFile(first.root / "help-shown", nullptr, kLong));
     }
     // Three plot windows one after the other: three places.
     Home home("places", IdeAt(300, 100, 1500, 900));
