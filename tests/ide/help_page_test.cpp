@@ -119,5 +119,5 @@ TEST(HelpPage, ConstantsAreListedByLibraryWithTheirDescriptions)
     EXPECT_EQ(listed, 15);
     EXPECT_NE(page.find("Ratio of a circle's circumference to its diameter\nValue: 3.141592653589793</pre>"),
               std::string::npos);
-    EXPECT_NE(page.find("<code>EXP</code></dt>\n<dd><pre>e, "), std::string::npos);
+    EXPECT_NE(page.find("<code>EXP</code></dt>\n<dd><pre>Euler's number e "), std::string::npos);
 }
